@@ -1,0 +1,33 @@
+#include "app/app.h"
+
+#include <system_error>
+
+namespace qn {
+
+App::App(std::filesystem::path data_folder_in, std::filesystem::path library_in, InstanceLock lock, Seams seams_in)
+    : data_folder(std::move(data_folder_in)),
+      library(std::move(library_in)),
+      instance_lock(std::move(lock)),
+      seams(std::move(seams_in)),
+      progress(seams.clock) {
+  backups.folder = library / "ProfileBackups";
+  local.lock()->library = library;
+  session.lock()->library_root = library;
+}
+
+Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams) {
+  const auto library = data_folder / "Library";
+  std::error_code ec;
+  std::filesystem::create_directories(library, ec);
+  if (ec) return fail(ec.message());
+  InstanceLock::Outcome outcome{};
+  std::string error;
+  auto lock = InstanceLock::acquire(library / "library.lock", outcome, error);
+  if (!lock) {
+    if (outcome == InstanceLock::Outcome::open_failed) return fail(error);
+    return fail(startup_text::already_open);
+  }
+  return std::make_unique<App>(data_folder, library, std::move(*lock), std::move(seams));
+}
+
+}  // namespace qn

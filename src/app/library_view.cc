@@ -1,0 +1,87 @@
+#include "app/library_view.h"
+
+#if __has_include("library/index.h")
+#include "library/index.h"
+#define QN_HAVE_INDEX 1
+#else
+#include "platform/files.h"
+#include "records/texts.h"
+#endif
+
+namespace qn {
+namespace {
+
+#ifndef QN_HAVE_INDEX
+// TEMPORARY until library/index.h lands.
+Result<records::InstalledIndex> load_index(const std::filesystem::path& root) {
+  auto text = files::read_bounded(root / "installed_games.json", 64u << 20);
+  if (!text) {
+    if (text.error().kind == files::ReadError::missing) return records::InstalledIndex{};
+    return fail(std::string(records::texts::kIndexUnreadable));
+  }
+  return records::parse_installed_index(*text);
+}
+#endif
+
+json::Value text_or_null(const std::string* s) {
+  return s == nullptr ? json::Value::null_value() : json::Value::from_string(*s);
+}
+
+}  // namespace
+
+json::Value library_products_json(const std::map<std::uint64_t, records::Game>& games,
+                                  const records::InstalledIndex& index,
+                                  const std::map<std::uint64_t, std::unique_ptr<process::Running>>& running) {
+  json::Value list = json::Value::array();
+  list.items.reserve(games.size());
+  for (const auto& [id, game] : games) {
+    const auto entry = index.find(id);
+    const records::Installed* installed = entry == index.end() ? nullptr : &entry->second;
+    json::Value gallery = json::Value::array();
+    for (const auto& picture : game.gallery) gallery.push(json::Value::from_string(picture));
+    json::Value product = json::Value::object();
+    product.add("id", json::Value::from_u64(id));
+    product.add("title", json::Value::from_string(game.title));
+    product.add("version", json::Value::from_string(game.version));
+    product.add("sha256", json::Value::from_string(game.sha256));
+    product.add("cover", json::Value::from_string(game.cover));
+    product.add("gallery", std::move(gallery));
+    product.add("summary", json::Value::from_string(game.summary));
+    product.add("released", json::Value::from_string(game.released));
+    product.add("installed", text_or_null(installed ? &installed->version : nullptr));
+    product.add("update", json::Value::from_bool(installed != nullptr &&
+                                                 (installed->version != game.version || installed->sha256 != game.sha256)));
+    product.add("drive", text_or_null(installed ? &installed->drive : nullptr));
+    product.add("running", json::Value::from_bool(running.contains(id)));
+    list.push(std::move(product));
+  }
+  return list;
+}
+
+json::Value session_object(const Session& session, json::Value products) {
+  json::Value out = json::Value::object();
+  out.add("connected", json::Value::from_bool(session.connected()));
+  out.add("games", std::move(products));
+  out.add("name", json::Value::from_string(session.account_name));
+  out.add("staff", json::Value::from_bool(session.staff));
+  return out;
+}
+
+Result<json::Value> session_snapshot(Session& session) {
+#ifdef QN_HAVE_INDEX
+  auto index = library::load_installed_index(session.library_root);
+#else
+  auto index = load_index(session.library_root);
+#endif
+  if (!index) return std::unexpected(index.error());
+  for (auto it = session.running.begin(); it != session.running.end();) {
+    if (it->second == nullptr || !it->second->alive()) {
+      it = session.running.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return session_object(session, library_products_json(session.games, *index, session.running));
+}
+
+}  // namespace qn

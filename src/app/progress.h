@@ -1,0 +1,108 @@
+#pragma once
+// What the one long operation of the moment is doing, for the page to poll, and the control slot
+// through which the page pauses, resumes and cancels the running download. Four independent
+// locks, each held for a few field copies; no operation does I/O under any of them.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/guarded.h"
+#include "platform/result.h"
+#include "records/json.h"
+
+namespace qn {
+
+inline constexpr std::uint64_t update_download_id = 4294967295ULL;
+
+namespace progress_text {
+inline constexpr const char* preparing_label = "Preparing…";
+inline constexpr const char* paused_label = "Paused";
+inline constexpr const char* no_longer_active = "Download is no longer active.";
+inline constexpr const char* interrupted = "Download interrupted.";
+inline constexpr const char* cancelled = "Download cancelled.";
+}  // namespace progress_text
+
+struct ProgressDisplay {
+  std::optional<std::uint64_t> eta_secs;
+  std::string label;
+  std::string phase = "preparing";
+  std::uint64_t bytes_done = 0;
+  std::uint64_t bytes_total = 0;
+  double percent = 0.0;
+  std::uint64_t current_speed_bps = 0;
+  std::uint64_t avg_speed_bps = 0;
+  std::uint64_t part_index = 0;
+  std::uint64_t part_count = 0;
+  std::uint64_t cached_bytes = 0;
+  bool paused = false;
+};
+
+struct ProgressReport {
+  std::string phase;
+  std::uint64_t bytes_done = 0;
+  std::uint64_t bytes_total = 0;
+  std::uint64_t transferred = 0;  // bytes over the network since this download began
+  std::uint64_t part_index = 0;
+  std::uint64_t part_count = 0;
+  std::uint64_t cached_bytes = 0;
+};
+
+enum class ControlRequest : std::uint8_t { run = 0, pause = 1, cancel = 2, none = 255 };
+
+class Progress {
+ public:
+  explicit Progress(Clock clock = {});
+
+  // The page's poll: always an object, the start values when the display cannot be read.
+  json::Value snapshot();
+  ProgressDisplay display();
+
+  void update(const ProgressReport& report);
+  void phase(std::string phase, std::string label);
+  void stage(std::uint64_t download_id);
+  // Ends the caller's work. The control slot is released only while it still holds
+  // `download_id`, so one task's reset never stops another task's running download; the
+  // display returns to its start values either way.
+  void reset(std::uint64_t download_id);
+  // Per-file report while a build is extracted (checking = false) or checked (checking = true).
+  void extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,
+                  std::uint64_t file_count);
+
+  // The page's pause, resume and cancel.
+  Result<void> control_request(std::uint64_t download_id, ControlRequest request);
+  // The worker's checkpoint: waits while paused, fails when cancelled or replaced; with
+  // `closing`, releases the slot on success.
+  Result<void> control_result(std::uint64_t download_id, bool closing);
+
+  // Whether the slot is free or holds `download_id` (a task may then touch the display).
+  bool control_idle_or(std::uint64_t download_id);
+
+  const Clock& clock() const { return clock_; }
+
+ private:
+  using Instant = std::chrono::steady_clock::time_point;
+  struct Sample {
+    Instant at;
+    std::uint64_t bytes;
+  };
+  struct Control {
+    std::uint64_t download_id = 0;
+    ControlRequest request = ControlRequest::none;
+  };
+
+  Clock clock_;
+  Guarded<std::deque<Sample>> samples_;       // A
+  Guarded<ProgressDisplay> display_;          // B
+  Guarded<Control> control_;                  // C
+  Guarded<std::optional<Instant>> started_;   // D
+};
+
+// "42% · 3.1 MB/s · 1m 07s left" without the locale.
+std::string progress_label(double percent, std::uint64_t speed_bps, std::optional<std::uint64_t> eta_secs);
+// Truncating conversion used for speeds: negative or NaN give 0, too large gives the maximum.
+std::uint64_t saturating_u64(double value);
+
+}  // namespace qn

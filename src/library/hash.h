@@ -1,0 +1,18 @@
+#pragma once
+// The SHA-256 of a file's whole content, streamed: memory does not grow with the file. Only a
+// regular file is read; a link, FIFO or device at the path fails at once instead of hanging.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace qn::library {
+
+inline constexpr std::string_view kHashFailed =
+    "The installed executable changed or is missing. Reinstall this game.";
+
+// 64 lower-case hexadecimal digits, or kHashFailed.
+[[nodiscard]] Result<std::string> sha256_file(const std::filesystem::path& path);
+
+}  // namespace qn::library

@@ -1,0 +1,12 @@
+#pragma once
+// SHA-256 of bytes in memory, as 64 lower-case hexadecimal digits.
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qn::records {
+
+std::string sha256_hex(std::string_view bytes);
+std::string hex_lower(const unsigned char* bytes, std::size_t size);
+
+}  // namespace qn::records

@@ -1,0 +1,177 @@
+// The headless driver: the program's start-up, dispatcher and command bodies without a window,
+// for tests. JSON lines in and out, or --serve for a browser. Its flags exist only here.
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/dispatcher.h"
+#include "build_config.h"
+#include "platform/paths.h"
+#include "shell/driver_shell.h"
+#include "shell/serve.h"
+
+namespace {
+
+constexpr int start_failure = 101;
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::fprintf(stderr,
+               "quarnell-driver: %s\nusage: quarnell-driver [--data-dir DIR] [--store-port PORT] [--ca-file FILE] "
+               "[--open-file PATH] [--save-file PATH] [--serve]\n",
+               problem.c_str());
+  std::exit(2);
+}
+
+std::string store_host() {
+  std::string_view base = qn::build::store_base_url;
+  if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
+  return std::string(base.substr(0, base.find_first_of(":/")));
+}
+
+class Output {
+ public:
+  void line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+void event(const std::string& kind, const std::string& detail) {
+  qn::json::Value v = qn::json::Value::object();
+  v.add("event", qn::json::Value::from_string(kind));
+  v.add("detail", qn::json::Value::from_string(detail));
+  std::string text = qn::json::write_compact(v) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::filesystem::path> data_dir, ca_file, open_file, save_file;
+  std::optional<unsigned> store_port;
+  bool serve = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--data-dir") data_dir = value();
+    else if (arg == "--ca-file") ca_file = value();
+    else if (arg == "--open-file") open_file = value();
+    else if (arg == "--save-file") save_file = value();
+    else if (arg == "--serve") serve = true;
+    else if (arg == "--store-port") {
+      std::string v = value();
+      char* end = nullptr;
+      unsigned long port = std::strtoul(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || port == 0 || port > 65535) usage("bad port " + v);
+      store_port = static_cast<unsigned>(port);
+    } else {
+      usage("unknown argument " + arg);
+    }
+  }
+
+  qn::Seams seams;
+  if (store_port) {
+    const std::string host = store_host();
+    for (const std::string& h : {host, "www." + host, "builds." + host})
+      seams.http.connect_to.push_back(h + ":443:127.0.0.1:" + std::to_string(*store_port));
+  }
+  if (ca_file) seams.http.extra_ca_file = ca_file->string();
+
+  std::filesystem::path folder;
+  if (data_dir) {
+    folder = std::filesystem::absolute(*data_dir);
+  } else {
+    auto found = qn::paths::app_data_folder();
+    if (!found) {
+      std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, found.error().text.c_str());
+      return start_failure;
+    }
+    folder = *found;
+  }
+  auto app = qn::app_setup(folder, std::move(seams));
+  if (!app) {
+    std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, app.error().text.c_str());
+    return start_failure;
+  }
+  qn::shell::DriverShell shell(open_file, save_file, event);
+  (*app)->shell = &shell;
+  qn::Dispatcher dispatcher(**app);
+  qn::register_commands(dispatcher);
+
+  if (serve) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); });
+    auto address = server.start();
+    if (!address) {
+      std::fprintf(stderr, "quarnell-driver: %s\n", address.error().text.c_str());
+      return 1;
+    }
+    std::printf("%s\n", address->c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+
+  Output out;
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t in_flight = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto request = qn::json::parse(line);
+    if (!request || !request->is_object()) {
+      out.line(R"({"id":null,"ok":false,"error":"invalid request line"})");
+      continue;
+    }
+    qn::json::Value id = request->find("id") ? *request->find("id") : qn::json::Value::null_value();
+    const auto* cmd = request->find("cmd");
+    const auto* label = request->find("label");
+    const auto* args = request->find("args");
+    if (cmd == nullptr || !cmd->is_string() || (label != nullptr && !label->is_string())) {
+      qn::Reply bad;
+      bad.error = "invalid request line";
+      out.line(qn::reply_json(id, bad));
+      continue;
+    }
+    {
+      std::lock_guard lock(m);
+      ++in_flight;
+    }
+    qn::Call call{cmd->text, label ? label->text : "main", args ? *args : qn::json::Value::object(),
+                  [&, id](qn::Reply reply) {
+                    out.line(qn::reply_json(id, reply));
+                    std::lock_guard lock(m);
+                    --in_flight;
+                    cv.notify_all();
+                  }};
+    dispatcher.invoke(std::move(call));
+  }
+  std::unique_lock lock(m);
+  cv.wait(lock, [&] { return in_flight == 0; });
+  lock.unlock();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

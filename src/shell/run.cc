@@ -1,0 +1,128 @@
+// Start-up of the program: builds the application context on a thread of its own, sets up the shared state
+// and its single-instance lock, opens the window "main" and runs the event loop.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/app.h"
+#include "app/dispatcher.h"
+#include "platform/paths.h"
+#include "shell/assets.h"
+#include "shell/context.h"
+#include "shell/main_window.h"
+#include "shell/qt_shell.h"
+#include "shell/run.h"
+
+namespace {
+
+constexpr int start_failure = 101;
+
+[[noreturn]] void stop(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, text.c_str());
+  std::fflush(stderr);
+  std::_Exit(start_failure);
+}
+
+// The context is built on a thread with an 8 MiB stack, started and joined at once.
+qn::shell::AppContext build_context() {
+  struct Job {
+    std::optional<qn::shell::AppContext> context;
+    std::string error;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    try {
+      j->context = qn::shell::generate_context(std::string(qn::assets::bridge_script()));
+    } catch (const std::exception& e) {
+      j->error = e.what();
+    }
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, &job) != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::_Exit(start_failure);
+  }
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  if (!job.context) {
+    std::fprintf(stderr, "%s\n", job.error.empty() ? "could not build the application context" : job.error.c_str());
+    std::_Exit(start_failure);
+  }
+  return std::move(*job.context);
+}
+
+void dark_theme(QApplication& app) {
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x16, 0x1a, 0x22));
+  p.setColor(QPalette::WindowText, QColor(0xe8, 0xec, 0xf1));
+  p.setColor(QPalette::Base, QColor(0x10, 0x14, 0x1c));
+  p.setColor(QPalette::AlternateBase, QColor(0x1c, 0x21, 0x2b));
+  p.setColor(QPalette::Text, QColor(0xe8, 0xec, 0xf1));
+  p.setColor(QPalette::Button, QColor(0x1c, 0x21, 0x2b));
+  p.setColor(QPalette::ButtonText, QColor(0xe8, 0xec, 0xf1));
+  p.setColor(QPalette::Highlight, QColor(0x5b, 0x9b, 0xd5));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  app.setPalette(p);
+}
+
+}  // namespace
+
+namespace qn::shell {
+
+int run_main(int argc, char** argv, const RunHooks& hooks) {
+  qn::shell::AppContext context = build_context();
+
+  // Chromium's sandbox cannot start as root; it stays on for every other user.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  qn::shell::register_scheme();
+  QApplication::setApplicationName(QString::fromStdString(context.product_name));
+  QApplication::setApplicationVersion(QString::fromStdString(context.version));
+  QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
+  QApplication application(argc, argv);
+  if (QString::fromStdString(context.window.theme).compare(QStringLiteral("dark"), Qt::CaseInsensitive) == 0)
+    dark_theme(application);
+
+  auto data_folder = qn::paths::app_data_folder();
+  if (!data_folder) stop(data_folder.error().text);
+  auto app = qn::app_setup(*data_folder);
+  if (!app) stop(app.error().text);
+
+  auto* profile = new QWebEngineProfile(QStringLiteral("main"), &application);
+  profile->setPersistentStoragePath(QString::fromStdString((*data_folder / "WebView").string()));
+  profile->setCachePath(QString::fromStdString((*data_folder / "WebView" / "cache").string()));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  qn::shell::install_scheme_handler(profile, context.policy);
+
+  qn::shell::QtShell shell(*data_folder, &application);
+  (*app)->shell = &shell;
+  qn::Dispatcher dispatcher(**app);
+  qn::register_commands(dispatcher);
+
+  auto* window = new qn::shell::MainWindow(context, profile, dispatcher);
+  shell.set_main_window(window);
+  if (hooks.page_loaded) QObject::connect(window, &MainWindow::pageLoaded, window, [&hooks](bool ok) { hooks.page_loaded(ok); });
+  window->show();
+
+  const int status = application.exec();
+  delete window;
+  delete profile;  // flushes the page's storage
+  std::fflush(nullptr);
+  // Tasks still on the blocking pool (a download, a running game's watch) end with the process;
+  // every file they write is replaced whole, so nothing is left half-written.
+  std::_Exit(status);
+}
+
+}  // namespace qn::shell

@@ -1,0 +1,40 @@
+#include "store/library.h"
+
+#include "store/request.h"
+#include "store/texts.h"
+
+namespace qn::store {
+
+bool is_hex_digest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_view token) {
+  LibraryListing listing;
+  for (std::uint64_t n = 1; n <= library_page_limit; ++n) {
+    json::Value body = json::Value::object();
+    body.add("page", json::Value::from_u64(n));
+    auto text_body = store_post(options, "library", token, body);
+    if (!text_body) return std::unexpected(text_body.error());
+    auto page = records::parse_page(*text_body);
+    if (!page) return fail(text::unexpected);
+    for (auto& game : page->games) {
+      if (game.id == 0 || game.order == 0 || !is_hex_digest(game.sha256)) return fail(text::unexpected);
+      const std::uint64_t id = game.id;
+      listing.games.try_emplace(id, std::move(game));
+    }
+    if (!page->more) {
+      listing.name = std::move(page->name);
+      listing.staff = page->staff;
+      return listing;
+    }
+  }
+  return fail(text::library_too_large);
+}
+
+}  // namespace qn::store

@@ -1,0 +1,10 @@
+#pragma once
+// Trimming as the manifest's texts need it: Unicode white space at both ends, so a version or a
+// signature copied with a no-break space or an ideographic space around it reads the same.
+#include <string_view>
+
+namespace qn::update {
+
+[[nodiscard]] std::string_view trim_space(std::string_view s);
+
+}  // namespace qn::update

@@ -1,0 +1,191 @@
+#include "app/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clock the test moves by hand.
+struct ManualClock {
+  std::chrono::steady_clock::time_point now{std::chrono::steady_clock::time_point{} + 1000s};
+  Clock clock() {
+    Clock c;
+    c.now = [this] { return now; };
+    c.sleep = [](std::chrono::steady_clock::duration) { std::this_thread::sleep_for(1ms); };
+    return c;
+  }
+};
+
+ProgressReport report(std::uint64_t done, std::uint64_t total, std::uint64_t transferred) {
+  return ProgressReport{"downloading", done, total, transferred, 0, 1, 0};
+}
+
+TEST(ProgressLabel, Formats) {
+  EXPECT_EQ(progress_label(42.4, 3140000, 67), "42% · 3.1 MB/s · 1m 07s left");
+  EXPECT_EQ(progress_label(42.4, 3140000, std::nullopt), "42% · 3.1 MB/s");
+  EXPECT_EQ(progress_label(0, 0, std::nullopt), "0% · 0.0 MB/s");
+  EXPECT_EQ(progress_label(100, 12345678, 3725), "100% · 12.3 MB/s · 62m 05s left");
+  EXPECT_EQ(progress_label(99.6, 0, std::nullopt), "100% · 0.0 MB/s");
+}
+
+TEST(ProgressSpeed, Saturation) {
+  EXPECT_EQ(saturating_u64(-1.0), 0u);
+  EXPECT_EQ(saturating_u64(std::nan("")), 0u);
+  EXPECT_EQ(saturating_u64(1e30), UINT64_MAX);
+  EXPECT_EQ(saturating_u64(12.9), 12u);
+}
+
+TEST(Progress, PollBeforeAnyWorkGivesStartValues) {
+  Progress p;
+  EXPECT_EQ(json::write_compact(p.snapshot()),
+            R"({"label":"","phase":"preparing","bytes_done":0,"bytes_total":0,"percent":0.0,"current_speed_bps":0,)"
+            R"("avg_speed_bps":0,"eta_secs":null,"part_index":0,"part_count":0,"cached_bytes":0,"paused":false})");
+}
+
+TEST(Progress, SpeedsEtaAndWindow) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(7);
+  EXPECT_EQ(p.display().label, "Preparing…");
+
+  // First report: one sample, no speed, no time left.
+  p.update(report(0, 100000000, 0));
+  auto d = p.display();
+  EXPECT_EQ(d.current_speed_bps, 0u);
+  EXPECT_FALSE(d.eta_secs);
+  EXPECT_EQ(d.label, "0% · 0.0 MB/s");
+
+  // Same instant again: still no speed.
+  p.update(report(1000, 100000000, 1000));
+  EXPECT_EQ(p.display().current_speed_bps, 0u);
+
+  t.now += 2s;
+  p.update(report(10001000, 100000000, 10001000));
+  d = p.display();
+  EXPECT_EQ(d.current_speed_bps, 5000500u);
+  EXPECT_EQ(d.avg_speed_bps, 5000500u);
+  ASSERT_TRUE(d.eta_secs);
+  EXPECT_EQ(*d.eta_secs, 18u);  // ceil(89999000 / 5000500)
+  EXPECT_DOUBLE_EQ(d.percent, 10.001);
+
+  // Samples older than 8 s leave the window once three or more are held.
+  t.now += 9s;
+  p.update(report(20001000, 100000000, 20001000));
+  t.now += 1s;
+  p.update(report(30001000, 100000000, 30001000));
+  d = p.display();
+  // The window keeps the newest sample older than 8 s as its start: (30001000 - 10001000) / 10 s.
+  EXPECT_EQ(d.current_speed_bps, 2000000u);
+
+  // A lower transferred count means a new download: the window starts again.
+  t.now += 1s;
+  p.update(report(5, 100, 5));
+  EXPECT_EQ(p.display().current_speed_bps, 0u);
+}
+
+TEST(Progress, PercentAndEtaEdges) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(1);
+  p.update(report(10, 0, 0));
+  EXPECT_EQ(p.display().percent, 0.0);
+  EXPECT_FALSE(p.display().eta_secs);
+  t.now += 1s;
+  p.update(report(300, 200, 100));
+  EXPECT_EQ(p.display().percent, 100.0);
+  EXPECT_FALSE(p.display().eta_secs);
+}
+
+TEST(Progress, PhasesAndPause) {
+  Progress p;
+  p.phase("paused", "Paused");
+  EXPECT_TRUE(p.display().paused);
+  p.update(report(1, 2, 1));
+  EXPECT_FALSE(p.display().paused);
+  p.phase("extracting", "Installing");
+  EXPECT_EQ(p.display().current_speed_bps, 0u);
+  p.extraction(false, 5, 10, 3, 12);
+  EXPECT_EQ(p.display().label, "Installing · file 3 of 12");
+  EXPECT_EQ(p.display().phase, "extracting");
+  p.extraction(true, 10, 10, 12, 12);
+  EXPECT_EQ(p.display().label, "Checking files · file 12 of 12");
+  EXPECT_EQ(p.display().phase, "verifying");
+  EXPECT_EQ(p.display().percent, 100.0);
+}
+
+TEST(DownloadControl, RequestsNeedTheActiveId) {
+  Progress p;
+  EXPECT_EQ(p.control_request(5, ControlRequest::pause).error().text, "Download is no longer active.");
+  p.stage(5);
+  EXPECT_EQ(p.control_request(6, ControlRequest::pause).error().text, "Download is no longer active.");
+  EXPECT_TRUE(p.control_request(5, ControlRequest::pause));
+  EXPECT_TRUE(p.control_request(5, ControlRequest::pause));
+  EXPECT_TRUE(p.control_request(5, ControlRequest::run));
+  EXPECT_TRUE(p.control_result(5, true));
+  // The closing checkpoint released the slot.
+  EXPECT_EQ(p.control_request(5, ControlRequest::cancel).error().text, "Download is no longer active.");
+}
+
+TEST(DownloadControl, PausedWorkerWaitsThenCancelEndsIt) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(update_download_id);
+  ASSERT_TRUE(p.control_request(update_download_id, ControlRequest::pause));
+  std::atomic<bool> done{false};
+  Result<void> outcome;
+  std::thread worker([&] {
+    outcome = p.control_result(update_download_id, false);
+    done = true;
+  });
+  while (p.display().phase != "paused") std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(p.display().label, "Paused");
+  EXPECT_TRUE(p.display().paused);
+  EXPECT_FALSE(done.load());
+  ASSERT_TRUE(p.control_request(update_download_id, ControlRequest::cancel));
+  worker.join();
+  EXPECT_EQ(outcome.error().text, "Download cancelled.");
+  EXPECT_EQ(p.display().label, "Paused");
+}
+
+TEST(DownloadControl, ResumeLeavesTheCheckpoint) {
+  Progress p;
+  p.stage(3);
+  ASSERT_TRUE(p.control_request(3, ControlRequest::pause));
+  std::thread worker([&] { EXPECT_TRUE(p.control_result(3, false)); });
+  while (!p.display().paused) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(p.control_request(3, ControlRequest::run));
+  worker.join();
+  EXPECT_EQ(p.display().phase, "downloading");
+  EXPECT_FALSE(p.display().paused);
+}
+
+TEST(DownloadControl, NewerDownloadTakesTheSlot) {
+  Progress p;
+  p.stage(1);
+  p.stage(2);
+  EXPECT_EQ(p.control_result(1, false).error().text, "Download cancelled.");
+  EXPECT_TRUE(p.control_result(2, false));
+}
+
+TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
+  Progress p;
+  p.stage(update_download_id);
+  // A game task that ends must not stop the update download running under another id.
+  p.reset(42);
+  EXPECT_TRUE(p.control_result(update_download_id, false));
+  EXPECT_TRUE(p.control_idle_or(update_download_id));
+  EXPECT_FALSE(p.control_idle_or(42));
+  p.reset(update_download_id);
+  EXPECT_EQ(p.control_result(update_download_id, false).error().text, "Download cancelled.");
+  EXPECT_TRUE(p.control_idle_or(42));
+  EXPECT_EQ(p.display().phase, "preparing");
+}
+
+}  // namespace
+}  // namespace qn

@@ -1,0 +1,23 @@
+#pragma once
+// Runs a program to its end for a test: feeds its standard input, collects both outputs.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qn::test {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+RunResult run(const std::vector<std::string>& argv, const std::string& input = {},
+              const std::vector<std::string>& extra_env = {},
+              std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// The built program files.
+std::string driver_path();
+
+}  // namespace qn::test

@@ -1,0 +1,78 @@
+// A private X server for one test file, and small helpers to look at what it shows.
+import { spawn, execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const run = promisify(execFile);
+
+export async function startXvfb() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    proc.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(':' + text.trim());
+    });
+    proc.on('exit', (code) => reject(new Error('Xvfb ended with ' + code)));
+    setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
+  });
+  return {
+    display,
+    env: { ...process.env, DISPLAY: display },
+    stop() {
+      proc.kill('SIGTERM');
+    },
+  };
+}
+
+export function tempDir(prefix = 'qn-smoke-') {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+export async function xdotool(env, ...args) {
+  const { stdout } = await run('xdotool', args, { env, timeout: 60000 });
+  return stdout.trim();
+}
+
+export async function waitForWindow(env, name, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const out = await xdotool(env, 'search', '--onlyvisible', '--name', name);
+      const id = out.split('\n').filter(Boolean)[0];
+      if (id) return id;
+    } catch {
+      // not there yet
+    }
+    if (Date.now() > deadline) throw new Error('window ' + name + ' did not appear');
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+export async function geometry(env, id) {
+  const out = await xdotool(env, 'getwindowgeometry', id);
+  const pos = /Position: (-?\d+),(-?\d+)/.exec(out);
+  const size = /Geometry: (\d+)x(\d+)/.exec(out);
+  return { x: Number(pos[1]), y: Number(pos[2]), width: Number(size[1]), height: Number(size[2]) };
+}
+
+export async function screenshot(env, file) {
+  await run('import', ['-window', 'root', file], { env, timeout: 60000 });
+  const { stdout } = await run('convert', [file, '-format', '%k', 'info:'], { timeout: 60000 });
+  return Number(stdout.trim());
+}
+
+export function waitExit(proc, timeoutMs) {
+  return new Promise((resolve) => {
+    if (proc.exitCode !== null) return resolve(proc.exitCode);
+    const timer = setTimeout(() => resolve(null), timeoutMs);
+    proc.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve(code ?? 128);
+    });
+  });
+}

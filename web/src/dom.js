@@ -1,0 +1,43 @@
+// Small element builders. Text always goes in as text; no markup is ever built from a string.
+import { iconPaths } from './icons.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+
+export function createDom(doc) {
+  const $ = (id) => doc.getElementById(id);
+
+  function node(tag, cls = '', text) {
+    const el = doc.createElement(tag);
+    if (cls) el.className = cls;
+    if (text !== undefined) el.textContent = String(text);
+    return el;
+  }
+
+  function wrap(cls, ...children) {
+    const el = node('div', cls);
+    el.append(...children);
+    return el;
+  }
+
+  function icon(name, cls = '') {
+    const i = node('i', cls);
+    i.setAttribute('aria-hidden', 'true');
+    const svg = doc.createElementNS(SVG, 'svg');
+    svg.setAttribute('viewBox', '0 0 24 24');
+    const path = doc.createElementNS(SVG, 'path');
+    path.setAttribute('d', iconPaths[name] || '');
+    svg.append(path);
+    i.append(svg);
+    return i;
+  }
+
+  // The shell document writes icons as <i data-icon="name">; they become real icons once.
+  function replaceIcons(root = doc) {
+    for (const el of root.querySelectorAll('[data-icon]')) {
+      const made = icon(el.getAttribute('data-icon'), el.className);
+      el.replaceWith(made);
+    }
+  }
+
+  return { $, node, wrap, icon, replaceIcons };
+}

@@ -1,0 +1,109 @@
+// Keeps the download queue and history across restarts, twice: at once in local storage and,
+// 250 ms after the last change, in the native download-state file. A pending native write is
+// sent at once when the window closes or the document is hidden, so no change is lost.
+import { T } from './texts.js';
+
+export const HISTORY_KEEP = 50;
+
+export function storedGame(g) {
+  return {
+    id: g.id,
+    title: g.title,
+    version: g.version,
+    sha256: g.sha256,
+    cover: g.cover || '',
+    repair: Boolean(g.repair),
+    moveTo: g.moveTo === undefined ? null : g.moveTo,
+  };
+}
+
+export function downloadDocument(queue, history, now) {
+  return {
+    queue: queue.map(storedGame),
+    history: history.slice(0, HISTORY_KEEP).map((h) => ({
+      g: storedGame(h.g),
+      message: h.message,
+      retry: Boolean(h.retry),
+      at: h.at === undefined ? now : h.at,
+    })),
+  };
+}
+
+const nonEmpty = (doc) =>
+  doc && typeof doc === 'object' && ((Array.isArray(doc.queue) && doc.queue.length) || (Array.isArray(doc.history) && doc.history.length));
+
+// What a stored document gives back: the history entries that name a game, the queue entries
+// that can still be installed.
+export function restoredFrom(doc) {
+  const out = { history: null, queue: null };
+  if (!doc || typeof doc !== 'object') return out;
+  if (Array.isArray(doc.history)) {
+    out.history = doc.history
+      .filter((h) => h && typeof h === 'object' && h.g && typeof h.g === 'object' && h.g.id !== undefined && h.g.id !== null)
+      .map((h) => ({ g: h.g, message: h.message === undefined ? '' : String(h.message), retry: Boolean(h.retry), at: h.at }));
+  }
+  if (Array.isArray(doc.queue) && doc.queue.length) {
+    out.queue = doc.queue.filter((g) => g && typeof g === 'object' && g.id !== undefined && g.id !== null && g.sha256);
+  }
+  return out;
+}
+
+export function createDownloadState(s) {
+  const { state, invoke, read, save, notice, timers } = s;
+  let pending = null;
+  let timer = 0;
+
+  function writeNative() {
+    timers.clearTimeout(timer);
+    timer = 0;
+    const doc = pending;
+    pending = null;
+    if (!doc) return Promise.resolve();
+    return invoke('save_download_state', { state: doc }).then(
+      () => {},
+      () => {},
+    );
+  }
+
+  function persistDownloads() {
+    const doc = downloadDocument(state.queue, state.history, Date.now());
+    save('downloads', doc);
+    pending = doc;
+    timers.clearTimeout(timer);
+    timer = timers.setTimeout(writeNative, 250);
+  }
+
+  const flush = () => writeNative();
+
+  function clear() {
+    state.queue = [];
+    state.history = [];
+    state.queueHeld = false;
+    persistDownloads();
+  }
+
+  async function restoreDownloads() {
+    let doc = read('downloads', null);
+    try {
+      const native = await invoke('load_download_state');
+      if (nonEmpty(native)) doc = native;
+    } catch {
+      // the local copy stands
+    }
+    const got = restoredFrom(doc);
+    if (got.history) state.history = got.history;
+    if (got.queue && state.queue.length === 0) {
+      state.queue = got.queue;
+      if (state.queue.length) {
+        state.queueHeld = true;
+        notice(`${state.queue.length}${T.restoredSuffix}`);
+      }
+    }
+    s.render();
+  }
+
+  // The runner of the download manager plugs in here; until then nothing starts on its own.
+  const runQueue = () => s.startQueue();
+
+  return { persistDownloads, restoreDownloads, flush, clear, runQueue };
+}

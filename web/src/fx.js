@@ -1,0 +1,21 @@
+// Ambient motion switch for the whole page: reduced motion (the system's setting or the user's)
+// is the body class "still", which the style sheet and every animation call honour.
+export function reducedMotion(systemReduce, prefs) {
+  return Boolean(systemReduce) || Boolean(prefs.reduce);
+}
+
+export function createFx(s) {
+  const { doc, prefs } = s;
+  const query = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
+
+  function update() {
+    const still = reducedMotion(query && query.matches, prefs);
+    doc.body.classList.toggle('still', still);
+    if (still) for (const a of doc.getAnimations()) a.finish();
+  }
+
+  if (query) query.addEventListener('change', update);
+  doc.addEventListener('visibilitychange', update);
+
+  return { update, tone() {}, burst() {}, monitor() {} };
+}

@@ -1,0 +1,149 @@
+// The page kit: buttons whose failures become notices, the toast, and the one modal dialog that
+// every dialog of the page shares. A failure of a button never escapes to the page.
+import { T } from './texts.js';
+
+export function failureText(err) {
+  if (err instanceof Error) return `Error: ${err.message}`;
+  return String(err);
+}
+
+export function createKit({ doc, dom, timers, hooks }) {
+  const { $, node, wrap, icon } = dom;
+  const modal = $('modal');
+  const panel = $('panel');
+  const toast = $('notice');
+  let toastTimer = 0;
+
+  const still = () => doc.body.classList.contains('still');
+
+  function notice(text) {
+    (modal.open ? modal : doc.body).append(toast);
+    toast.textContent = String(text);
+    toast.hidden = false;
+    if (!still()) toast.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 200 });
+    timers.clearTimeout(toastTimer);
+    toastTimer = timers.setTimeout(() => {
+      toast.hidden = true;
+    }, 4400);
+  }
+
+  function guarded(handler) {
+    return async (event) => {
+      try {
+        await handler(event);
+      } catch (err) {
+        notice(failureText(err));
+      }
+    };
+  }
+
+  function btn(label, action, cls = '', iconName = '', tip = '') {
+    const b = node('button', cls);
+    b.type = 'button';
+    if (iconName) b.append(icon(iconName));
+    if (label !== '') b.append(doc.createTextNode(String(label)));
+    if (tip) {
+      b.title = tip;
+      b.setAttribute('aria-label', tip);
+    }
+    b.addEventListener('click', guarded(action));
+    return b;
+  }
+
+  function glyph(iconName, tip, action, extra = '') {
+    return btn('', action, `bare ${extra}`.trim(), iconName, tip);
+  }
+
+  function select(label, options, value, onChange) {
+    const s = node('select');
+    s.setAttribute('aria-label', label);
+    for (const text of options) {
+      const o = node('option', '', text);
+      o.value = text;
+      s.append(o);
+    }
+    s.value = value;
+    s.addEventListener('change', () => onChange(s.value));
+    return s;
+  }
+
+  function field(label, value, onInput) {
+    const input = node('input');
+    input.type = 'search';
+    input.placeholder = label;
+    input.setAttribute('aria-label', label);
+    input.value = value;
+    input.addEventListener('input', () => onInput(input.value));
+    return wrap('field', icon('search'), input);
+  }
+
+  function clearLabels(cls) {
+    if (cls === 'tour') return;
+    modal.removeAttribute('aria-label');
+    modal.removeAttribute('aria-labelledby');
+    hooks.skipTourStep();
+  }
+
+  function popup(title, cls = '') {
+    clearLabels(cls);
+    hooks.leaveScenery();
+    timers.clearTimeout(toastTimer);
+    toast.hidden = true;
+    doc.body.append(toast);
+    panel.replaceChildren();
+    modal.className = cls;
+    if (title) panel.append(node('h2', '', title));
+    if (!modal.open) modal.showModal();
+    modal.scrollTop = 0;
+    $('dismiss').focus({ preventScroll: true });
+    if (!still()) {
+      panel.animate([{ opacity: 0, transform: 'translateY(7px)' }, { opacity: 1, transform: 'none' }], {
+        duration: 225,
+        easing: 'cubic-bezier(.22,.82,.22,1)',
+      });
+    }
+    return panel;
+  }
+
+  function hide() {
+    clearLabels(modal.className);
+    if (modal.open) modal.close();
+    panel.replaceChildren();
+    timers.clearTimeout(toastTimer);
+    doc.body.append(toast);
+    toast.hidden = true;
+  }
+
+  function confirmAction(title, text, label, action, danger = false) {
+    popup(title);
+    panel.append(
+      node('p', 'confirmText', text),
+      wrap(
+        'pair end',
+        btn(T.cancel, hide),
+        btn(
+          label,
+          async () => {
+            hide();
+            await action();
+          },
+          danger ? 'danger' : 'main',
+        ),
+      ),
+    );
+  }
+
+  modal.addEventListener('cancel', (e) => {
+    e.preventDefault();
+    hide();
+  });
+  modal.addEventListener('click', (e) => {
+    if (e.target !== modal) return;
+    const r = modal.getBoundingClientRect();
+    const inside = e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
+    if (!inside) hide();
+  });
+  $('dismiss').addEventListener('click', () => hide());
+
+  return { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, modal, panel };
+}
