@@ -32,8 +32,8 @@ foreach(dir ${suite_dirs})
   gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native TIMEOUT 300)
 endforeach()
 
-# Page, smoke and fuzz-replay suites add themselves where their folders exist.
-foreach(extra page smoke fuzz)
+# The test store's own tests, page, smoke and fuzz-replay suites add themselves where their folders exist.
+foreach(extra fakestore page smoke fuzz)
   if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${extra}/tests.cmake)
     include(${PROJECT_SOURCE_DIR}/tests/${extra}/tests.cmake)
   endif()

@@ -32,8 +32,9 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-// Large enough that the digest, not the system calls, sets the pace; fixed, whatever the file.
-constexpr std::size_t kPiece = 1 << 20;
+// Large enough that the digest, not the system calls, sets the pace, and small enough to stay in
+// the core's cache between the copy and the digest; fixed, whatever the file.
+constexpr std::size_t kPiece = 128 << 10;
 
 auto failed() { return fail(std::string(kHashFailed)); }
 

@@ -395,7 +395,10 @@ Value normalized(const Value& v) {
   out.u64 = v.u64;
   out.i64 = v.i64;
   out.real = v.real;
-  out.text = v.text;
+  // A real is its double here; its source spelling would make equal profiles differ.
+  if (v.kind != Kind::number || v.form != NumberForm::real) out.text = v.text;
+  // "-0" is no negative integer: as a value it is the double -0.0.
+  if (v.kind == Kind::number && v.form == NumberForm::negative_int && v.i64 == 0) out.form = NumberForm::real;
   out.too_deep = v.too_deep;
   out.items.reserve(v.items.size());
   for (const auto& item : v.items) out.items.push_back(normalized(item));

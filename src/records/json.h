@@ -72,8 +72,9 @@ struct ReadOptions {
 };
 
 // Strict reading: no byte-order mark, no raw NUL, nothing after the value but white space,
-// valid UTF-8 and surrogate pairs. The error text is the reader's own and never reaches a
-// player; callers answer their fixed message instead.
+// valid UTF-8 and surrogate pairs, numbers within the double range (even inside a value that a
+// record would skip: "1e400" fails the document wherever it stands). The error text is the
+// reader's own and never reaches a player; callers answer their fixed message instead.
 Result<Value> parse(std::string_view text, const ReadOptions& options = {});
 
 // Writers. `compact`: no white space; members in stored order, a read real in its source
@@ -87,7 +88,8 @@ std::string write_indented(const Value& v);
 Result<std::string> write_canonical(const Value& v);
 
 // The value as a map-like tree: members of every object in byte order of their keys, a doubled
-// key keeping its later value. Records that hold "any JSON value" keep it in this form.
+// key keeping its later value, reals ("-0" included) as their double alone, so that its
+// compact text is its canonical text. Records that hold "any JSON value" keep it in this form.
 Value normalized(const Value& v);
 
 }  // namespace qn::json

@@ -114,6 +114,13 @@ bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_
 
 QWebEnginePage* MainPage::createWindow(WebWindowType) { return nullptr; }
 
+void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                        const QString& source) {
+  // The page's own errors go to the error stream; they name no secret (the page logs none).
+  if (level != ErrorMessageLevel) return;
+  std::fprintf(stderr, "page: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(), line);
+}
+
 MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Dispatcher& dispatcher)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), dispatcher_(dispatcher) {
   setObjectName(QString::fromStdString(context.window.label));

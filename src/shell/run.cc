@@ -91,7 +91,8 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   QApplication::setApplicationName(QString::fromStdString(context.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
   QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
-  QApplication application(argc, argv);
+  auto owned_application = std::make_unique<QApplication>(argc, argv);
+  QApplication& application = *owned_application;
   if (QString::fromStdString(context.window.theme).compare(QStringLiteral("dark"), Qt::CaseInsensitive) == 0)
     dark_theme(application);
 
@@ -118,7 +119,9 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
 
   const int status = application.exec();
   delete window;
-  delete profile;  // flushes the page's storage
+  delete profile;
+  // Ending the web engine with the application object writes the page's storage to disk.
+  owned_application.reset();
   std::fflush(nullptr);
   // Tasks still on the blocking pool (a download, a running game's watch) end with the process;
   // every file they write is replaced whole, so nothing is left half-written.

@@ -116,6 +116,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       t->stopped = true;
       return 0;
     }
+    // A sink may wait (a paused download); that wait is not the server's silence.
+    t->last_activity = SteadyClock::now();
     return n;
   }
   const std::uint64_t limit = t->request->body_limit;

@@ -28,4 +28,13 @@ inline constexpr const char* server_trouble = "The store server is having troubl
 // Library listing.
 inline constexpr const char* library_too_large = "Library exceeds 10,000 orders.";
 
+// The block download of builds.
+inline constexpr const char* download_interrupted =
+    "Download interrupted. Check your connection and available disk space.";
+inline constexpr const char* download_corrupt = "Incomplete or corrupt download. Retry to recheck cached blocks.";
+inline constexpr const char* download_too_large = "Download exceeds 400 GB.";
+inline constexpr const char* download_mismatch = "SHA-256 mismatch. The download was discarded.";
+// The file hash's one failure text, also when a cached block cannot be hashed.
+inline constexpr const char* file_hash_failed = "The installed executable changed or is missing. Reinstall this game.";
+
 }  // namespace qn::store::text

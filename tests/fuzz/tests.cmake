@@ -34,3 +34,6 @@ if(QUARNELL_FUZZ)
     target_link_libraries(fuzz_${target} PRIVATE qn_fuzz_records)
   endforeach()
 endif()
+
+# Local games (tests/fuzz/local/).
+include(${QN_FUZZ_DIR}/local/fuzz.cmake)

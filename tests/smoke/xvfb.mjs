@@ -29,6 +29,13 @@ export async function startXvfb() {
   };
 }
 
+// A window manager, so that moving, maximizing and minimizing behave as on a desktop.
+export async function startWindowManager(env) {
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  await new Promise((r) => setTimeout(r, 800));
+  return { stop: () => wm.kill('SIGTERM') };
+}
+
 export function tempDir(prefix = 'qn-smoke-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
@@ -75,4 +82,41 @@ export function waitExit(proc, timeoutMs) {
       resolve(code ?? 128);
     });
   });
+}
+
+// Evaluates an expression in the window's page through the web engine's remote debugging port
+// (Qt's QTWEBENGINE_REMOTE_DEBUGGING, set by the test); needs node's --experimental-websocket.
+export async function evaluateInPage(port, expression, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  let target;
+  while (!target) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      target = list.find((t) => t.type === 'page' && t.url.startsWith('quarnell://app/'));
+    } catch {
+      // not listening yet
+    }
+    if (!target) {
+      if (Date.now() > deadline) throw new Error('no page to debug');
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+  const ws = new WebSocket(target.webSocketDebuggerUrl);
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('evaluate timed out')), timeoutMs);
+    ws.onopen = () =>
+      ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true } }));
+    ws.onmessage = (m) => {
+      const reply = JSON.parse(m.data);
+      if (reply.id !== 1) return;
+      clearTimeout(timer);
+      ws.close();
+      resolve(reply.result?.result?.value);
+    };
+    ws.onerror = (e) => reject(new Error('debugger connection failed: ' + e.message));
+  });
+}
+
+export function freePort() {
+  return 20000 + Math.floor(Math.random() * 20000);
 }

@@ -142,6 +142,20 @@ TEST(SnapshotRecord, WriteReadRoundTrip) {
   EXPECT_EQ(*arr, s);
 }
 
+TEST(SnapshotRecord, NumbersRoundTripAsValues) {
+  // Found by fuzzing: a real's spelling and the sign of "-0" must not make a re-read differ.
+  for (const char* number : {"1e06", "-0", "-0.0", "100e-2", "18446744073709551616", "0.10"}) {
+    const auto s = parse_snapshot(std::string(R"({"version":1,"created":0,"checksum":"c","profile":{"n":[)") + number + "]}}");
+    ASSERT_TRUE(s) << number;
+    const auto text = format_snapshot(*s);
+    ASSERT_TRUE(text) << number;
+    const auto back = parse_snapshot(*text);
+    ASSERT_TRUE(back) << number;
+    EXPECT_EQ(*back, *s) << number;
+    EXPECT_EQ(*format_snapshot(*back), *text) << number;
+  }
+}
+
 TEST(SnapshotRecord, Reading) {
   run_table("snapshot",
             {

@@ -1,0 +1,65 @@
+#pragma once
+// Descriptor-relative file work for the game folders: every step below a folder we hold is
+// taken with openat and no link is ever followed, so a link planted in a game folder cannot
+// steer a write, a delete or a hash outside it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qn::library {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Closes and reports whether the close succeeded (a delayed write error shows here).
+  bool close() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A real folder at `path` (the final component not a link).
+Fd open_folder(const std::filesystem::path& path);
+// A real folder `name` inside `parent`, never through a link.
+Fd open_folder_at(int parent, const std::string& name);
+// What lies at `name` inside `parent`, not following a link; nothing when it cannot be read.
+std::optional<struct stat> stat_at(int parent, const std::string& name);
+
+enum class Walk { ok, missing, not_plain, failed };
+
+// Walks from `base` through every component of `relative` but the last. With `create`, missing
+// folders are made (0755). Gives the folder holding the last component.
+std::pair<Walk, Fd> walk_parents(int base, const std::filesystem::path& relative, bool create);
+
+// Writes all of `size` bytes; false on any failure.
+bool write_all(int fd, const char* data, std::size_t size);
+
+}  // namespace qn::library

@@ -1,0 +1,42 @@
+#pragma once
+// Where store games live on disk and the one installed-games index. Every operation loads the
+// index, and saves it whole before it returns when it changed it; a failed save leaves the old
+// document as it was, and an unreadable index never leads to anything being deleted.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/result.h"
+#include "records/installed.h"
+
+namespace qn::library {
+
+using files::is_plain_file_or_dir;
+
+inline constexpr std::string_view drive_library_folder = "QuarnellLibrary";
+inline constexpr std::string_view index_file = "installed_games.json";
+
+// The library root of a drive value: the default root for "", else the drive's QuarnellLibrary
+// (created when missing). The drive letter is bound under <data folder>/drives, the data folder
+// being the default root's parent.
+Result<std::filesystem::path> drive_library_root(const std::filesystem::path& default_root, std::string_view drive);
+
+Result<records::InstalledIndex> load_installed_index(const std::filesystem::path& default_root);
+Result<void> save_installed_index(const std::filesystem::path& default_root, const records::InstalledIndex& index);
+
+// (succeeded, bytes available to this user) for the file system holding `path`.
+std::pair<bool, std::uint64_t> free_disk_space(const std::filesystem::path& path);
+
+// Removes the entry's installed files that are unchanged, and the folders that become empty.
+Result<void> remove_game_files(const std::filesystem::path& default_root, std::uint64_t id,
+                               const records::Installed& entry);
+Result<void> uninstall_game(const std::filesystem::path& default_root, std::uint64_t id);
+// Deletes the block files (64-hex-digit names) of a drive's cache; nothing else.
+Result<void> clear_block_cache(const std::filesystem::path& default_root, std::string_view drive);
+
+// Whether `folder` is a name this game's folders may have: safe, and "game-<id>-..." .
+bool is_game_folder_name(std::string_view folder, std::uint64_t id);
+
+}  // namespace qn::library

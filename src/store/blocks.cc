@@ -1,0 +1,172 @@
+#include "store/blocks.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace qn::store {
+namespace {
+
+std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_t size, std::int64_t offset,
+                                            Whence whence) {
+  std::uint64_t base = 0;
+  switch (whence) {
+    case Whence::start: base = 0; break;
+    case Whence::current: base = position; break;
+    case Whence::end: base = size; break;
+  }
+  if (offset < 0) {
+    const std::uint64_t back = static_cast<std::uint64_t>(-(offset + 1)) + 1;
+    if (back > base) return std::unexpected(IoError::invalid_input);
+    return base - back;
+  }
+  const auto forward = static_cast<std::uint64_t>(offset);
+  if (forward > std::numeric_limits<std::uint64_t>::max() - base) return std::unexpected(IoError::invalid_input);
+  return base + forward;
+}
+
+}  // namespace
+
+bool is_hex64(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+Sha256::Sha256() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    ctx = nullptr;
+  }
+  ctx_ = ctx;
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha256::update(const void* data, std::size_t size) {
+  if (ctx_ == nullptr || size == 0) return;
+  if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size) != 1) ok_ = false;
+}
+
+std::string Sha256::hex() {
+  if (!ok()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length) != 1) {
+    ok_ = false;
+    return {};
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(digits[digest[i] >> 4]);
+    out.push_back(digits[digest[i] & 15]);
+  }
+  ok_ = false;  // a finished digest takes no more input
+  return out;
+}
+
+BlockReader::BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total)
+    : blocks_(std::move(blocks)), total_(total) {}
+
+BlockReader::~BlockReader() {
+  if (open_fd_ >= 0) ::close(open_fd_);
+}
+
+std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t size) {
+  if (size == 0 || position_ >= total_) return 0;
+  const std::uint64_t index = position_ / block_size;
+  const std::uint64_t within = position_ % block_size;
+  if (index >= blocks_.size()) return std::unexpected(IoError::unexpected_eof);
+  if (open_fd_ < 0 || open_index_ != index) {
+    if (open_fd_ >= 0) ::close(open_fd_);
+    open_fd_ = ::open(blocks_[index].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (open_fd_ < 0) return std::unexpected(IoError::other);
+    open_index_ = index;
+  }
+  std::uint64_t want = size;
+  if (want > block_size - within) want = block_size - within;
+  if (want > total_ - position_) want = total_ - position_;
+  ssize_t n = 0;
+  do {
+    n = ::pread(open_fd_, buffer, static_cast<std::size_t>(want), static_cast<off_t>(within));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::unexpected(IoError::other);
+  if (n == 0) return std::unexpected(IoError::unexpected_eof);
+  position_ += static_cast<std::uint64_t>(n);
+  return static_cast<std::size_t>(n);
+}
+
+std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whence whence) {
+  auto next = moved(position_, total_, offset, whence);
+  if (next) position_ = *next;
+  return next;
+}
+
+FileBuild::FileBuild(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+FileBuild::~FileBuild() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::size_t, IoError> FileBuild::read(char* buffer, std::size_t size) {
+  if (size == 0 || position_ >= size_) return 0;
+  std::uint64_t want = size;
+  if (want > size_ - position_) want = size_ - position_;
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd_, buffer, static_cast<std::size_t>(want), static_cast<off_t>(position_));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::unexpected(IoError::other);
+  if (n == 0) return std::unexpected(IoError::unexpected_eof);
+  position_ += static_cast<std::uint64_t>(n);
+  return static_cast<std::size_t>(n);
+}
+
+std::expected<std::uint64_t, IoError> FileBuild::seek(std::int64_t offset, Whence whence) {
+  auto next = moved(position_, size_, offset, whence);
+  if (next) position_ = *next;
+  return next;
+}
+
+std::unique_ptr<Build> open_file_build(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileBuild>(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+std::filesystem::path block_cache_folder(const std::filesystem::path& library_root) {
+  return library_root / "blocks";
+}
+
+std::uint64_t cached_block_bytes(const records::Ticket& ticket, const std::filesystem::path& library_root) {
+  if (ticket.chunks.empty() || ticket.size == 0) return 0;
+  const auto folder = block_cache_folder(library_root);
+  std::uint64_t sum = 0;
+  for (std::size_t k = 0; k < ticket.chunks.size(); ++k) {
+    const std::uint64_t expected = block_length(ticket.size, k);
+    if (expected == 0) continue;
+    const std::string& c = ticket.chunks[k];
+    if (!is_hex64(c)) continue;
+    struct stat st {};
+    if (::lstat((folder / c).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (static_cast<std::uint64_t>(st.st_size) == expected) sum += expected;
+  }
+  return sum;
+}
+
+}  // namespace qn::store

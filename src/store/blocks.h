@@ -1,0 +1,106 @@
+#pragma once
+// The block cache of downloaded builds and the readers the installer takes a build through.
+// A build in blocks is never joined: `BlockReader` reads it straight from the cached block
+// files, one open at a time, and leaves them in the cache.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/store.h"
+
+namespace qn::store {
+
+inline constexpr std::uint64_t block_size = 33554432;  // 32 MiB
+inline constexpr std::uint64_t max_build_size = 400000000000;
+
+constexpr std::uint64_t block_count(std::uint64_t size) { return size / block_size + (size % block_size != 0); }
+// Offset and length of block `index` of a build of `size` bytes.
+constexpr std::uint64_t block_offset(std::uint64_t index) { return index * block_size; }
+constexpr std::uint64_t block_length(std::uint64_t size, std::uint64_t index) {
+  const std::uint64_t offset = index * block_size;
+  if (offset >= size) return 0;
+  return size - offset < block_size ? size - offset : block_size;
+}
+
+// Exactly 64 ASCII hexadecimal digits, either case: the names of block files.
+bool is_hex64(std::string_view text);
+
+// Incremental SHA-256 written as 64 lower-case hexadecimal digits.
+class Sha256 {
+ public:
+  Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  ~Sha256();
+  bool ok() const { return ctx_ != nullptr && ok_; }
+  void update(const void* data, std::size_t size);
+  std::string hex();  // ends the digest
+
+ private:
+  void* ctx_ = nullptr;
+  bool ok_ = true;
+};
+
+enum class IoError : std::uint8_t { unexpected_eof, invalid_input, other };
+enum class Whence : std::uint8_t { start, current, end };
+
+// A readable, seekable build, as the installer takes it.
+class Build {
+ public:
+  virtual ~Build() = default;
+  // 0 bytes only at or past the end (or for an empty buffer).
+  virtual std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) = 0;
+  virtual std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) = 0;
+  virtual std::uint64_t size() const = 0;
+};
+
+// A build in blocks, read from the cache files.
+class BlockReader final : public Build {
+ public:
+  BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total);
+  ~BlockReader() override;
+  std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
+  std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
+  std::uint64_t size() const override { return total_; }
+
+ private:
+  std::vector<std::filesystem::path> blocks_;
+  std::uint64_t total_;
+  std::uint64_t position_ = 0;
+  int open_fd_ = -1;
+  std::uint64_t open_index_ = 0;
+};
+
+// A build in one file; owns the descriptor. The streamed download hands out an anonymous one
+// that the system removes with its last descriptor.
+class FileBuild final : public Build {
+ public:
+  FileBuild(int fd, std::uint64_t size);
+  ~FileBuild() override;
+  FileBuild(const FileBuild&) = delete;
+  FileBuild& operator=(const FileBuild&) = delete;
+  std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
+  std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
+  std::uint64_t size() const override { return size_; }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+// A whole file opened as a build (tests, and a build already on disk); nothing when unreadable.
+std::unique_ptr<Build> open_file_build(const std::filesystem::path& path);
+
+// The cache folder of a library root.
+std::filesystem::path block_cache_folder(const std::filesystem::path& library_root);
+
+// Bytes of this build already in the cache: blocks of the right length, unhashed.
+std::uint64_t cached_block_bytes(const records::Ticket& ticket, const std::filesystem::path& library_root);
+
+}  // namespace qn::store

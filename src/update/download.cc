@@ -1,0 +1,134 @@
+#include "update/download.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <memory>
+#include <optional>
+
+#include "store/http.h"
+#include "update/texts.h"
+
+namespace qn::update {
+namespace {
+
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+std::string decimal(long value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::optional<std::uint64_t> parse_length(const std::string& text) {
+  std::uint64_t v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+// A fresh file: an older one (or whatever else was left at the name) is removed first, so no
+// link placed there can redirect the write.
+std::optional<Fd> create_package(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::nullopt;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return std::nullopt;
+  return fd;
+}
+
+}  // namespace
+
+Result<Fd> download_package(const CheckedRelease& checked, const Settings& settings, Host& host,
+                            const std::filesystem::path& package_path) {
+  const std::uint64_t size = checked.release.size;
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha(EVP_MD_CTX_new());
+  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(text::cannot_save));
+
+  // Why the transfer was stopped, when we stopped it; each reason has its own text.
+  std::optional<std::string> stop_reason;
+  Fd file;
+  std::uint64_t total = 0;
+
+  store::http::Request request;
+  request.url = checked.package_url;
+  request.user_agent = user_agent();
+  request.connect_timeout = settings.connect_timeout;
+  request.idle_timeout = settings.package_idle;
+  request.on_head = [&](const store::http::Head& head) {
+    if (head.status < 200 || head.status > 299) {
+      stop_reason = text::join(text::download_status_before, decimal(head.status), text::download_status_after);
+      return false;
+    }
+    if (const auto* length = head.header("content-length")) {
+      const auto stated = parse_length(*length);
+      if (!stated || *stated != size) {
+        stop_reason = std::string(text::length_mismatch);
+        return false;
+      }
+    }
+    auto created = create_package(package_path);
+    if (!created) {
+      stop_reason = std::string(text::cannot_save);
+      return false;
+    }
+    file = std::move(*created);
+    return true;
+  };
+  const auto control = [&] {
+    if (auto go_on = host.checkpoint(false); !go_on) {
+      stop_reason = go_on.error().text;
+      return false;
+    }
+    return true;
+  };
+  request.keep_going = control;
+  request.sink = [&](std::string_view bytes) {
+    if (!control()) return false;
+    total += bytes.size();
+    if (total > size) {
+      stop_reason = std::string(text::larger_than_manifest);
+      return false;
+    }
+    if (EVP_DigestUpdate(sha.get(), bytes.data(), bytes.size()) != 1 || !write_all(file.get(), bytes)) {
+      stop_reason = std::string(text::disk_full);
+      return false;
+    }
+    host.downloaded(total, size);
+    return true;
+  };
+
+  const auto response = store::http::perform(request, settings.http);
+  if (stop_reason) return fail(std::move(*stop_reason));
+  if (!response.has_head()) return fail(std::string(text::download_failed));
+  if (response.outcome != store::http::Outcome::complete) return fail(std::string(text::download_interrupted));
+  if (!file.valid()) return fail(std::string(text::cannot_save));
+
+  // The last look at the control; after it the update runs to its end.
+  if (auto closing = host.checkpoint(true); !closing) return std::unexpected(closing.error());
+  (void)::fsync(file.get());
+  if (total != size) return fail(std::string(text::incomplete));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  if (EVP_DigestFinal_ex(sha.get(), digest, &digest_len) != 1) return fail(std::string(text::sha256_mismatch));
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string actual;
+  for (unsigned int i = 0; i < digest_len; ++i) {
+    actual.push_back(hex[digest[i] >> 4]);
+    actual.push_back(hex[digest[i] & 0xF]);
+  }
+  if (actual != lower_ascii(checked.release.sha256)) return fail(std::string(text::sha256_mismatch));
+  return file;
+}
+
+}  // namespace qn::update

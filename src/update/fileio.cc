@@ -1,0 +1,107 @@
+#include "update/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/files.h"
+
+namespace qn::update {
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Fd::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::optional<TemporaryFile> create_temporary(const std::filesystem::path& folder, std::string_view final_name,
+                                              mode_t mode) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto path = files::temporary_name(folder, final_name);
+    const int raw = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (raw < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    // The umask may have taken bits away; the file gets exactly the mode asked for.
+    if (::fchmod(raw, mode) != 0) {
+      ::close(raw);
+      ::unlink(path.c_str());
+      return std::nullopt;
+    }
+    return TemporaryFile{Fd(raw), std::move(path)};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> copy_to_temporary(const std::filesystem::path& source,
+                                                       const std::filesystem::path& folder,
+                                                       std::string_view final_name) {
+  Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto out = create_temporary(folder, final_name, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+  if (!out) return std::nullopt;
+  constexpr std::size_t kBuffer = 131072;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
+  bool ok = buffer != nullptr;
+  while (ok) {
+    const ssize_t n = ::read(in.get(), buffer.get(), kBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = write_all(out->fd.get(), std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+  }
+  if (ok) (void)::fsync(out->fd.get());
+  if (ok) ok = ::close(out->fd.release()) == 0;
+  if (!ok) {
+    ::unlink(out->path.c_str());
+    return std::nullopt;
+  }
+  return std::move(out->path);
+}
+
+bool move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  (void)files::sync_folder(target.parent_path());
+  return true;
+}
+
+bool copy_replace(const std::filesystem::path& source, const std::filesystem::path& target) {
+  auto temporary = copy_to_temporary(source, target.parent_path(), target.filename().string());
+  return temporary && move_into_place(*temporary, target);
+}
+
+}  // namespace qn::update

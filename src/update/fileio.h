@@ -1,0 +1,54 @@
+#pragma once
+// The few file moves the update makes, each ending in a complete file or none: new content is
+// written to a temporary file beside its final name, flushed and then renamed into place.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace qn::update {
+
+// Owns one descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  int release();
+
+ private:
+  int fd_ = -1;
+};
+
+[[nodiscard]] bool write_all(int fd, std::string_view bytes);
+
+// A new, empty temporary file (O_EXCL, close-on-exec) in `folder` for `final_name`.
+struct TemporaryFile {
+  Fd fd;
+  std::filesystem::path path;
+};
+[[nodiscard]] std::optional<TemporaryFile> create_temporary(const std::filesystem::path& folder,
+                                                            std::string_view final_name, mode_t mode);
+
+// Copies the regular file `source` (a link is refused) into a new temporary file in `folder`
+// with the source's permission bits, flushed. The temporary path, or nothing.
+[[nodiscard]] std::optional<std::filesystem::path> copy_to_temporary(const std::filesystem::path& source,
+                                                                     const std::filesystem::path& folder,
+                                                                     std::string_view final_name);
+
+// Renames a finished temporary file over `target` and flushes the folder; the
+// temporary file is removed when that fails.
+[[nodiscard]] bool move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// copy_to_temporary, then move_into_place in the target's folder.
+[[nodiscard]] bool copy_replace(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace qn::update

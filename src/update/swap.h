@@ -1,0 +1,23 @@
+#pragma once
+// Replacing the program's own files in place. Every file that is replaced keeps its previous
+// build beside it as "<name>.bak", so a rollback can swap it back, and a swap that fails part
+// way puts back exactly what it moved: the program folder never holds half a build.
+#include <filesystem>
+
+#include "platform/result.h"
+#include "update/host.h"
+#include "update/settings.h"
+
+namespace qn::update {
+
+// Installs each program file present in `source` into `program_folder`.
+[[nodiscard]] Result<void> swap_program_files(const std::filesystem::path& program_folder,
+                                              const std::filesystem::path& source);
+
+// Starts the program's executable in its folder, then asks the shell to end this one.
+[[nodiscard]] Result<void> restart_program(Host& host, const std::filesystem::path& program_folder);
+
+// Swaps the ".bak" build back in (the current files become the new ".bak" files) and restarts.
+[[nodiscard]] Result<void> rollback_to_stage(Host& host, const Settings& settings);
+
+}  // namespace qn::update

@@ -1,0 +1,307 @@
+#include "library/install.h"
+
+#include <sys/statvfs.h>
+
+#include "fixture.h"
+#include "library/hash.h"
+#include "library/texts.h"
+
+namespace qn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using library::text::cannot_extract;
+using library::text::unsafe_path;
+
+const std::string kExe = "MZ\x90\x00 fake executable";
+
+class InstallTest : public LibraryTest {
+ protected:
+  // Another game already installed, so "unchanged" means more than "still absent".
+  void seed_index() {
+    records::InstalledIndex seeded;
+    seeded[7] = records::Installed{"0.9", std::string(64, 'b'), "", {{"a.exe", std::string(64, 'c')}},
+                                   "game-7-abcdef", "a.exe", std::string(64, 'c')};
+    ASSERT_TRUE(library::save_installed_index(root, seeded).has_value());
+  }
+
+  Result<void> install(const std::string& zip, std::uint64_t id = 42, std::string drive = "",
+                       library::ExtractProgress progress = {}) {
+    return library::install_from_zip(root, game(id), memory_build(zip), drive, progress);
+  }
+};
+
+struct Hostile {
+  const char* label;
+  std::vector<ZipItem> items;
+  ZipLayout layout;
+  std::string_view message;
+};
+
+ZipItem with(ZipItem item, void (*change)(ZipItem&)) {
+  change(item);
+  return item;
+}
+
+std::vector<Hostile> hostile_cases() {
+  const ZipItem exe = file_item("game.exe", kExe);
+  return {
+      {"symlink entry", {exe, symlink_item("link", "/etc/passwd")}, {}, unsafe_path},
+      {"parent folder", {file_item("../evil.exe", kExe)}, {}, unsafe_path},
+      {"inner parent folder", {file_item("a/../../evil.exe", kExe)}, {}, unsafe_path},
+      {"backslash", {file_item("a\\b.exe", kExe)}, {}, unsafe_path},
+      {"absolute path", {file_item("/tmp/evil.exe", kExe)}, {}, unsafe_path},
+      {"drive path", {file_item("C:/evil.exe", kExe)}, {}, unsafe_path},
+      {"drive-relative path", {file_item("C:evil.exe", kExe)}, {}, unsafe_path},
+      {"reserved name", {exe, file_item("con.txt", "x")}, {}, unsafe_path},
+      {"reserved folder", {exe, file_item("aux/readme.txt", "x")}, {}, unsafe_path},
+      {"trailing dot", {exe, file_item("notes.", "x")}, {}, unsafe_path},
+      {"case duplicate", {exe, file_item("GAME.exe", kExe)}, {}, unsafe_path},
+      {"folder and file duplicate", {folder_item("Data/"), file_item("data", "x"), exe}, {}, unsafe_path},
+      {"unicode case duplicate", {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")}, {}, unsafe_path},
+      {"NUL in name", {exe, file_item(std::string("a\0b.txt", 7), "x")}, {}, unsafe_path},
+      {"flagged name not UTF-8", {exe, with(file_item("bad\xFF.txt", "x"), [](ZipItem& i) { i.flags = 0x0800; })},
+       {}, unsafe_path},
+      {"FIFO entry", {exe, with(file_item("pipe", ""), [](ZipItem& i) { i.external = 010644u << 16; })}, {},
+       unsafe_path},
+      {"encrypted", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.flags = 1; })}, {}, cannot_extract},
+      {"bzip2", {file_item("game.exe", kExe, 12)}, {}, cannot_extract},
+      {"multi-disk", {exe}, ZipLayout{1, std::nullopt}, cannot_extract},
+      {"broken local header", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.break_local_header = true; })},
+       {}, cannot_extract},
+      {"content longer than declared",
+       {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
+       {}, cannot_extract},
+      {"content shorter than declared",
+       {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() + 3); })},
+       {}, cannot_extract},
+      {"deflate longer than declared",
+       {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
+       {}, cannot_extract},
+      {"CRC mismatch", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.crc = 0x12345678; })}, {}, cannot_extract},
+      {"deflate CRC mismatch", {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.crc = 1; })}, {},
+       cannot_extract},
+      {"end record claims more entries", {exe}, ZipLayout{0, 3}, cannot_extract},
+  };
+}
+
+TEST_F(InstallTest, HostileArchivesLeaveNothingBehind) {
+  seed_index();
+  const std::string before = index_bytes();
+  for (const auto& c : hostile_cases()) {
+    SCOPED_TRACE(c.label);
+    auto result = install(make_zip(c.items, c.layout));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, c.message);
+    EXPECT_TRUE(game_folders(42).empty());
+    EXPECT_EQ(index_bytes(), before);
+  }
+  // Nothing outside the library was touched by the parent-folder entries either.
+  EXPECT_FALSE(fs::exists(root / "games" / "evil.exe"));
+  EXPECT_FALSE(fs::exists(root / "evil.exe"));
+}
+
+TEST_F(InstallTest, NotAZipAndTooManyEntries) {
+  seed_index();
+  const std::string before = index_bytes();
+  auto garbage = install("this is not a zip archive at all, not even close");
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error().text, cannot_extract);
+
+  std::vector<ZipItem> many;
+  many.reserve(200001);
+  for (int i = 0; i < 200001; ++i) many.push_back(file_item("f" + std::to_string(i), ""));
+  auto too_many = install(make_zip(many));
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().text, library::text::too_many_entries);
+  EXPECT_TRUE(game_folders(42).empty());
+  EXPECT_EQ(index_bytes(), before);
+}
+
+TEST_F(InstallTest, DeclaredSizesBeyondTheFreeSpaceAreRefusedUpFront) {
+  std::vector<ZipItem> items{file_item("game.exe", kExe)};
+  // 40 entries declaring 4 GB each: 160 GB, more than this disk has, none of it real.
+  for (int i = 0; i < 40; ++i)
+    items.push_back(with(file_item("big" + std::to_string(i), ""), [](ZipItem& it) { it.declared_size = 4000000000u; }));
+  auto result = install(make_zip(items));
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(root.c_str(), &st), 0);
+  const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  if (free >= 160000000000ull + kExe.size()) GTEST_SKIP() << "this disk has room for the declared sizes";
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().text.starts_with(
+      "Not enough disk space to install: the game needs about 160.0 GB free, but only "))
+      << result.error().text;
+  EXPECT_TRUE(result.error().text.ends_with(" GB is available on this drive."));
+  EXPECT_TRUE(game_folders(42).empty());
+}
+
+TEST(GigabytesText, OneDecimalRounded) {
+  EXPECT_EQ(library::gigabytes_one_decimal(12340000000ull), "12.3");
+  EXPECT_EQ(library::gigabytes_one_decimal(4500000000ull), "4.5");
+  EXPECT_EQ(library::gigabytes_one_decimal(1268435456ull), "1.3");
+  EXPECT_EQ(library::gigabytes_one_decimal(0), "0.0");
+  EXPECT_EQ(library::gigabytes_one_decimal(UINT64_MAX), "18446744073.7");
+}
+
+struct Choice {
+  const char* label;
+  std::vector<ZipItem> items;
+  std::string chosen;        // empty: refused
+  std::string_view message;  // when refused
+};
+
+std::string manifest(const std::string& exe, std::size_t pad_to = 0) {
+  std::string text = "{\"executable\":\"" + exe + "\"}";
+  if (text.size() < pad_to) text.append(pad_to - text.size(), ' ');
+  return text;
+}
+
+TEST_F(InstallTest, ExecutableChoice) {
+  const std::vector<Choice> cases = {
+      {"one executable in a sub-folder", {file_item("bin/game.exe", kExe), file_item("data.pak", "d")}, "bin/game.exe",
+       {}},
+      {"root Game.EXE among two", {file_item("Game.EXE", kExe), file_item("tools/setup.exe", kExe)}, "Game.EXE", {}},
+      {"two in sub-folders", {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe)}, "",
+       library::text::no_executable},
+      {"no entries", {}, "", library::text::no_executable},
+      {"only data", {file_item("readme.txt", "hi")}, "", library::text::no_executable},
+      {"manifest names one of two",
+       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("b/two.exe"))},
+       "b/two.exe", {}},
+      {"manifest stored as Quarnell.JSON",
+       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("Quarnell.JSON", manifest("a/one.exe"))},
+       "a/one.exe", {}},
+      {"manifest in a sub-folder is ignored",
+       {file_item("bin/game.exe", kExe), file_item("bin/quarnell.json", manifest("nothing.exe"))}, "bin/game.exe", {}},
+      {"manifest match is exact",
+       {file_item("bin/game.exe", kExe), file_item("quarnell.json", manifest("Bin/Game.exe"))}, "",
+       library::text::manifest_bad},
+      {"manifest of 4096 bytes",
+       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4096))},
+       "a/one.exe", {}},
+      {"manifest of 4097 bytes",
+       {file_item("a/one.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4097))}, "",
+       library::text::manifest_bad},
+      {"manifest with an extra key",
+       {file_item("game.exe", kExe), file_item("quarnell.json", R"({"executable":"game.exe","args":"-x"})")}, "",
+       library::text::manifest_bad},
+      {"manifest not JSON", {file_item("game.exe", kExe), file_item("quarnell.json", "executable=game.exe")}, "",
+       library::text::manifest_bad},
+      {"manifest naming a non-executable",
+       {file_item("game.exe", kExe), file_item("data.bin", "d"), file_item("quarnell.json", manifest("data.bin"))}, "",
+       library::text::manifest_bad},
+      {"manifest naming an unsafe path", {file_item("game.exe", kExe), file_item("quarnell.json", manifest("../game.exe"))},
+       "", unsafe_path},
+      {"manifest is a folder", {file_item("game.exe", kExe), folder_item("quarnell.json/")}, "",
+       library::text::manifest_bad},
+      {"deflate entries", {file_item("game.exe", std::string(200000, 'z'), 8), file_item("big.dat", std::string(70000, 'q'), 8)},
+       "game.exe", {}},
+  };
+  std::uint64_t id = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ++id;
+    auto result = install(make_zip(c.items), id);
+    if (c.chosen.empty()) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().text, c.message);
+      EXPECT_TRUE(game_folders(id).empty());
+      EXPECT_FALSE(index().contains(id));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error().text;
+    const auto entries = index();
+    ASSERT_TRUE(entries.contains(id));
+    const auto& entry = entries.at(id);
+    EXPECT_EQ(entry.executable, c.chosen);
+    const fs::path folder = root / "games" / entry.folder;
+    EXPECT_EQ(entry.exe_hash, *library::sha256_file(folder / c.chosen));
+    // Every file recorded with its digest, folders not.
+    std::size_t files = 0;
+    for (const auto& item : c.items) {
+      if (item.name.ends_with("/")) continue;
+      ++files;
+      ASSERT_TRUE(entry.files.contains(item.name)) << item.name;
+      EXPECT_EQ(entry.files.at(item.name), *library::sha256_file(folder / item.name));
+      EXPECT_EQ(read_file(folder / item.name), item.data);
+    }
+    EXPECT_EQ(entry.files.size(), files);
+  }
+}
+
+TEST_F(InstallTest, RecordsTheEntryAndNeverAppliesArchiveModes) {
+  ZipItem setuid = file_item("bin/game.exe", kExe);
+  setuid.external = 0104777u << 16;  // setuid, world-writable
+  ZipItem folder = folder_item("saves/");
+  folder.external = 040777u << 16;
+  std::vector<std::uint64_t> progress;
+  auto result = install(make_zip({folder, setuid, file_item("data/a.pak", "aaa")}), 42, "",
+                        [&](std::uint64_t done, std::uint64_t total, std::uint64_t entry, std::uint64_t entries) {
+                          progress.insert(progress.end(), {done, total, entry, entries});
+                        });
+  ASSERT_TRUE(result.has_value()) << result.error().text;
+  const auto entry = index().at(42);
+  EXPECT_EQ(entry.version, "1.0");
+  EXPECT_EQ(entry.sha256, std::string(64, 'a'));
+  EXPECT_EQ(entry.drive, "");
+  EXPECT_TRUE(entry.folder.starts_with("game-42-"));
+  EXPECT_EQ(entry.folder.size(), std::string("game-42-").size() + 6);
+  const fs::path dir = root / "games" / entry.folder;
+  EXPECT_TRUE(fs::is_directory(dir / "saves"));
+  const auto exe_perms = fs::status(dir / "bin/game.exe").permissions();
+  EXPECT_EQ(exe_perms & (fs::perms::set_uid | fs::perms::others_write | fs::perms::owner_exec), fs::perms::none);
+  EXPECT_EQ(fs::status(dir / "saves").permissions() & fs::perms::others_write, fs::perms::none);
+  const std::uint64_t total = kExe.size() + 3;
+  EXPECT_EQ(progress, (std::vector<std::uint64_t>{kExe.size(), total, 2, 3, total, total, 3, 3}));
+}
+
+TEST_F(InstallTest, UpdateKeepsTheOldFolderAndAMoveCleansItUp) {
+  const auto first = make_zip({file_item("game.exe", kExe), file_item("save.dat", "fresh")});
+  ASSERT_TRUE(install(first).has_value());
+  const std::string old_folder = index().at(42).folder;
+
+  // Update on the same drive: the new folder is used, the old one stays on disk.
+  ASSERT_TRUE(install(make_zip({file_item("game.exe", kExe + "v2"), file_item("save.dat", "fresh")})).has_value());
+  const std::string new_folder = index().at(42).folder;
+  EXPECT_NE(new_folder, old_folder);
+  EXPECT_TRUE(fs::exists(root / "games" / old_folder / "game.exe"));
+
+  // The player changes a save, then moves the game to drive D.
+  write_file(root / "games" / new_folder / "save.dat", "my progress");
+  const fs::path drive = bind_drive('D', data / "disk-d");
+  fs::create_directories(drive);
+  ASSERT_TRUE(install(make_zip({file_item("game.exe", kExe + "v2"), file_item("save.dat", "fresh")}), 42, "D")
+                  .has_value());
+  const auto moved = index().at(42);
+  EXPECT_EQ(moved.drive, "D");
+  EXPECT_TRUE(fs::exists(drive / "QuarnellLibrary" / "games" / moved.folder / "game.exe"));
+  EXPECT_FALSE(fs::exists(root / "games" / new_folder / "game.exe"));
+  EXPECT_EQ(read_file(root / "games" / new_folder / "save.dat"), "my progress");
+}
+
+TEST_F(InstallTest, UnsavableIndexDeletesTheNewFolder) {
+  ASSERT_TRUE(install(make_zip({file_item("game.exe", kExe)})).has_value());
+  const std::string before = index_bytes();
+  const std::string kept = index().at(42).folder;
+  // A folder where the temporary file would go cannot be made: take away write permission.
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::remove);
+  auto result = install(make_zip({file_item("game.exe", kExe + "new")}));
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, library::text::write_failed);
+  EXPECT_EQ(game_folders(42), std::vector<std::string>{kept});
+  EXPECT_EQ(index_bytes(), before);
+}
+
+TEST_F(InstallTest, UnreadableIndexStopsBeforeAnything) {
+  write_file(root / "installed_games.json", "[]");
+  auto result = install(make_zip({file_item("game.exe", kExe)}));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, library::text::index_unreadable);
+  EXPECT_FALSE(fs::exists(root / "games"));
+}
+
+}  // namespace
+}  // namespace qn::test

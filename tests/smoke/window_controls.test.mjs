@@ -1,0 +1,106 @@
+// The page's own title bar drives the real window: its empty space drags it, its buttons
+// maximize, restore, minimize and close it; local storage outlives the run.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  startXvfb, startWindowManager, tempDir, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage, freePort,
+} from './xvfb.mjs';
+
+const program = process.env.QN_PROGRAM;
+const artifacts = process.env.QN_ARTIFACTS;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Offsets of the title bar's parts within the window, from its right edge for the buttons.
+const header = { y: 28, emptyX: 800, maxFromRight: 79, minFromRight: 131, closeFromRight: 27 };
+
+async function click(env, x, y) {
+  await xdotool(env, 'mousemove', String(x), String(y));
+  await sleep(150);
+  await xdotool(env, 'click', '1');
+  await sleep(800);
+}
+
+async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
+    await sleep(200);
+  }
+}
+
+test('title bar drags, maximizes, restores, minimizes and closes the window', { timeout: 240000 }, async (t) => {
+  const x = await startXvfb();
+  t.after(() => x.stop());
+  const wm = await startWindowManager(x.env);
+  t.after(() => wm.stop());
+  const home = tempDir();
+  const dataHome = join(home, 'data');
+  const debugPort = freePort();
+  const env = { ...x.env, XDG_DATA_HOME: dataHome, HOME: home, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}` };
+  mkdirSync(artifacts, { recursive: true });
+
+  const app = spawn(program, [], { env, stdio: 'ignore' });
+  t.after(() => app.kill('SIGKILL'));
+  const id = await waitForWindow(env, '^Quarnell$');
+  await until('the page to draw', async () => (await screenshot(env, join(artifacts, 'controls-start.png'))) >= 40, 30000);
+  await sleep(1000);
+  assert.equal(await evaluateInPage(debugPort, "localStorage.setItem('qn-smoke', '\"kept\"'), 'ok'"), 'ok');
+
+  const g0 = await geometry(env, id);
+  await xdotool(env, 'mousemove', String(g0.x + header.emptyX), String(g0.y + header.y));
+  await xdotool(env, 'mousedown', '1');
+  for (const step of [20, 50, 80, 100]) {
+    await sleep(120);
+    await xdotool(env, 'mousemove', String(g0.x + header.emptyX + step), String(g0.y + header.y + step * 0.8));
+  }
+  await sleep(200);
+  await xdotool(env, 'mouseup', '1');
+  const g1 = await until('the window to move', async () => {
+    const g = await geometry(env, id);
+    return g.x !== g0.x || g.y !== g0.y ? g : null;
+  });
+  assert.ok(Math.abs(g1.x - g0.x - 100) <= 12 && Math.abs(g1.y - g0.y - 80) <= 12, `moved to ${g1.x},${g1.y} from ${g0.x},${g0.y}`);
+  assert.equal(g1.width, 1260);
+
+  await click(env, g1.x + g1.width - header.maxFromRight, g1.y + header.y);
+  const big = await until('maximize', async () => {
+    const g = await geometry(env, id);
+    return g.width > 1260 ? g : null;
+  });
+  assert.ok(big.width >= 1590 && big.height >= 900, `maximized to ${big.width}x${big.height}`);
+  await screenshot(env, join(artifacts, 'controls-maximized.png'));
+
+  await click(env, big.x + big.width - header.maxFromRight, big.y + header.y);
+  const back = await until('restore', async () => {
+    const g = await geometry(env, id);
+    return g.width === 1260 ? g : null;
+  });
+  assert.equal(back.height, 820);
+
+  await click(env, back.x + back.width - header.minFromRight, back.y + header.y);
+  await until('minimize', async () => (await xdotool(env, 'getwindowname', id).then(() => xprop(env, id))).includes('HIDDEN'));
+  await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
+  await sleep(800);
+
+  const g2 = await geometry(env, id);
+  await click(env, g2.x + g2.width - header.closeFromRight, g2.y + header.y);
+  assert.equal(await waitExit(app, 30000), 0, 'the close button ends the program');
+
+  // The next run finds what the page stored.
+  const again = spawn(program, [], { env, stdio: 'ignore' });
+  t.after(() => again.kill('SIGKILL'));
+  await waitForWindow(env, '^Quarnell$');
+  assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"kept"');
+});
+
+async function xprop(env, id) {
+  const { execFile } = await import('node:child_process');
+  return new Promise((resolve) => {
+    execFile('xprop', ['-id', id, '_NET_WM_STATE'], { env }, (err, stdout) => resolve(err ? '' : stdout));
+  });
+}
