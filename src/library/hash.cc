@@ -34,7 +34,7 @@ struct MdCtxFree {
 
 // Large enough that the digest, not the system calls, sets the pace, and small enough to stay in
 // the core's cache between the copy and the digest; fixed, whatever the file.
-constexpr std::size_t kPiece = 128 << 10;
+constexpr std::size_t kPiece = 64 << 10;
 
 auto failed() { return fail(std::string(kHashFailed)); }
 

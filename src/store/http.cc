@@ -1,11 +1,13 @@
 #include "store/http.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -116,8 +118,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       t->stopped = true;
       return 0;
     }
-    // A sink may wait (a paused download); that wait is not the server's silence.
-    t->last_activity = SteadyClock::now();
     return n;
   }
   const std::uint64_t limit = t->request->body_limit;
@@ -161,23 +161,52 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
   return 0;
 }
 
-struct CaContext {
-  std::string pem;
+// The trusted roots, parsed once per process: the system store that libcurl would load, plus the
+// extra authority of the test options. Loading the system bundle costs tens of milliseconds with
+// OpenSSL 3, far more than a block request should spend on it; a store is never changed once made.
+struct StoreFree {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
 };
 
-CURLcode add_extra_ca(CURL* /*easy*/, void* ssl_ctx, void* user) {
-  auto* ca = static_cast<CaContext*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  BIO* bio = BIO_new_mem_buf(ca->pem.data(), static_cast<int>(ca->pem.size()));
-  if (bio == nullptr) return CURLE_OUT_OF_MEMORY;
-  int added = 0;
-  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    if (X509_STORE_add_cert(store, cert) == 1) ++added;
-    X509_free(cert);
+X509_STORE* trusted_roots(const std::string& system_bundle, const std::string& system_folder,
+                          const std::string& extra_pem) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<X509_STORE, StoreFree>> made;
+  std::lock_guard lock(mutex);
+  const std::string key = system_bundle + '\n' + system_folder + '\n' + extra_pem;
+  if (auto found = made.find(key); found != made.end()) return found->second.get();
+  std::unique_ptr<X509_STORE, StoreFree> roots(X509_STORE_new());
+  if (!roots) return nullptr;
+  bool loaded = false;
+  if (!system_bundle.empty()) loaded = X509_STORE_load_file(roots.get(), system_bundle.c_str()) == 1;
+  if (!system_folder.empty()) loaded = X509_STORE_load_path(roots.get(), system_folder.c_str()) == 1 || loaded;
+  if (!loaded) X509_STORE_set_default_paths(roots.get());
+  ERR_clear_error();
+  if (!extra_pem.empty()) {
+    BIO* bio = BIO_new_mem_buf(extra_pem.data(), static_cast<int>(extra_pem.size()));
+    if (bio == nullptr) return nullptr;
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+      if (X509_STORE_add_cert(roots.get(), cert) == 1) ++added;
+      X509_free(cert);
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    if (added == 0) return nullptr;
   }
-  BIO_free(bio);
-  return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+  return made.emplace(key, std::move(roots)).first->second.get();
+}
+
+CURLcode use_trusted_roots(CURL* /*easy*/, void* ssl_ctx, void* user) {
+  auto* roots = static_cast<X509_STORE*>(user);
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), roots);  // takes its own reference
+  return CURLE_OK;
+}
+
+std::string info_text(CURL* easy, CURLINFO what) {
+  char* value = nullptr;
+  if (curl_easy_getinfo(easy, what, &value) != CURLE_OK || value == nullptr) return {};
+  return value;
 }
 
 template <class T>
@@ -205,12 +234,14 @@ Response perform(const Request& request, const HttpOptions& options) {
   t.response = &response;
   t.easy = e;
 
-  CaContext ca;
+  std::string extra_pem;
   if (!options.extra_ca_file.empty()) {
     auto pem = files::read_bounded(options.extra_ca_file, 1 << 20);
     if (!pem) return response;
-    ca.pem = std::move(*pem);
+    extra_pem = std::move(*pem);
   }
+  X509_STORE* roots = trusted_roots(info_text(e, CURLINFO_CAINFO), info_text(e, CURLINFO_CAPATH), extra_pem);
+  if (roots == nullptr) return response;
 
   SList headers;
   SList connect_to;
@@ -248,10 +279,11 @@ Response perform(const Request& request, const HttpOptions& options) {
     ok = ok && set(e, CURLOPT_CONNECT_TO, connect_to.get());
     ok = ok && set(e, CURLOPT_PROXY, "");  // the mapping names the test server itself
   }
-  if (!ca.pem.empty()) {
-    ok = ok && set(e, CURLOPT_SSL_CTX_FUNCTION, &add_extra_ca);
-    ok = ok && set(e, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&ca));
-  }
+  // libcurl loads no roots of its own; the context gets the shared, already parsed ones.
+  ok = ok && set(e, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  ok = ok && set(e, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  ok = ok && set(e, CURLOPT_SSL_CTX_FUNCTION, &use_trusted_roots);
+  ok = ok && set(e, CURLOPT_SSL_CTX_DATA, static_cast<void*>(roots));
   ok = ok && set(e, CURLOPT_HEADERFUNCTION, &on_header);
   ok = ok && set(e, CURLOPT_HEADERDATA, static_cast<void*>(&t));
   ok = ok && set(e, CURLOPT_WRITEFUNCTION, &on_body);

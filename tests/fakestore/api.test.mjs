@@ -14,12 +14,23 @@ async function shop(t, account = {}) {
   await store.ok({
     cmd: 'set',
     games: [
-      { id: 7, title: 'Seven', version: '1.0', build: 'b7', genre: 'Puzzle', price: '$5', amount: 5, currency: 'USD',
-        achievements: [{ name: 'First' }] },
+      {
+        id: 7,
+        title: 'Seven',
+        version: '1.0',
+        build: 'b7',
+        genre: 'Puzzle',
+        price: '$5',
+        amount: 5,
+        currency: 'USD',
+        achievements: [{ name: 'First' }],
+      },
       { id: 8, title: 'Eight', version: '2.0', sha256: 'f'.repeat(64) },
       { id: 9, title: 'Hidden', version: '1.0', published: false },
     ],
-    accounts: [{ codes: [CODE, OTHER_CODE], name: 'Ada', token: 'tok', library: [7, { id: 8, order: 88 }], ...account }],
+    accounts: [
+      { codes: [CODE, OTHER_CODE], name: 'Ada', token: 'tok', library: [7, { id: 8, order: 88 }], ...account },
+    ],
   });
   return { store, build };
 }
@@ -61,22 +72,50 @@ test('exchange: the e-mail challenge, a rejected code, trust and its absence', a
 test('exchange: five wrong e-mail codes expire the pairing; a forced challenge is answered as set', async (t) => {
   const { store } = await shop(t, { email_code: '12345678' });
   const answers = [];
-  for (let i = 0; i < 5; i++) answers.push((await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '1', trust: false })).json.challenge);
+  for (let i = 0; i < 5; i++)
+    answers.push((await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '1', trust: false })).json.challenge);
   assert.deepEqual(answers, ['retry', 'retry', 'retry', 'retry', 'expired']);
-  assert.equal((await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '12345678', trust: false })).status, 401);
+  assert.equal(
+    (await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '12345678', trust: false })).status,
+    401,
+  );
 
   await store.ok({ cmd: 'set', accounts: [{ code: CODE, challenge: 'wait' }] });
-  assert.deepEqual((await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '', trust: false })).json, { challenge: 'wait' });
+  assert.deepEqual((await api(store, 'exchange', { code: CODE, device: DEVICE, otp: '', trust: false })).json, {
+    challenge: 'wait',
+  });
 });
 
 test('library: pages of the set size with "more", entries the test bent on purpose', async (t) => {
   const { store, build } = await shop(t);
   const first = await api(store, 'library', { page: 1 }, 'tok');
   assert.deepEqual(first.json, {
-    name: 'Ada', staff: false, more: false,
+    name: 'Ada',
+    staff: false,
+    more: false,
     games: [
-      { id: 7, order: 1000, title: 'Seven', version: '1.0', sha256: build.sha256, cover: '', gallery: [], summary: '', released: '' },
-      { id: 8, order: 88, title: 'Eight', version: '2.0', sha256: 'f'.repeat(64), cover: '', gallery: [], summary: '', released: '' },
+      {
+        id: 7,
+        order: 1000,
+        title: 'Seven',
+        version: '1.0',
+        sha256: build.sha256,
+        cover: '',
+        gallery: [],
+        summary: '',
+        released: '',
+      },
+      {
+        id: 8,
+        order: 88,
+        title: 'Eight',
+        version: '2.0',
+        sha256: 'f'.repeat(64),
+        cover: '',
+        gallery: [],
+        summary: '',
+        released: '',
+      },
     ],
   });
   await store.ok({
@@ -86,13 +125,25 @@ test('library: pages of the set size with "more", entries the test bent on purpo
   });
   const pages = [];
   for (let n = 1; n <= 4; n++) pages.push((await api(store, 'library', { page: n }, 'tok')).json);
-  assert.deepEqual(pages.map((p) => [p.games.length, p.more]), [[1, true], [1, true], [1, false], [0, false]]);
+  assert.deepEqual(
+    pages.map((p) => [p.games.length, p.more]),
+    [
+      [1, true],
+      [1, true],
+      [1, false],
+      [0, false],
+    ],
+  );
   assert.equal(pages[1].games[0].sha256, 'g'.repeat(64));
   assert.equal(pages[0].staff, true);
   const log = store.log().filter((e) => e.endpoint === 'library');
-  assert.deepEqual(log.map((e) => e.page), [1, 1, 2, 3, 4]);
+  assert.deepEqual(
+    log.map((e) => e.page),
+    [1, 1, 2, 3, 4],
+  );
 
-  for (const body of [{}, { page: 0 }, { page: '1' }]) assert.equal((await api(store, 'library', body, 'tok')).status, 400);
+  for (const body of [{}, { page: 0 }, { page: '1' }])
+    assert.equal((await api(store, 'library', body, 'tok')).status, 400);
 });
 
 test('session: every account endpoint refuses a missing or unknown token', async (t) => {
@@ -121,7 +172,8 @@ test('download: a ticket for the owned order and current build, renewed with a f
     [{ ...ask, sha256: '0'.repeat(64) }, 409],
     [{ id: 8, order: 88, sha256: 'f'.repeat(64) }, 409], // a game without a build
   ];
-  for (const [body, status] of cases) assert.equal((await api(store, 'download', body, 'tok')).status, status, JSON.stringify(body));
+  for (const [body, status] of cases)
+    assert.equal((await api(store, 'download', body, 'tok')).status, status, JSON.stringify(body));
 });
 
 test('download: streamed builds, other hosts and ticket fields set by the test', async (t) => {
@@ -133,7 +185,10 @@ test('download: streamed builds, other hosts and ticket fields set by the test',
   assert.deepEqual(Object.keys(streamed), ['url']);
   assert.match(streamed.url, /^https:\/\/www\.brackenholt\.example\//);
 
-  await store.ok({ cmd: 'set', games: games({ ticket: { size: 400000000001, chunks: null }, renew_ticket: { url: 'http://x/' } }) });
+  await store.ok({
+    cmd: 'set',
+    games: games({ ticket: { size: 400000000001, chunks: null }, renew_ticket: { url: 'http://x/' } }),
+  });
   assert.deepEqual(Object.keys((await api(store, 'download', ask, 'tok')).json), ['url', 'size']);
   assert.equal((await api(store, 'download', { ...ask, renew: true }, 'tok')).json.url, 'http://x/');
 });
@@ -145,10 +200,16 @@ test('launch and achievements', async (t) => {
   assert.match(launch.ticket, /^[0-9a-f]{64}$/);
   assert.match(launch.gameToken, /^[0-9a-f]{64}$/);
   assert.equal((await api(store, 'launch', { ...ask, sha256: 'a'.repeat(64) }, 'tok')).status, 409);
-  await store.ok({ cmd: 'set', games: [{ id: 7, title: 'Seven', version: '1.0', build: 'b7', launch: { gameToken: null } }] });
+  await store.ok({
+    cmd: 'set',
+    games: [{ id: 7, title: 'Seven', version: '1.0', build: 'b7', launch: { gameToken: null } }],
+  });
   assert.equal((await api(store, 'launch', ask, 'tok')).json.gameToken, null);
 
-  assert.deepEqual((await api(store, 'achievements', { id: 8, order: 88, sha256: 'x' }, 'tok')).json, { id: 8, achievements: [] });
+  assert.deepEqual((await api(store, 'achievements', { id: 8, order: 88, sha256: 'x' }, 'tok')).json, {
+    id: 8,
+    achievements: [],
+  });
   assert.equal((await api(store, 'achievements', { id: 8, order: 1, sha256: 'x' }, 'tok')).status, 403);
 });
 
@@ -157,7 +218,10 @@ test('support and community: answers set per operation, plausible defaults other
   const list = (await api(store, 'support', { op: 'list', view: 'mine', page: 0, query: '' }, 'tok')).json;
   assert.ok(Array.isArray(list.items) && typeof list.stats === 'object');
   assert.deepEqual((await api(store, 'community', { op: 'friends' }, 'tok')).json, {});
-  await store.ok({ cmd: 'set', settings: { support: { detail: { ticket: { id: 3 } } }, community: { friends: { friends: [] } } } });
+  await store.ok({
+    cmd: 'set',
+    settings: { support: { detail: { ticket: { id: 3 } } }, community: { friends: { friends: [] } } },
+  });
   assert.deepEqual((await api(store, 'support', { op: 'detail', id: 3 }, 'tok')).json, { ticket: { id: 3 } });
   assert.deepEqual((await api(store, 'community', { op: 'friends' }, 'tok')).json, { friends: [] });
   assert.equal((await api(store, 'support', [1, 2], 'tok')).status, 400);
@@ -168,7 +232,9 @@ test('catalog and status: public pages, the query route, and a store without pre
   await store.ok({ cmd: 'set', settings: { catalog_page_size: 1 } });
   const first = await api(store, 'catalog?page=1');
   assert.equal(first.status, 200);
-  assert.deepEqual(first.json.games, [{ id: 7, title: 'Seven', version: '1.0', genre: 'Puzzle', price: '$5', amount: 5, currency: 'USD' }]);
+  assert.deepEqual(first.json.games, [
+    { id: 7, title: 'Seven', version: '1.0', genre: 'Puzzle', price: '$5', amount: 5, currency: 'USD' },
+  ]);
   assert.equal(first.json.more, true);
   const second = await request(store, { path: '/?rest_route=/skeln-store/v1/launcher/catalog&page=2' });
   const page2 = JSON.parse(second.body);
@@ -180,8 +246,14 @@ test('catalog and status: public pages, the query route, and a store without pre
   assert.equal((await api(store, 'status')).status, 404);
   const query = await request(store, { path: '/?rest_route=/skeln-store/v1/launcher/status' });
   assert.equal(query.status, 200);
-  const routes = store.log().slice(-2).map((e) => [e.endpoint, e.route]);
-  assert.deepEqual(routes, [['status', 'pretty'], ['status', 'query']]);
+  const routes = store
+    .log()
+    .slice(-2)
+    .map((e) => [e.endpoint, e.route]);
+  assert.deepEqual(routes, [
+    ['status', 'pretty'],
+    ['status', 'query'],
+  ]);
 });
 
 test('unknown routes and wrong methods answer 404 as the web site would', async (t) => {
@@ -190,5 +262,15 @@ test('unknown routes and wrong methods answer 404 as the web site would', async 
   assert.equal((await api(store, 'library', undefined, 'tok')).status, 404);
   assert.equal((await api(store, 'status', {})).status, 404);
   assert.equal((await request(store, { path: '/shop/' })).status, 404);
-  assert.equal((await request(store, { path: API + 'library', method: 'POST', body: '{oops', headers: { 'x-skeln-session': 'tok' } })).status, 400);
+  assert.equal(
+    (
+      await request(store, {
+        path: API + 'library',
+        method: 'POST',
+        body: '{oops',
+        headers: { 'x-skeln-session': 'tok' },
+      })
+    ).status,
+    400,
+  );
 });

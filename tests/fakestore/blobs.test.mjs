@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
+import https from 'node:https';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -21,7 +22,8 @@ async function blobStore(t, spec) {
   });
   const ticket = (await api(store, 'download', { id: 1, order: 5, sha256: build.sha256 }, 'tok')).json;
   const target = new URL(ticket.url);
-  const get = (headers = {}, host = target.hostname) => request(store, { host, path: target.pathname + target.search, headers });
+  const get = (headers = {}, host = target.hostname) =>
+    request(store, { host, path: target.pathname + target.search, headers });
   return { store, build, ticket, get };
 }
 
@@ -51,7 +53,11 @@ test('ranges: one range, open end, suffix, the whole file, and ranges past the e
 
 test('generated builds: one hash per started block, and every range agrees with them', async (t) => {
   const { store } = await blobStore(t, { seed: 'x', size: 10 });
-  const sizes = [[3 * BLOCK, 3], [3 * BLOCK + 1, 4], [1, 1]];
+  const sizes = [
+    [3 * BLOCK, 3],
+    [3 * BLOCK + 1, 4],
+    [1, 1],
+  ];
   for (const [size, count] of sizes) {
     const build = await store.ok({ cmd: 'add_build', name: `g${size}`, seed: 'same', size });
     assert.equal(build.chunks.length, count, String(size));
@@ -66,7 +72,8 @@ test('generated builds: one hash per started block, and every range agrees with 
   await store.ok({ cmd: 'set', games: [{ id: 1, title: 'One', version: '1', build: 'a' }] });
   const ticket = (await api(store, 'download', { id: 1, order: 5, sha256: a.sha256 }, 'tok')).json;
   const target = new URL(ticket.url);
-  const fetchRange = (range) => request(store, { host: target.hostname, path: target.pathname + target.search, headers: { range } });
+  const fetchRange = (range) =>
+    request(store, { host: target.hostname, path: target.pathname + target.search, headers: { range } });
   const third = await fetchRange(`bytes=${2 * BLOCK}-${3 * BLOCK - 1}`);
   assert.equal(third.body.length, BLOCK);
   assert.equal(sha(third.body), a.chunks[2]);
@@ -76,7 +83,13 @@ test('generated builds: one hash per started block, and every range agrees with 
   // A range that starts inside a key-stream block still lines up.
   const inner = await fetchRange(`bytes=${2 * BLOCK + 5}-${2 * BLOCK + 20}`);
   assert.deepEqual(inner.body, third.body.subarray(5, 21));
-  assert.deepEqual(store.log().slice(-3).map((e) => e.block), [2, 3, 2]);
+  assert.deepEqual(
+    store
+      .log()
+      .slice(-3)
+      .map((e) => e.block),
+    [2, 3, 2],
+  );
 });
 
 test('file builds are read as they are on disk, and the whole hash is the build hash', async (t) => {
@@ -123,9 +136,43 @@ test('update manifest and packages: served as set, 404 before', async (t) => {
 
   await store.ok({ cmd: 'set_update', manifest: { schema: 2 } });
   assert.deepEqual(JSON.parse((await request(store, { path: '/launcher/update.json' })).body), { schema: 2 });
-  await store.ok({ cmd: 'set_file', path: '/my-account/', text: '<!doctype html><p>Account</p>', content_type: 'text/html' });
+  await store.ok({
+    cmd: 'set_file',
+    path: '/my-account/',
+    text: '<!doctype html><p>Account</p>',
+    content_type: 'text/html',
+  });
   const page = await request(store, { path: '/my-account/' });
   assert.equal(page.headers['content-type'], 'text/html');
   await store.ok({ cmd: 'set_update', manifest: null });
   assert.equal((await request(store, { path: '/launcher/update.json' })).status, 404);
+});
+
+test('a client that hangs up inside a block leaves the store serving', async (t) => {
+  const { store, get, ticket } = await blobStore(t, { seed: 'g', size: 2 * BLOCK });
+  const url = new URL(ticket.url);
+  await new Promise((resolve) => {
+    const req = https.request({
+      host: '127.0.0.1',
+      port: store.port,
+      servername: url.hostname,
+      path: url.pathname + url.search,
+      headers: { host: url.hostname, range: `bytes=0-${BLOCK - 1}` },
+      ca: fs.readFileSync(store.ca),
+      agent: false,
+    });
+    req.on('response', (res) => res.once('data', () => req.destroy()));
+    req.on('close', resolve);
+    req.on('error', () => {});
+    req.end();
+  });
+  let entry;
+  while (entry?.outcome === undefined) {
+    await new Promise((r) => setTimeout(r, 20));
+    entry = store.log().findLast((e) => e.endpoint === 'blob');
+  }
+  assert.equal(entry.outcome, 'client gone');
+  const again = await get({ range: `bytes=${BLOCK}-${BLOCK + 3}` });
+  assert.equal(again.status, 206);
+  assert.equal(again.body.length, 4);
 });

@@ -30,7 +30,10 @@ export async function freshStore(t, options = {}) {
 
 // Resolves with { status, headers, body (Buffer) }, or { error } when no whole answer arrived
 // (with `partial`, the bytes that did).
-export function request(store, { method = 'GET', host = HOST, path: target = '/', headers = {}, body, ca, timeout = 30000 } = {}) {
+export function request(
+  store,
+  { method = 'GET', host = HOST, path: target = '/', headers = {}, body, ca, timeout = 30000 } = {},
+) {
   return new Promise((resolve) => {
     const req = https.request({
       host: '127.0.0.1',
@@ -53,7 +56,9 @@ export function request(store, { method = 'GET', host = HOST, path: target = '/'
         else resolve({ error: 'incomplete', status: res.statusCode, partial: Buffer.concat(chunks) });
       });
       res.on('aborted', () => {});
-      res.on('error', (err) => resolve({ error: err.code ?? err.message, status: res.statusCode, partial: Buffer.concat(chunks) }));
+      res.on('error', (err) =>
+        resolve({ error: err.code ?? err.message, status: res.statusCode, partial: Buffer.concat(chunks) }),
+      );
     });
     req.on('timeout', () => req.destroy(Object.assign(new Error('timeout'), { code: 'TIMEOUT' })));
     req.on('error', (err) => {
@@ -65,7 +70,12 @@ export function request(store, { method = 'GET', host = HOST, path: target = '/'
 
 export async function api(store, endpoint, body, token) {
   const headers = token ? { 'x-skeln-session': token } : {};
-  const answer = await request(store, { method: body === undefined ? 'GET' : 'POST', path: API + endpoint, body, headers });
+  const answer = await request(store, {
+    method: body === undefined ? 'GET' : 'POST',
+    path: API + endpoint,
+    body,
+    headers,
+  });
   if (answer.body) answer.json = JSON.parse(answer.body.toString('utf8'));
   return answer;
 }

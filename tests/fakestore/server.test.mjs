@@ -13,7 +13,9 @@ import { API, freshStore, request, tempDir } from './helpers.mjs';
 const SERVER = path.join(path.dirname(fileURLToPath(import.meta.url)), 'server.js');
 
 function runServer(t, stateDir, extra = []) {
-  const child = spawn(process.execPath, [SERVER, '--state-dir', stateDir, ...extra], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(process.execPath, [SERVER, '--state-dir', stateDir, ...extra], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
   t.after(() => child.kill());
   const lines = readline.createInterface({ input: child.stdout });
   const waiting = [];
@@ -33,7 +35,10 @@ test('TLS: the certificate holds for the three store hosts and only with the mad
   const wrongHost = await request(store, { host: 'brackenholt.example.evil', path: API + 'status' });
   assert.equal(wrongHost.error, 'ERR_TLS_CERT_ALTNAME_INVALID');
   const otherCa = await request(store, { path: API + 'status', ca: [] });
-  assert.ok(['UNABLE_TO_VERIFY_LEAF_SIGNATURE', 'UNABLE_TO_GET_ISSUER_CERT_LOCALLY'].includes(otherCa.error), otherCa.error);
+  assert.ok(
+    ['UNABLE_TO_VERIFY_LEAF_SIGNATURE', 'UNABLE_TO_GET_ISSUER_CERT_LOCALLY'].includes(otherCa.error),
+    otherCa.error,
+  );
   assert.equal(store.log().length, 3, 'refused handshakes never reach the store');
 });
 
@@ -53,7 +58,15 @@ test('server.js: first line, answers in order with their ids, exit when stdin en
   child.stdin.write('{"cmd":"add_build","name":"b","seed":"s","size":70000000,"id":1}\n{"cmd":"ping","id":2}\n');
   child.stdin.write('not json\n\n{"cmd":"nope","id":3}\n');
   const answers = [await next(), await next(), await next(), await next()].map((l) => JSON.parse(l));
-  assert.deepEqual(answers.map((a) => [a.id, a.ok]), [[1, true], [2, true], [undefined, false], [3, false]]);
+  assert.deepEqual(
+    answers.map((a) => [a.id, a.ok]),
+    [
+      [1, true],
+      [2, true],
+      [undefined, false],
+      [3, false],
+    ],
+  );
   assert.equal(answers[0].chunks.length, 3);
 
   const store = { port: hello.port, ca: hello.ca };

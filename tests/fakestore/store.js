@@ -38,7 +38,8 @@ function classify(url) {
     if (rest !== null && rest.startsWith(QUERY_PREFIX)) {
       return { kind: 'api', route: 'query', endpoint: rest.slice(QUERY_PREFIX.length).replace(/\/$/, '') };
     }
-    if (url.search.startsWith('?quarn_blob=')) return { kind: 'blob', endpoint: 'blob', token: url.searchParams.get('quarn_blob') };
+    if (url.search.startsWith('?quarn_blob='))
+      return { kind: 'blob', endpoint: 'blob', token: url.searchParams.get('quarn_blob') };
   }
   return { kind: 'file', endpoint: null };
 }
@@ -82,7 +83,7 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
   let entries = [];
   let seq = 0;
 
-  async function answerFor(info, req, url, body, entry) {
+  async function answerFor(info, req, url, body) {
     if (info.kind === 'api') {
       if (info.route === 'pretty' && data.settings.pretty_routes === false)
         return jsonAnswer(404, { code: 'rest_no_route', message: 'Not Found', data: { status: 404 } });
@@ -97,13 +98,21 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
     }
     const file = files.get(url.pathname);
     if (!file || (req.method !== 'GET' && req.method !== 'HEAD'))
-      return bufferAnswer(404, { 'content-type': 'text/html; charset=UTF-8' }, Buffer.from('<!doctype html><title>Not found</title>'));
+      return bufferAnswer(
+        404,
+        { 'content-type': 'text/html; charset=UTF-8' },
+        Buffer.from('<!doctype html><title>Not found</title>'),
+      );
     if (file.build !== undefined) {
       const content = data.builds.get(file.build);
       if (!content) return bufferAnswer(404, { 'content-type': 'text/plain' }, Buffer.from('build not added'));
       return contentAnswer(content, req.headers.range, file.content_type);
     }
-    return bufferAnswer(file.status ?? 200, { 'content-type': file.content_type ?? 'application/octet-stream', ...(file.headers ?? {}) }, file.body);
+    return bufferAnswer(
+      file.status ?? 200,
+      { 'content-type': file.content_type ?? 'application/octet-stream', ...(file.headers ?? {}) },
+      file.body,
+    );
   }
 
   function limitFor(info, url) {
@@ -133,7 +142,9 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
       seq: ++seq,
       time: Date.now(),
       method: req.method,
-      host: String(req.headers.host ?? '').replace(/:\d+$/, '').toLowerCase(),
+      host: String(req.headers.host ?? '')
+        .replace(/:\d+$/, '')
+        .toLowerCase(),
       path: req.url,
       headers: { ...req.headers },
       body: text,
@@ -153,16 +164,17 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
     const fault = takeFault(faults, entry);
     if (fault) entry.fault = fault.kind;
     if (received > MAX_REQUEST_BODY) {
+      entry.status = 413;
       entry.outcome = await send(req, res, jsonAnswer(413, { code: 'too_large' }), null);
       return;
     }
     if (fault?.delay > 0) await sleep(fault.delay);
     if (fault?.kind === 'delay') await sleep(fault.ms ?? 1000);
-    let answer = await answerFor(info, req, url, info.kind === 'api' ? json : undefined, entry);
+    let answer = await answerFor(info, req, url, info.kind === 'api' ? json : undefined);
     answer = bend(answer, fault, limitFor(info, url));
-    entry.outcome = await send(req, res, answer, fault);
-    const noHead = fault?.after === undefined && (entry.outcome === 'dropped' || entry.outcome === 'stalled');
+    const noHead = (fault?.kind === 'drop' || fault?.kind === 'stall') && fault.after === undefined;
     entry.status = noHead ? null : answer.status;
+    entry.outcome = await send(req, res, answer, fault);
   }
 
   const server = https.createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
@@ -218,7 +230,8 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
     },
     expire_urls: () => ({ expired: data.expireUrls() }),
     set_file: (cmd) => {
-      if (typeof cmd.path !== 'string' || !cmd.path.startsWith('/')) throw new Error('a file needs a "path" starting with /');
+      if (typeof cmd.path !== 'string' || !cmd.path.startsWith('/'))
+        throw new Error('a file needs a "path" starting with /');
       if (cmd.remove) {
         files.delete(cmd.path);
         return {};
@@ -236,8 +249,10 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
     },
     set_update: (cmd) => {
       if (cmd.manifest === null) files.delete(UPDATE_PATH);
-      else if (typeof cmd.manifest === 'string') files.set(UPDATE_PATH, { body: Buffer.from(cmd.manifest, 'utf8'), content_type: JSON_TYPE });
-      else if (cmd.manifest !== undefined) files.set(UPDATE_PATH, { body: Buffer.from(JSON.stringify(cmd.manifest)), content_type: JSON_TYPE });
+      else if (typeof cmd.manifest === 'string')
+        files.set(UPDATE_PATH, { body: Buffer.from(cmd.manifest, 'utf8'), content_type: JSON_TYPE });
+      else if (cmd.manifest !== undefined)
+        files.set(UPDATE_PATH, { body: Buffer.from(JSON.stringify(cmd.manifest)), content_type: JSON_TYPE });
       for (const [path, build] of Object.entries(cmd.packages ?? {})) {
         if (!path.startsWith('/')) throw new Error('a package path starts with /');
         files.set(path, { build, content_type: 'application/zip' });

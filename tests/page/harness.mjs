@@ -224,7 +224,7 @@ export function artifact(name) {
 // ---------- the real native side ----------
 
 export function driverPath() {
-  const candidates = [process.env.QN_DRIVER, join(ROOT, 'build/quarnell-driver'), join(ROOT, 'build-lead/quarnell-driver')];
+  const candidates = [process.env.QN_DRIVER, join(ROOT, 'build/quarnell-driver')];
   return candidates.find((p) => p && existsSync(p)) || null;
 }
 

@@ -11,7 +11,14 @@ export function createFx(s) {
   function update() {
     const still = reducedMotion(query && query.matches, prefs);
     doc.body.classList.toggle('still', still);
-    if (still) for (const a of doc.getAnimations()) a.finish();
+    if (!still) return;
+    for (const a of doc.getAnimations()) {
+      try {
+        a.finish();
+      } catch {
+        a.cancel(); // an endless animation cannot finish
+      }
+    }
   }
 
   if (query) query.addEventListener('change', update);

@@ -9,8 +9,18 @@ export const QUERY_PREFIX = '/skeln-store/v1/launcher/';
 
 const GAME_KEYS = ['id', 'order', 'title', 'cover', 'gallery', 'summary', 'released', 'version', 'sha256'];
 // Keys of a game in the test's data that only the store itself sees.
-const PRIVATE_KEYS = new Set(['build', 'achievements', 'ticket', 'renew_ticket', 'launch', 'published', 'sha256',
-  'streamed', 'url_host', 'available']);
+const PRIVATE_KEYS = new Set([
+  'build',
+  'achievements',
+  'ticket',
+  'renew_ticket',
+  'launch',
+  'published',
+  'sha256',
+  'streamed',
+  'url_host',
+  'available',
+]);
 const MAX_OTP_ATTEMPTS = 5;
 
 const hex = (bytes) => randomBytes(bytes).toString('hex');
@@ -34,11 +44,21 @@ export const DEFAULT_SETTINGS = {
 function defaultSupportAnswer(op, account) {
   if (op === 'list') {
     return {
-      items: [], stats: { active: 0, unread: 0, escalated: 0, stale: 0, fixed: 0, total: 0, awaiting: 0, due: 0 },
-      more: false, staff: Boolean(account.staff), lead: false, viewer: 0, team: [], templates: [], announcement: '',
+      items: [],
+      stats: { active: 0, unread: 0, escalated: 0, stale: 0, fixed: 0, total: 0, awaiting: 0, due: 0 },
+      more: false,
+      staff: Boolean(account.staff),
+      lead: false,
+      viewer: 0,
+      team: [],
+      templates: [],
+      announcement: '',
       states: ['Open', 'In progress', 'Waiting for player', 'Escalated', 'Fixed', 'Closed'],
-      categories: ['Appeal', 'Player report', 'Platform'], platforms: ['Quarnell Windows'],
-      priorities: ['Normal', 'Urgent'], done: ['Fixed', 'Closed'], paused: 0,
+      categories: ['Appeal', 'Player report', 'Platform'],
+      platforms: ['Quarnell Windows'],
+      priorities: ['Normal', 'Urgent'],
+      done: ['Fixed', 'Closed'],
+      paused: 0,
     };
   }
   return { id: 0 };
@@ -62,14 +82,17 @@ export class StoreData {
   set({ games, accounts, settings }) {
     if (games !== undefined) {
       if (!Array.isArray(games)) throw new Error('"games" is an array');
-      for (const g of games) if (!g || typeof g !== 'object' || g.id === undefined) throw new Error('every game needs an "id"');
+      for (const g of games)
+        if (!g || typeof g !== 'object' || g.id === undefined) throw new Error('every game needs an "id"');
       this.games = structuredClone(games);
     }
     if (accounts !== undefined) {
       if (!Array.isArray(accounts)) throw new Error('"accounts" is an array');
       this.sessions.clear();
       this.accounts = accounts.map((a) => {
-        const codes = [...(a.codes ?? []), ...(a.code !== undefined ? [a.code] : [])].map((c) => String(c).toLowerCase());
+        const codes = [...(a.codes ?? []), ...(a.code !== undefined ? [a.code] : [])].map((c) =>
+          String(c).toLowerCase(),
+        );
         return { ...structuredClone(a), codes, trusted: new Set(a.trusted ?? []), attempts: 0 };
       });
       for (const a of this.accounts) if (a.token) this.sessions.set(a.token, a);
@@ -118,7 +141,11 @@ export class StoreData {
 
   expireUrls() {
     let count = 0;
-    for (const url of this.urls.values()) if (!url.expired) { url.expired = true; count++; }
+    for (const url of this.urls.values())
+      if (!url.expired) {
+        url.expired = true;
+        count++;
+      }
     return count;
   }
 
@@ -213,7 +240,8 @@ export class StoreData {
     const owned = this.owned(account, body);
     if (!owned) return { refused: error(403, 'skeln_not_owned', 'This account does not own that order.') };
     const game = this.game(owned.id);
-    if (!game || game.available === false) return { refused: error(409, 'skeln_build_gone', 'This build is no longer available.') };
+    if (!game || game.available === false)
+      return { refused: error(409, 'skeln_build_gone', 'This build is no longer available.') };
     const sha = this.sha256Of(game);
     if (typeof body.sha256 !== 'string' || body.sha256.toLowerCase() !== sha.toLowerCase())
       return { refused: error(409, 'skeln_build_gone', 'This build is no longer available.') };
@@ -230,7 +258,7 @@ export class StoreData {
       ticket.chunks = [...content.chunks];
       ticket.size = content.size;
     }
-    const overrides = { ...(game.ticket ?? {}), ...(body.renew === true ? game.renew_ticket ?? {} : {}) };
+    const overrides = { ...(game.ticket ?? {}), ...(body.renew === true ? (game.renew_ticket ?? {}) : {}) };
     for (const [key, value] of Object.entries(overrides)) {
       if (value === null) delete ticket[key];
       else ticket[key] = value;
@@ -259,7 +287,8 @@ export class StoreData {
   }
 
   desk(kind, account, body) {
-    if (!body || typeof body !== 'object' || Array.isArray(body)) return error(400, 'rest_invalid_param', 'The payload is not an object.');
+    if (!body || typeof body !== 'object' || Array.isArray(body))
+      return error(400, 'rest_invalid_param', 'The payload is not an object.');
     const answers = this.settings[kind] ?? {};
     const op = typeof body.op === 'string' ? body.op : '';
     if (Object.hasOwn(answers, op)) return { status: 200, json: answers[op] };

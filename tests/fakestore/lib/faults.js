@@ -4,8 +4,20 @@
 // fault asks of the connection itself (stall, cut, drop, throttle).
 import { setTimeout as sleep } from 'node:timers/promises';
 
-export const KINDS = new Set(['status', 'redirect', 'delay', 'stall', 'cut', 'drop', 'oversize', 'trailing',
-  'content_range', 'flip', 'chunked', 'throttle']);
+export const KINDS = new Set([
+  'status',
+  'redirect',
+  'delay',
+  'stall',
+  'cut',
+  'drop',
+  'oversize',
+  'trailing',
+  'content_range',
+  'flip',
+  'chunked',
+  'throttle',
+]);
 
 const MATCH_KEYS = ['method', 'endpoint', 'path', 'host', 'route', 'block', 'page'];
 
@@ -86,13 +98,20 @@ export function bend(answer, fault, limit) {
       let body;
       if (typeof fault.raw === 'string') body = Buffer.from(fault.raw, 'utf8');
       else if (fault.body !== undefined) body = Buffer.from(JSON.stringify(fault.body));
-      else body = Buffer.from(JSON.stringify({ code: 'fakestore_fault', message: 'Scripted answer.', data: { status: fault.status } }));
+      else
+        body = Buffer.from(
+          JSON.stringify({ code: 'fakestore_fault', message: 'Scripted answer.', data: { status: fault.status } }),
+        );
       const replaced = { 'content-type': fault.content_type ?? 'application/json; charset=UTF-8', ...extraHeaders };
       return bufferAnswer(fault.status, replaced, body);
     }
     case 'redirect': {
       const body = Buffer.from('');
-      return bufferAnswer(fault.status ?? 302, { location: fault.location ?? 'https://elsewhere.example/', ...extraHeaders }, body);
+      return bufferAnswer(
+        fault.status ?? 302,
+        { location: fault.location ?? 'https://elsewhere.example/', ...extraHeaders },
+        body,
+      );
     }
     case 'oversize': {
       if (answer.buffer && (answer.headers['content-type'] ?? '').includes('json')) {
@@ -100,7 +119,12 @@ export function bend(answer, fault, limit) {
         return bufferAnswer(answer.status, headers, body);
       }
       const extra = Math.max(1, (fault.size ?? answer.length + 1) - answer.length);
-      return { ...answer, headers, length: answer.length + extra, pieces: appended(answer.pieces, Buffer.alloc(extra, 0x78)) };
+      return {
+        ...answer,
+        headers,
+        length: answer.length + extra,
+        pieces: appended(answer.pieces, Buffer.alloc(extra, 0x78)),
+      };
     }
     case 'trailing': {
       const data = Buffer.from(fault.data ?? '{"trailing":true}', 'utf8');
@@ -147,7 +171,9 @@ export async function send(req, res, answer, fault) {
     return 'dropped';
   }
   const headers = { ...answer.headers };
-  if (answer.length !== null) headers['content-length'] = String(answer.length);
+  // These statuses have no body whatever the answer holds (HTTP says so, and node drops it).
+  const bodyless = answer.status === 204 || answer.status === 304;
+  if (answer.length !== null && !bodyless) headers['content-length'] = String(answer.length);
   res.writeHead(answer.status, headers);
   if (req.method === 'HEAD') {
     res.end();

@@ -22,19 +22,56 @@ function makeSet(folder, host) {
     'extendedKeyUsage=serverAuth',
     'subjectKeyIdentifier=hash',
     'authorityKeyIdentifier=keyid',
-    `subjectAltName=${storeHosts(host).map((h) => `DNS:${h}`).join(',')},IP:127.0.0.1`,
+    `subjectAltName=${storeHosts(host)
+      .map((h) => `DNS:${h}`)
+      .join(',')},IP:127.0.0.1`,
   ];
   fs.writeFileSync(path.join(folder, 'server.ext'), ext.join('\n') + '\n');
   const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  openssl(['req', '-x509', ...ec, '-keyout', 'ca-key.pem', '-out', 'ca.pem', '-days', '3650',
-    '-subj', '/CN=Brackenholt Test Authority',
-    '-addext', 'basicConstraints=critical,CA:TRUE',
-    '-addext', 'keyUsage=critical,keyCertSign,cRLSign',
-    '-addext', 'subjectKeyIdentifier=hash'], folder);
+  openssl(
+    [
+      'req',
+      '-x509',
+      ...ec,
+      '-keyout',
+      'ca-key.pem',
+      '-out',
+      'ca.pem',
+      '-days',
+      '3650',
+      '-subj',
+      '/CN=Brackenholt Test Authority',
+      '-addext',
+      'basicConstraints=critical,CA:TRUE',
+      '-addext',
+      'keyUsage=critical,keyCertSign,cRLSign',
+      '-addext',
+      'subjectKeyIdentifier=hash',
+    ],
+    folder,
+  );
   openssl(['req', ...ec, '-keyout', 'server-key.pem', '-out', 'server.csr', '-subj', `/CN=${host}`], folder);
-  openssl(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca-key.pem',
-    '-set_serial', '0x' + randomBytes(8).toString('hex'), '-days', '825',
-    '-extfile', 'server.ext', '-out', 'server.pem'], folder);
+  openssl(
+    [
+      'x509',
+      '-req',
+      '-in',
+      'server.csr',
+      '-CA',
+      'ca.pem',
+      '-CAkey',
+      'ca-key.pem',
+      '-set_serial',
+      '0x' + randomBytes(8).toString('hex'),
+      '-days',
+      '825',
+      '-extfile',
+      'server.ext',
+      '-out',
+      'server.pem',
+    ],
+    folder,
+  );
 }
 
 // Returns { ca, cert, key, caFile }: PEM texts, and the CA's path as the tests should pass it.

@@ -60,8 +60,9 @@ std::vector<Hostile> hostile_cases() {
       {"folder and file duplicate", {folder_item("Data/"), file_item("data", "x"), exe}, {}, unsafe_path},
       {"unicode case duplicate", {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")}, {}, unsafe_path},
       {"NUL in name", {exe, file_item(std::string("a\0b.txt", 7), "x")}, {}, unsafe_path},
+      // libzip itself refuses to open this one.
       {"flagged name not UTF-8", {exe, with(file_item("bad\xFF.txt", "x"), [](ZipItem& i) { i.flags = 0x0800; })},
-       {}, unsafe_path},
+       {}, cannot_extract},
       {"FIFO entry", {exe, with(file_item("pipe", ""), [](ZipItem& i) { i.external = 010644u << 16; })}, {},
        unsafe_path},
       {"encrypted", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.flags = 1; })}, {}, cannot_extract},

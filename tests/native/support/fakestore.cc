@@ -204,7 +204,10 @@ void FakeStore::set(nlohmann::json data) {
 }
 
 nlohmann::json FakeStore::add_build(const std::string& name, const std::string& bytes) {
-  const auto file = state_dir_ / "builds" / ("build-" + std::to_string(++builds_) + ".bin");
+  // Unique also when several stores share one state folder.
+  const auto file = state_dir_ / "builds" /
+                    ("build-" + std::to_string(::getpid()) + "-" + std::to_string(port_) + "-" +
+                     std::to_string(++builds_) + ".bin");
   write_file(file, bytes);
   return add_build_file(name, file);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "store/http.h"
 #include "support/fakestore.h"
 #include "support/temp.h"
 #include "update/check.h"
@@ -319,7 +320,9 @@ TEST_F(UpdateInstall, PauseWaitsLongerThanTheIdleLimitAndResumes) {
   publish(test::make_zip({{"quarnell", kNew + std::string(512 * 1024, 'p')}}));
   std::atomic<bool> asked{false};
   host.on_downloaded = [&](std::uint64_t) {
-    if (!asked.exchange(true)) ASSERT_TRUE(progress.control_request(update_download_id, ControlRequest::pause));
+    if (!asked.exchange(true)) {
+      EXPECT_TRUE(progress.control_request(update_download_id, ControlRequest::pause));
+    }
   };
   auto running = std::async(std::launch::async, [&] { return install(); });
   ASSERT_TRUE(eventually([&] { return progress.display().phase == "paused"; }));
@@ -403,7 +406,9 @@ TEST_F(UpdateInstall, UpdateStartingDuringAGameStopsTheGameOnly) {
     // The game notices at its next checkpoint and ends its work while the update downloads.
     auto step = game.step();
     EXPECT_FALSE(step);
-    if (!step) EXPECT_EQ(step.error().text, "Download cancelled.");
+    if (!step) {
+      EXPECT_EQ(step.error().text, "Download cancelled.");
+    }
     game.reset();
     game_gone.set_value();
   };
@@ -495,6 +500,37 @@ TEST_F(UpdateInstall, RollbackStageThatCannotBeMadeIsReported) {
   EXPECT_EQ(test::read_file(program / "quarnell"), kOld);
   EXPECT_EQ(test::read_file(program / "quarnell.bak"), kNew);
   EXPECT_TRUE(host.events().empty());
+}
+
+}  // namespace
+}  // namespace qn::update
+
+namespace qn::update {
+namespace {
+
+// The update pauses inside the transfer's write callback; the wait there must not count as the
+// server's silence, or a pause longer than the idle limit would break the download.
+TEST(UpdateTransfer, WaitInsideTheWriteCallbackIsNotSilence) {
+  test::FakeStore store;
+  store.start();
+  store.add_generated_build("slow-reader", "slow-reader", 1 << 20);
+  store.control({{"cmd", "set_update"}, {"packages", {{"/packages/slow.zip", "slow-reader"}}}});
+  store::http::Request request;
+  request.url = "https://builds.brackenholt.example/packages/slow.zip";
+  request.idle_timeout = std::chrono::milliseconds(1000);
+  bool waited = false;
+  std::uint64_t received = 0;
+  request.sink = [&](std::string_view bytes) {
+    if (!waited) {
+      waited = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    received += bytes.size();
+    return true;
+  };
+  const auto response = store::http::perform(request, store.http_options());
+  EXPECT_EQ(response.outcome, store::http::Outcome::complete);
+  EXPECT_EQ(received, 1u << 20);
 }
 
 }  // namespace
