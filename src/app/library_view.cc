@@ -1,27 +1,9 @@
 #include "app/library_view.h"
 
-#if __has_include("library/index.h")
 #include "library/index.h"
-#define QN_HAVE_INDEX 1
-#else
-#include "platform/files.h"
-#include "records/texts.h"
-#endif
 
 namespace qn {
 namespace {
-
-#ifndef QN_HAVE_INDEX
-// TEMPORARY until library/index.h lands.
-Result<records::InstalledIndex> load_index(const std::filesystem::path& root) {
-  auto text = files::read_bounded(root / "installed_games.json", 64u << 20);
-  if (!text) {
-    if (text.error().kind == files::ReadError::missing) return records::InstalledIndex{};
-    return fail(std::string(records::texts::kIndexUnreadable));
-  }
-  return records::parse_installed_index(*text);
-}
-#endif
 
 json::Value text_or_null(const std::string* s) {
   return s == nullptr ? json::Value::null_value() : json::Value::from_string(*s);
@@ -68,11 +50,7 @@ json::Value session_object(const Session& session, json::Value products) {
 }
 
 Result<json::Value> session_snapshot(Session& session) {
-#ifdef QN_HAVE_INDEX
   auto index = library::load_installed_index(session.library_root);
-#else
-  auto index = load_index(session.library_root);
-#endif
   if (!index) return std::unexpected(index.error());
   for (auto it = session.running.begin(); it != session.running.end();) {
     if (it->second == nullptr || !it->second->alive()) {

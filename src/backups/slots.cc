@@ -52,8 +52,7 @@ Result<Scan> scan(const fs::path& folder, std::uint64_t now) {
     const std::uint64_t created = snapshot->created;
     out.times[slot] = created;
     const bool automatic = slot < kManualFirst;
-    if (automatic && created / kDayMillis == now / kDayMillis &&
-        (!out.today || created >= out.times[*out.today])) {
+    if (automatic && created / kDayMillis == now / kDayMillis && (!out.today || created >= out.times[*out.today])) {
       out.today = slot;
     }
     const json::Value* notes = snapshot->profile.find("notes");

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace qn::library {
 
@@ -32,6 +32,13 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
+// The kernel copies into a page-aligned buffer several times faster than into a misaligned one.
+constexpr std::align_val_t kPageAlign{4096};
+
+struct AlignedFree {
+  void operator()(unsigned char* p) const { ::operator delete[](p, kPageAlign); }
+};
+
 // Large enough that the digest, not the system calls, sets the pace, and small enough to stay in
 // the core's cache between the copy and the digest; fixed, whatever the file.
 constexpr std::size_t kPiece = 64 << 10;
@@ -50,7 +57,8 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
 
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return failed();
-  std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[kPiece]);
+  std::unique_ptr<unsigned char[], AlignedFree> buf(
+      static_cast<unsigned char*>(::operator new[](kPiece, kPageAlign, std::nothrow)));
   if (!buf) return failed();
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf.get(), kPiece);

@@ -1,6 +1,7 @@
 #include "shell/store_panel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <QVBoxLayout>
@@ -77,6 +78,9 @@ class PanelWindow : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_.get());
     view_->setUrl(QUrl(QString::fromStdString(request.url), QUrl::StrictMode));
+    // The program may end with the panel still open: the waiting command must not outlive it.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                     [shared = shared_] { shared->answer(); });
   }
 
   ~PanelWindow() override {

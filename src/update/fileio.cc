@@ -61,28 +61,36 @@ std::optional<TemporaryFile> create_temporary(const std::filesystem::path& folde
   return std::nullopt;
 }
 
+std::optional<Source> open_regular(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Source{std::move(fd), static_cast<mode_t>(st.st_mode & 0777)};
+}
+
+bool copy_contents(int from, int to) {
+  constexpr std::size_t kBuffer = 131072;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
+  if (!buffer) return false;
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.get(), kBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!write_all(to, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return false;
+  }
+  (void)::fsync(to);
+  return true;
+}
+
 std::optional<std::filesystem::path> copy_to_temporary(const std::filesystem::path& source,
                                                        const std::filesystem::path& folder,
                                                        std::string_view final_name) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat st {};
-  if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  auto out = create_temporary(folder, final_name, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+  auto in = open_regular(source);
+  if (!in) return std::nullopt;
+  auto out = create_temporary(folder, final_name, in->mode);
   if (!out) return std::nullopt;
-  constexpr std::size_t kBuffer = 131072;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
-  bool ok = buffer != nullptr;
-  while (ok) {
-    const ssize_t n = ::read(in.get(), buffer.get(), kBuffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = write_all(out->fd.get(), std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-  }
-  if (ok) (void)::fsync(out->fd.get());
-  if (ok) ok = ::close(out->fd.release()) == 0;
+  const bool ok = copy_contents(in->fd.get(), out->fd.get()) && ::close(out->fd.release()) == 0;
   if (!ok) {
     ::unlink(out->path.c_str());
     return std::nullopt;

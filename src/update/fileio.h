@@ -38,6 +38,17 @@ struct TemporaryFile {
 [[nodiscard]] std::optional<TemporaryFile> create_temporary(const std::filesystem::path& folder,
                                                             std::string_view final_name, mode_t mode);
 
+// A regular file opened for reading (a link, FIFO or device is refused), with its permission
+// bits.
+struct Source {
+  Fd fd;
+  mode_t mode = 0;
+};
+[[nodiscard]] std::optional<Source> open_regular(const std::filesystem::path& path);
+
+// Copies everything from `from` to `to` and flushes `to`.
+[[nodiscard]] bool copy_contents(int from, int to);
+
 // Copies the regular file `source` (a link is refused) into a new temporary file in `folder`
 // with the source's permission bits, flushed. The temporary path, or nothing.
 [[nodiscard]] std::optional<std::filesystem::path> copy_to_temporary(const std::filesystem::path& source,

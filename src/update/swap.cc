@@ -57,22 +57,34 @@ Result<void> swap_program_files(const std::filesystem::path& program_folder, con
     if (!present(from)) continue;
     const auto target = program_folder / name;
     const auto backup = backup_path(program_folder, name);
-    // The new file is complete before anything of the old build moves.
-    auto fresh = copy_to_temporary(from, program_folder, name);
-    if (!fresh) return give_up(text::install_before, name, text::install_after);
+    // The new file is complete before anything of the old build moves. A folder where no file
+    // can be made is one where the old file could not be backed up either.
+    auto in = open_regular(from);
+    if (!in) return give_up(text::install_before, name, text::install_after);
+    auto out = create_temporary(program_folder, name, in->mode);
+    if (!out) {
+      if (present(target)) return give_up(text::backup_before, name, text::backup_after);
+      return give_up(text::install_before, name, text::install_after);
+    }
+    const bool copied = copy_contents(in->fd.get(), out->fd.get()) && ::close(out->fd.release()) == 0;
+    if (!copied) {
+      (void)::unlink(out->path.c_str());
+      return give_up(text::install_before, name, text::install_after);
+    }
+    const auto& fresh = out->path;
     std::error_code ec;
     if (present(backup)) std::filesystem::remove(backup, ec);
 
     Touched entry{name, false};
     if (present(target)) {
       if (!back_up(program_folder, name)) {
-        (void)::unlink(fresh->c_str());
+        (void)::unlink(fresh.c_str());
         return give_up(text::backup_before, name, text::backup_after);
       }
       entry.backed_up = true;
     }
     touched.push_back(entry);
-    if (!move_into_place(*fresh, target)) return give_up(text::install_before, name, text::install_after);
+    if (!move_into_place(fresh, target)) return give_up(text::install_before, name, text::install_after);
   }
   (void)files::sync_folder(program_folder);
   return {};

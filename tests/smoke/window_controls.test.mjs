@@ -33,7 +33,7 @@ async function until(what, check, timeoutMs = 15000) {
   }
 }
 
-test('title bar drags, maximizes, restores, minimizes and closes the window', { timeout: 240000 }, async (t) => {
+test('title bar drags, maximizes, restores, minimizes and closes the window; the page guards every close', { timeout: 240000 }, async (t) => {
   const x = await startXvfb();
   t.after(() => x.stop());
   const wm = await startWindowManager(x.env);
@@ -94,8 +94,28 @@ test('title bar drags, maximizes, restores, minimizes and closes the window', { 
   // The next run finds what the page stored.
   const again = spawn(program, [], { env, stdio: 'ignore' });
   t.after(() => again.kill('SIGKILL'));
-  await waitForWindow(env, '^Quarnell$');
+  const againId = await waitForWindow(env, '^Quarnell$');
   assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"kept"');
+
+  // Closing from the window manager asks the page first: its close guard runs, then it closes.
+  await sleep(1500);
+  assert.equal(
+    await evaluateInPage(
+      debugPort,
+      `(() => { const guard = window.quarnellCloseRequested;
+        window.quarnellCloseRequested = () => { localStorage.setItem('qn-smoke', '"guarded"'); return guard(); };
+        return typeof guard; })()`,
+    ),
+    'function',
+  );
+  await xdotool(env, 'windowactivate', '--sync', againId).catch(() => {});
+  await xdotool(env, 'key', '--clearmodifiers', 'alt+F4');
+  assert.equal(await waitExit(again, 30000), 0, 'the window manager closed the program');
+
+  const third = spawn(program, [], { env, stdio: 'ignore' });
+  t.after(() => third.kill('SIGKILL'));
+  await waitForWindow(env, '^Quarnell$');
+  assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"guarded"');
 });
 
 async function xprop(env, id) {

@@ -84,26 +84,31 @@ export function waitExit(proc, timeoutMs) {
   });
 }
 
-// Evaluates an expression in the window's page through the web engine's remote debugging port
-// (Qt's QTWEBENGINE_REMOTE_DEBUGGING, set by the test); needs node's --experimental-websocket.
+// Evaluates an expression in the window's page, once it has loaded, through the web engine's
+// remote debugging port (Qt's QTWEBENGINE_REMOTE_DEBUGGING, set by the test; node needs
+// --experimental-websocket).
 export async function evaluateInPage(port, expression, timeoutMs = 30000) {
+  const wrapped = `(() => { if (document.readyState !== 'complete' || !window.quarnell) return { wait: true };
+    return { value: (${expression}) }; })()`;
   const deadline = Date.now() + timeoutMs;
-  let target;
-  while (!target) {
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      target = list.find((t) => t.type === 'page' && t.url.startsWith('quarnell://app/'));
-    } catch {
-      // not listening yet
-    }
-    if (!target) {
-      if (Date.now() > deadline) throw new Error('no page to debug');
-      await new Promise((r) => setTimeout(r, 250));
-    }
+  for (;;) {
+    const outcome = await evaluateOnce(port, wrapped).catch(() => null);
+    if (outcome && !outcome.wait) return outcome.value;
+    if (Date.now() > deadline) throw new Error('page never answered: ' + expression);
+    await new Promise((r) => setTimeout(r, 300));
   }
+}
+
+async function evaluateOnce(port, expression) {
+  const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+  const target = list.find((t) => t.type === 'page' && t.url.startsWith('quarnell://app/'));
+  if (!target) return null;
   const ws = new WebSocket(target.webSocketDebuggerUrl);
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('evaluate timed out')), timeoutMs);
+    const timer = setTimeout(() => {
+      ws.close();
+      reject(new Error('evaluate timed out'));
+    }, 10000);
     ws.onopen = () =>
       ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true } }));
     ws.onmessage = (m) => {
@@ -111,9 +116,13 @@ export async function evaluateInPage(port, expression, timeoutMs = 30000) {
       if (reply.id !== 1) return;
       clearTimeout(timer);
       ws.close();
-      resolve(reply.result?.result?.value);
+      if (reply.result?.exceptionDetails || !reply.result?.result) resolve(null);
+      else resolve(reply.result.result.value ?? null);
     };
-    ws.onerror = (e) => reject(new Error('debugger connection failed: ' + e.message));
+    ws.onerror = () => {
+      clearTimeout(timer);
+      reject(new Error('debugger connection failed'));
+    };
   });
 }
 

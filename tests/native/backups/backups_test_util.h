@@ -2,13 +2,15 @@
 // Shared helpers of the backups tests: fixtures, small valid profiles, snapshot files written
 // by the tests themselves, and a guard against calls that would block on a FIFO.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "backups/snapshot_file.h"
 #include "records/json.h"

@@ -1,7 +1,8 @@
 // The twelve slots: which slot each operation writes (the rotation rules), listing, loading and
 // deleting, and the folder and slot entries that are not plain files.
-#include <gtest/gtest.h>
+#include "backups/slots.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "backups/atomic_write.h"
-#include "backups/slots.h"
 #include "backups/texts.h"
 #include "backups_test_util.h"
 #include "support/temp.h"
@@ -84,37 +84,68 @@ TEST_F(SlotsTest, RotationTable) {
       {"auto again on the same UTC day reuses that day's slot", {valid(0, kToday + 100)}, "auto", kToday + kDay - 1, 0},
       {"first auto of the next UTC day takes another slot", {valid(0, kToday + 100)}, "auto", kToday + kDay, 1},
       {"firstAuto never reuses today's copy", {valid(0, kToday + 100)}, "firstAuto", kToday + 200, 1},
-      {"firstAuto with today's copy in a later slot", {valid(0, kToday - kDay), valid(5, kToday + 1)}, "firstAuto",
-       kToday + 2, 1},
+      {"firstAuto with today's copy in a later slot",
+       {valid(0, kToday - kDay), valid(5, kToday + 1)},
+       "firstAuto",
+       kToday + 2,
+       1},
       {"seven old automatic copies: the oldest goes", seven_old_days({3, 6, 2, 7, 1, 5, 4}), "auto", kToday, 3},
       {"equal times: the lowest slot goes", seven_old_days({2, 2, 2, 2, 2, 2, 2}), "auto", kToday, 0},
       {"a damaged automatic slot goes first",
-       {valid(0, kToday - 6 * kDay), valid(1, kToday - 5 * kDay), {2, Kind::damaged}, valid(3, kToday - 4 * kDay),
-        valid(4, kToday - 3 * kDay), valid(5, kToday - 2 * kDay), valid(6, kToday - kDay)},
-       "auto", kToday, 2},
+       {valid(0, kToday - 6 * kDay),
+        valid(1, kToday - 5 * kDay),
+        {2, Kind::damaged},
+        valid(3, kToday - 4 * kDay),
+        valid(4, kToday - 3 * kDay),
+        valid(5, kToday - 2 * kDay),
+        valid(6, kToday - kDay)},
+       "auto",
+       kToday,
+       2},
       {"a copy dated on a later day is never today's",
        {valid(0, kToday - 3 * kDay), valid(1, kToday - 2 * kDay), valid(2, kToday - kDay), valid(3, kToday + 2 * kDay),
         valid(4, kToday - 4 * kDay), valid(5, kToday - 5 * kDay), valid(6, kToday - 6 * kDay)},
-       "auto", kToday + 5, 6},
-      {"of two copies from today the later one is today's", {valid(1, kToday + 20), valid(4, kToday + 10)}, "auto",
-       kToday + 30, 1},
+       "auto",
+       kToday + 5,
+       6},
+      {"of two copies from today the later one is today's",
+       {valid(1, kToday + 20), valid(4, kToday + 10)},
+       "auto",
+       kToday + 30,
+       1},
       {"of two copies from today at one time the higher slot is today's",
-       {valid(1, kToday + 10), valid(4, kToday + 10)}, "auto", kToday + 30, 4},
+       {valid(1, kToday + 10), valid(4, kToday + 10)},
+       "auto",
+       kToday + 30,
+       4},
       {"manual replaces the oldest manual copy and leaves automatic ones",
        {valid(0, 1), valid(7, kToday - 1), valid(8, kToday - 9), valid(9, kToday - 3), valid(10, kToday - 2),
         valid(11, kToday - 5)},
-       "manual", kToday, 8},
+       "manual",
+       kToday,
+       8},
       {"manual takes an empty manual slot before any copy",
-       {valid(7, kToday - 1), valid(8, kToday - 2), valid(10, kToday - 3)}, "manual", kToday, 9},
+       {valid(7, kToday - 1), valid(8, kToday - 2), valid(10, kToday - 3)},
+       "manual",
+       kToday,
+       9},
       {"manual takes a damaged manual slot first",
-       {{7, Kind::damaged}, valid(8, 5), valid(9, 6), valid(10, 7), valid(11, 8)}, "manual", kToday, 7},
+       {{7, Kind::damaged}, valid(8, 5), valid(9, 6), valid(10, 7), valid(11, 8)},
+       "manual",
+       kToday,
+       7},
       {"manual copies never make auto touch slots 7 to 11", {valid(7, 1), valid(8, 1)}, "auto", kToday, 0},
       {"a folder at a slot's name is passed over", {{0, Kind::folder}}, "auto", kToday, 1},
       {"a folder at the oldest manual slot is passed over",
-       {{7, Kind::folder}, valid(8, 5), valid(9, 6), valid(10, 7), valid(11, 8)}, "manual", kToday, 8},
+       {{7, Kind::folder}, valid(8, 5), valid(9, 6), valid(10, 7), valid(11, 8)},
+       "manual",
+       kToday,
+       8},
       {"folders at every manual slot stop manual copies",
-       {{7, Kind::folder}, {8, Kind::folder}, {9, Kind::folder}, {10, Kind::folder}, {11, Kind::folder}}, "manual",
-       kToday, std::nullopt},
+       {{7, Kind::folder}, {8, Kind::folder}, {9, Kind::folder}, {10, Kind::folder}, {11, Kind::folder}},
+       "manual",
+       kToday,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,8 +192,11 @@ TEST_F(SlotsTest, AutomaticCopiesAdvanceOneSlotPerDayAndWrapAfterSeven) {
     for (std::uint64_t call = 0; call < 2; ++call) {
       auto r = run("auto", kToday + day * kDay + 1000 + call);
       ASSERT_TRUE(r) << r.error().text;
-      if (call == 1) EXPECT_EQ(r->u64, written.back()) << "second auto of day " << day;
-      if (call == 0) written.push_back(r->u64);
+      if (call == 0) {
+        written.push_back(r->u64);
+      } else {
+        EXPECT_EQ(r->u64, written.back()) << "second auto of day " << day;
+      }
     }
   }
   EXPECT_EQ(written, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 0, 1}));
@@ -209,11 +243,11 @@ TEST_F(SlotsTest, LoadAndDelete) {
     std::string message;
   };
   const Case refusals[] = {
-      {"load", 12, kDamagedText},      {"delete", 12, kDamagedText},
-      {"load", 1, kDamagedText},       {"delete", 1, kAccessText},  // empty
-      {"load", 3, kDamagedText},       {"delete", 3, kAccessText},  // a folder
-      {"load", 5, kDamagedText},       {"delete", 5, kAccessText},  // a FIFO
-      {"load", 6, kDamagedText},       {"delete", 6, kAccessText},  // a link
+      {"load", 12, kDamagedText},         {"delete", 12, kDamagedText},
+      {"load", 1, kDamagedText},          {"delete", 1, kAccessText},  // empty
+      {"load", 3, kDamagedText},          {"delete", 3, kAccessText},  // a folder
+      {"load", 5, kDamagedText},          {"delete", 5, kAccessText},  // a FIFO
+      {"load", 6, kDamagedText},          {"delete", 6, kAccessText},  // a link
       {"load", 1ULL << 40, kDamagedText},
   };
   for (const auto& c : refusals) {
@@ -251,7 +285,8 @@ TEST_F(SlotsTest, RefusedProfilesWriteNothing) {
   const std::string big(records::kProfileTextLimit, 'x');
   const Case cases[] = {
       {"an unknown member",
-       test::parse(R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[],"wishes":[]})"),
+       test::parse(
+           R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[],"wishes":[]})"),
        kDamagedText},
       {"null", json::Value{}, kDamagedText},
       {"too large", test::profile(R"({"a":")" + big + R"("})"), kTooLargeText},
@@ -294,7 +329,8 @@ TEST_F(SlotsTest, DeletedFolderIsMadeAgain) {
 }
 
 TEST_F(SlotsTest, WrittenSlotIsPrivateAndComplete) {
-  const mode_t old = ::umask(0);
+  // Owner read and write exactly, whatever the umask takes away or leaves.
+  const mode_t old = ::umask(0277);
   auto r = run("manual", kToday);
   ::umask(old);
   ASSERT_TRUE(r);

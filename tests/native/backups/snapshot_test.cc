@@ -1,5 +1,7 @@
 // Snapshot files and the profile checksum: the golden canonical text made by another JSON
 // implementation, the outline rules, the reader's refusals and the size limits.
+#include "records/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "backups/snapshot_file.h"
 #include "backups/texts.h"
 #include "backups_test_util.h"
-#include "records/snapshot.h"
 #include "support/temp.h"
 
 namespace qn::backups {
@@ -62,16 +63,17 @@ TEST(GoldenProfile, ReSpacedAndReorderedFileRestoresToTheSameProfile) {
 }
 
 TEST(ProfileChecksum, DoesNotDependOnMemberOrder) {
-  const auto a = records::profile_checksum(
-      parse(R"({"prefs":{"a":1,"b":{"y":2,"x":1}},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})"));
-  const auto b = records::profile_checksum(
-      parse(R"({"playNext":[],"pins":[],"compass":{},"homeLayout":{},"playerMeta":{},"notes":{},"prefs":{"b":{"x":1,"y":2},"a":1}})"));
+  const auto a = records::profile_checksum(parse(
+      R"({"prefs":{"a":1,"b":{"y":2,"x":1}},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})"));
+  const auto b = records::profile_checksum(parse(
+      R"({"playNext":[],"pins":[],"compass":{},"homeLayout":{},"playerMeta":{},"notes":{},"prefs":{"b":{"x":1,"y":2},"a":1}})"));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
 }
 
 TEST(ProfileChecksum, OutlineTable) {
-  const std::string seven = R"("prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[])";
+  const std::string seven =
+      R"("prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[])";
   struct Case {
     const char* name;
     std::string text;
@@ -80,7 +82,8 @@ TEST(ProfileChecksum, OutlineTable) {
   const Case cases[] = {
       {"seven members", "{" + seven + "}", true},
       {"references as an object", "{" + seven + R"(,"references":{"5":{"title":"A"}}})", true},
-      {"members in another order", R"({"pins":[],"playNext":[],"compass":{},"prefs":{},"notes":{},"homeLayout":{},"playerMeta":{}})", true},
+      {"members in another order",
+       R"({"pins":[],"playNext":[],"compass":{},"prefs":{},"notes":{},"homeLayout":{},"playerMeta":{}})", true},
       {"references as an array", "{" + seven + R"(,"references":[]})", false},
       {"references as null", "{" + seven + R"(,"references":null})", false},
       {"references as text", "{" + seven + R"(,"references":"x"})", false},
@@ -90,14 +93,20 @@ TEST(ProfileChecksum, OutlineTable) {
       {"compass missing", R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"pins":[],"playNext":[]})", false},
       {"compass swapped for another member",
        R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"wishes":{},"pins":[],"playNext":[]})", false},
-      {"pins as an object", R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":{},"playNext":[]})", false},
-      {"notes as an array", R"({"prefs":{},"notes":[],"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})", false},
-      {"playNext as null", R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":null})", false},
-      {"prefs as text", R"({"prefs":"x","notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})", false},
+      {"pins as an object",
+       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":{},"playNext":[]})", false},
+      {"notes as an array",
+       R"({"prefs":{},"notes":[],"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})", false},
+      {"playNext as null",
+       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":null})", false},
+      {"prefs as text",
+       R"({"prefs":"x","notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[]})", false},
       {"a doubled key keeps its later value",
-       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":{},"pins":[],"playNext":[]})", true},
+       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":{},"pins":[],"playNext":[]})",
+       true},
       {"a doubled key whose later value is wrong",
-       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"pins":{},"playNext":[]})", false},
+       R"({"prefs":{},"notes":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"pins":{},"playNext":[]})",
+       false},
       {"an array", "[]", false},
       {"null", "null", false},
       {"a number", "5", false},
@@ -205,8 +214,9 @@ std::string depth_profile(int arrays) {
 TEST(RestoreSnapshot, ReaderTable) {
   const std::string profile = profile_text(R"({"12":"note","7":"other"})");
   const std::string checksum = *records::profile_checksum(parse(profile));
-  const std::string respaced = "{ \"pins\" : [ ] ,\n \"playNext\":[], \"compass\":{},\"homeLayout\":{},\"playerMeta\":{},"
-                               "\"notes\":{\"7\":\"other\",\"12\":\"note\"},\"prefs\":{\"theme\":\"dusk\"}}";
+  const std::string respaced =
+      "{ \"pins\" : [ ] ,\n \"playNext\":[], \"compass\":{},\"homeLayout\":{},\"playerMeta\":{},"
+      "\"notes\":{\"7\":\"other\",\"12\":\"note\"},\"prefs\":{\"theme\":\"dusk\"}}";
   const std::string doubled = profile_text(R"({"12":"old","12":"note","7":"other"})");
   Parts base;
   base.checksum = checksum;
@@ -249,7 +259,8 @@ TEST(RestoreSnapshot, ReaderTable) {
       {"checksum in upper case", with([&](Parts& p) { p.checksum = upper(checksum); }), false},
       {"checksum of 63 digits", with([&](Parts& p) { p.checksum = checksum.substr(1); }), false},
       {"checksum of another profile", with([](Parts& p) { p.checksum = std::string(64, '0'); }), false},
-      {"profile edited by hand", with([](Parts& p) { p.profile = profile_text(R"({"12":"note!","7":"other"})"); }), false},
+      {"profile edited by hand", with([](Parts& p) { p.profile = profile_text(R"({"12":"note!","7":"other"})"); }),
+       false},
       {"version 2", with([](Parts& p) { p.version = "2"; }), false},
       {"version 0", with([](Parts& p) { p.version = "0"; }), false},
       {"version 256", with([](Parts& p) { p.version = "256"; }), false},
@@ -259,16 +270,13 @@ TEST(RestoreSnapshot, ReaderTable) {
       {"negative created", with([](Parts& p) { p.created = "-1"; }), false},
       {"created beyond 64 bits", with([](Parts& p) { p.created = "18446744073709551616"; }), false},
       {"created with a fraction", with([](Parts& p) { p.created = "1.5"; }), false},
-      {"checksum missing",
-       R"({"version":1,"created":3,"profile":)" + profile + "}", false},
+      {"checksum missing", R"({"version":1,"created":3,"profile":)" + profile + "}", false},
       {"profile missing", R"({"version":1,"created":3,"checksum":")" + checksum + "\"}", false},
       {"two profile members", with([&](Parts& p) { p.extra = R"(,"profile":)" + profile; }), false},
       {"two version members of the same value", with([](Parts& p) { p.extra = R"(,"version":1)"; }), false},
       {"profile null", with([](Parts& p) { p.profile = "null"; }), false},
-      {"profile with an unknown member", with([&](Parts& p) {
-         p.profile = profile.substr(0, profile.size() - 1) + R"(,"wishes":[]})";
-       }),
-       false},
+      {"profile with an unknown member",
+       with([&](Parts& p) { p.profile = profile.substr(0, profile.size() - 1) + R"(,"wishes":[]})"; }), false},
       {"anything after the object", with([](Parts& p) { p.after = "x"; }), false},
       {"a second object after it", with([](Parts& p) { p.after = "{}"; }), false},
       {"byte-order mark", with([](Parts& p) { p.before = "\xEF\xBB\xBF"; }), false},

@@ -50,8 +50,9 @@ class LocalDriver : public ::testing::Test {
     fs::create_directories(root / "records");
     write_file(root / "bin" / "wine",
                "#!/bin/sh\n"
+               "fds=$(ls -l /proc/$$/fd 2>&1)\n"
                "rec=\"" + (root / "records").string() + "/$$\"\n"
-               "{ echo \"cwd=$(pwd)\"; echo \"args=$*\"; env; } > \"$rec.tmp\" && mv \"$rec.tmp\" \"$rec\"\n"
+               "{ echo \"cwd=$(pwd)\"; echo \"args=$*\"; echo \"$fds\"; env; } > \"$rec.tmp\" && mv \"$rec.tmp\" \"$rec\"\n"
                "i=0\n"
                "while [ ! -e \"" + (root / "release").string() + "\" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n");
     fs::permissions(root / "bin" / "wine", fs::perms::owner_all);
@@ -144,6 +145,10 @@ TEST_F(LocalDriver, PickSaveRenamePlayRelinkRemove) {
     EXPECT_NE(rec.find("args=" + exe.string() + "\n"), std::string::npos) << rec;
     EXPECT_NE(rec.find("QN_KEPT=kept-value"), std::string::npos);
     EXPECT_EQ(rec.find("secret"), std::string::npos) << rec;
+    // No descriptor of the launcher (its instance lock, a pidfd) reaches the game.
+    EXPECT_EQ(rec.find("library.lock"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find("pidfd"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("/dev/null"), std::string::npos) << rec;  // the listing was taken
 
     // While it runs only "list" works on it.
     EXPECT_EQ(test::error_of(s.shortcut("play", id)), texts::kCloseGame);
@@ -283,7 +288,14 @@ TEST_F(LocalDriver, DamagedShortcutsFileIsReportedAndKept) {
     EXPECT_EQ(test::error_of(s.call("installed_games", scan)), texts::kShortcutsUnreadable);
     EXPECT_EQ(read_file(file), bad);
   }
-  // A FIFO or a folder at the name is refused at once, without blocking.
+  // A link, a FIFO or a folder at the name is refused at once, without blocking.
+  fs::remove(file);
+  write_file(root / "real.json", "{}");
+  fs::create_symlink(root / "real.json", file);
+  {
+    test::DriverSession s(data, env);
+    EXPECT_EQ(test::error_of(s.shortcut("list")), texts::kShortcutsUnsaved);
+  }
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   {
