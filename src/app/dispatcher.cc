@@ -34,10 +34,10 @@ const std::vector<std::string>& Args::text_list(const std::string& key) const {
   return std::get<std::vector<std::string>>(slots_.at(key));
 }
 
-std::expected<Args, std::string> Dispatcher::decode(const std::string& command, const std::vector<ArgSpec>& spec,
+std::expected<Args, std::string> Dispatcher::decode(const std::string& command, const std::vector<ArgSpec>& shape,
                                                     const json::Value& args) {
   Args out;
-  for (const auto& [key, type] : spec) {
+  for (const auto& [key, type] : shape) {
     const json::Value* v = args.is_object() ? args.find(key) : nullptr;
     const bool optional = type == ArgType::opt_bool || type == ArgType::opt_u64;
     if (v == nullptr && !optional) return std::unexpected("command " + command + " missing required key " + key);
@@ -93,18 +93,18 @@ std::expected<Args, std::string> Dispatcher::decode(const std::string& command, 
   return out;
 }
 
-void Dispatcher::add_sync(std::string name, std::vector<ArgSpec> spec, SyncBody body) {
-  Entry e{std::move(spec), Entry::Kind::sync, {}, std::move(body), {}, {}};
+void Dispatcher::add_sync(std::string name, std::vector<ArgSpec> shape, SyncBody body) {
+  Entry e{std::move(shape), Entry::Kind::sync, {}, std::move(body), {}, {}};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
-void Dispatcher::add_async(std::string name, std::vector<ArgSpec> spec, std::string join_failure, AsyncBody body) {
-  Entry e{std::move(spec), Entry::Kind::async, std::move(join_failure), {}, std::move(body), {}};
+void Dispatcher::add_async(std::string name, std::vector<ArgSpec> shape, std::string join_failure, AsyncBody body) {
+  Entry e{std::move(shape), Entry::Kind::async, std::move(join_failure), {}, std::move(body), {}};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
-void Dispatcher::add_deferred(std::string name, std::vector<ArgSpec> spec, DeferredBody body) {
-  Entry e{std::move(spec), Entry::Kind::deferred, {}, {}, {}, std::move(body)};
+void Dispatcher::add_deferred(std::string name, std::vector<ArgSpec> shape, DeferredBody body) {
+  Entry e{std::move(shape), Entry::Kind::deferred, {}, {}, {}, std::move(body)};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
@@ -165,7 +165,7 @@ void Dispatcher::invoke(Call call) {
     return;
   }
   const Entry& entry = found->second;
-  auto args = decode(call.name, entry.spec, call.args);
+  auto args = decode(call.name, entry.shape, call.args);
   if (!args) {
     call.respond(rejection(std::move(args.error())));
     return;

@@ -73,9 +73,9 @@ class Dispatcher {
 
   explicit Dispatcher(App& app) : app_(app) {}
 
-  void add_sync(std::string name, std::vector<ArgSpec> spec, SyncBody body);
-  void add_async(std::string name, std::vector<ArgSpec> spec, std::string join_failure, AsyncBody body);
-  void add_deferred(std::string name, std::vector<ArgSpec> spec, DeferredBody body);
+  void add_sync(std::string name, std::vector<ArgSpec> shape, SyncBody body);
+  void add_async(std::string name, std::vector<ArgSpec> shape, std::string join_failure, AsyncBody body);
+  void add_deferred(std::string name, std::vector<ArgSpec> shape, DeferredBody body);
 
   // The guard around the dispatcher: always answers the call exactly once.
   void invoke(Call call);
@@ -85,12 +85,12 @@ class Dispatcher {
   bool has(const std::string& name) const { return table_.contains(name); }
 
   // Decoding alone, for tests: the rejection text, or the decoded arguments.
-  static std::expected<Args, std::string> decode(const std::string& command, const std::vector<ArgSpec>& spec,
+  static std::expected<Args, std::string> decode(const std::string& command, const std::vector<ArgSpec>& shape,
                                                  const json::Value& args);
 
  private:
   struct Entry {
-    std::vector<ArgSpec> spec;
+    std::vector<ArgSpec> shape;
     enum class Kind { sync, async, deferred } kind;
     std::string join_failure;
     SyncBody sync;

@@ -17,6 +17,7 @@ constexpr std::uint32_t kResourceDirectory = 2;
 constexpr std::uint32_t kMostEntries = 4096;        // per resource directory
 constexpr std::uint32_t kMostImageBytes = 4u << 20;  // one icon image
 constexpr std::uint32_t kMostSide = 256;             // icons are at most 256 pixels wide
+constexpr std::size_t kMostImagesTried = 64;         // of one group icon
 
 class FileSource final : public ByteSource {
  public:
@@ -125,34 +126,32 @@ class Image {
     std::uint32_t target;
   };
 
-  // The entries of the directory at `offset` (named first, then ids, as stored).
+  // The entries of the directory at `offset` (named first, then ids, as stored), in one read.
   std::optional<std::vector<DirEntry>> directory(std::uint32_t offset) const {
     std::uint8_t head[16];
     if (!read_resource(offset, head)) return std::nullopt;
     const std::uint32_t count = std::uint32_t{le16(head + 12)} + le16(head + 14);
     if (count > kMostEntries) return std::nullopt;
+    std::vector<std::uint8_t> raw(std::size_t{count} * 8);
+    if (!read_resource(std::uint64_t{offset} + 16, raw)) return std::nullopt;
     std::vector<DirEntry> out;
     out.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint8_t e[8];
-      if (!read_resource(std::uint64_t{offset} + 16 + std::uint64_t{i} * 8, e)) return std::nullopt;
-      out.push_back({le32(e), le32(e + 4)});
-    }
+    for (std::uint32_t i = 0; i < count; ++i) out.push_back({le32(&raw[i * 8]), le32(&raw[i * 8 + 4])});
     return out;
   }
 
-  // The data of the resource type/name: the first name when `name` is empty, the first language.
-  std::optional<std::vector<std::uint8_t>> resource(std::uint32_t type, std::optional<std::uint32_t> name) const {
-    auto types = directory(0);
-    if (!types) return std::nullopt;
-    auto t = std::find_if(types->begin(), types->end(), [&](const DirEntry& e) { return e.name == type; });
-    if (t == types->end() || (t->target & 0x80000000u) == 0) return std::nullopt;
-    auto names = directory(t->target & 0x7FFFFFFFu);
-    if (!names || names->empty()) return std::nullopt;
-    auto n = names->begin();
-    if (name) n = std::find_if(names->begin(), names->end(), [&](const DirEntry& e) { return e.name == *name; });
-    if (n == names->end() || (n->target & 0x80000000u) == 0) return std::nullopt;
-    auto languages = directory(n->target & 0x7FFFFFFFu);
+  // The subdirectory named `id` among `entries` (the first entry when no id is given).
+  static std::optional<std::uint32_t> subdirectory(const std::vector<DirEntry>& entries,
+                                                   std::optional<std::uint32_t> id) {
+    auto e = entries.begin();
+    if (id) e = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& d) { return d.name == *id; });
+    if (e == entries.end() || (e->target & 0x80000000u) == 0) return std::nullopt;
+    return e->target & 0x7FFFFFFFu;
+  }
+
+  // The data of the first language under the name directory at `offset`.
+  std::optional<std::vector<std::uint8_t>> first_language_data(std::uint32_t offset) const {
+    auto languages = directory(offset);
     if (!languages || languages->empty()) return std::nullopt;
     const DirEntry& leaf = languages->front();
     if ((leaf.target & 0x80000000u) != 0) return std::nullopt;
@@ -161,10 +160,10 @@ class Image {
     const std::uint32_t rva = le32(data);
     const std::uint32_t size = le32(data + 4);
     if (size == 0 || size > kMostImageBytes) return std::nullopt;
-    auto offset = at_rva(rva, size);
-    if (!offset) return std::nullopt;
+    auto offset_in_file = at_rva(rva, size);
+    if (!offset_in_file) return std::nullopt;
     std::vector<std::uint8_t> out(size);
-    if (!read(*offset, out)) return std::nullopt;
+    if (!read(*offset_in_file, out)) return std::nullopt;
     return out;
   }
 
@@ -314,20 +313,35 @@ bool MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
 std::optional<Rgba> read_exe_icon(const ByteSource& source) {
   Image image(source);
   if (!image.open()) return std::nullopt;
-  auto group = image.resource(kGroupIcon, std::nullopt);
+  auto types = image.directory(0);
+  if (!types) return std::nullopt;
+  auto group_dir = Image::subdirectory(*types, kGroupIcon);
+  auto icon_dir = Image::subdirectory(*types, kIcon);
+  if (!group_dir || !icon_dir) return std::nullopt;
+  auto group_names = image.directory(*group_dir);
+  auto icon_names = image.directory(*icon_dir);
+  if (!group_names || !icon_names) return std::nullopt;
+  auto first_group = Image::subdirectory(*group_names, std::nullopt);
+  if (!first_group) return std::nullopt;
+  auto group = image.first_language_data(*first_group);
   if (!group || group->size() < 6) return std::nullopt;
   const std::uint8_t* g = group->data();
   if (le16(g) != 0 || le16(g + 2) != 1) return std::nullopt;
   const std::uint32_t count = std::min<std::uint32_t>(le16(g + 4), static_cast<std::uint32_t>((group->size() - 6) / 14));
   std::vector<GroupEntry> entries;
+  entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* e = g + 6 + i * 14;
     const std::uint32_t side = e[0] == 0 ? 256u : e[0];
     entries.push_back({side, le16(e + 6), le16(e + 12)});
   }
   std::stable_sort(entries.begin(), entries.end(), better);
+  // A real group holds a handful of sizes; a hostile one must not make us decode thousands.
+  if (entries.size() > kMostImagesTried) entries.resize(kMostImagesTried);
   for (const GroupEntry& entry : entries) {
-    auto data = image.resource(kIcon, entry.id);
+    auto name = Image::subdirectory(*icon_names, entry.id);
+    if (!name) continue;
+    auto data = image.first_language_data(*name);
     if (!data) continue;
     auto picture = decode_icon_image(*data);
     if (!picture) continue;

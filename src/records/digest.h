@@ -1,6 +1,7 @@
 #pragma once
-// SHA-256 of bytes in memory, as 64 lower-case hexadecimal digits.
-#include <array>
+// SHA-256 of bytes in memory, as 64 lower-case hexadecimal digits (empty text only when the
+// digest could not be computed at all).
+#include <cstddef>
 #include <string>
 #include <string_view>
 

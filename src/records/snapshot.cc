@@ -76,7 +76,10 @@ Result<std::string> profile_canonical_text(const json::Value& input) {
 Result<std::string> profile_checksum(const json::Value& profile) {
   auto text = profile_canonical_text(profile);
   if (!text) return std::unexpected(text.error());
-  return sha256_hex(*text);
+  std::string sum = sha256_hex(*text);
+  // An empty digest would be stored, and later refused, as if it were the profile's.
+  if (sum.empty()) return damaged();
+  return sum;
 }
 
 }  // namespace qn::records

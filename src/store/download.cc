@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -89,6 +95,83 @@ std::optional<std::string> hash_file_at(int folder, const std::string& name, std
   return hex;
 }
 
+// One helper thread that runs jobs in order, so hashing keeps pace beside the transfer instead of
+// after it. Jobs not yet started when it is dropped are discarded. Without a thread (none could
+// be made) jobs run at once on the caller's.
+class Worker {
+ public:
+  Worker() {
+    try {
+      thread_ = std::thread([this] { loop(); });
+    } catch (...) {
+      inline_ = true;
+    }
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    if (inline_) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> job) {
+    if (inline_) return job();
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+  }
+  void wait_idle() {
+    if (inline_) return;
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  bool stop_ = false;
+  bool inline_ = false;
+  std::thread thread_;
+};
+
+// Waits for a worker's jobs when a scope ends, whichever way it ends, so none outlives what it uses.
+class Drain {
+ public:
+  explicit Drain(Worker& worker) : worker_(worker) {}
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  ~Drain() { worker_.wait_idle(); }
+
+ private:
+  Worker& worker_;
+};
+
 // A temporary block file in the cache; removed unless it became the block file.
 class PendingBlock {
  public:
@@ -150,10 +233,14 @@ class IdleCheckpoint {
 };
 
 struct BlockDownload {
+  BlockDownload(DownloadRequest& request, Pacer& pacing) : req(request), pacer(pacing) {}
   DownloadRequest& req;
   Pacer& pacer;
   int cache = -1;
   std::vector<char> buffer = std::vector<char>(receive_piece);
+  // Received bytes go into one piece while the block hasher reads the other.
+  std::array<std::vector<char>, 2> pieces{std::vector<char>(receive_piece), std::vector<char>(receive_piece)};
+  Worker block_hasher;
 
   Result<void> report(std::string phase, std::uint64_t done, std::uint64_t total, std::uint64_t just,
                       std::uint64_t part, std::uint64_t count, std::uint64_t cached) {
@@ -182,18 +269,23 @@ struct BlockDownload {
     std::optional<Message> fatal;
     std::unique_ptr<PendingBlock> pending;
     Sha256 sha;
+    Drain hashed(block_hasher);  // the hasher is done with `sha` and the pieces before they go
     std::uint64_t received = 0;
     std::size_t filled = 0;
+    std::size_t current = 0;
     bool too_long = false;
 
     auto flush = [&]() -> bool {
       if (filled == 0) return true;
-      if (!write_all(pending->fd(), buffer.data(), filled)) {
+      const char* data = pieces[current].data();
+      if (!write_all(pending->fd(), data, filled)) {
         fatal = Message{text::download_interrupted};
         return false;
       }
-      sha.update(buffer.data(), filled);
-      const std::uint64_t piece = filled;
+      block_hasher.wait_idle();  // the other piece is free again
+      const std::size_t piece = filled;
+      block_hasher.post([&sha, data, piece] { sha.update(data, piece); });
+      current ^= 1;
       filled = 0;
       if (auto r = report("downloading", offset + received, size, piece, k, count, cached); !r) {
         fatal = r.error();
@@ -224,12 +316,13 @@ struct BlockDownload {
         return false;
       }
       while (!bytes.empty()) {
-        const std::size_t take = std::min(bytes.size(), buffer.size() - filled);
-        std::memcpy(buffer.data() + filled, bytes.data(), take);
+        std::vector<char>& into = pieces[current];
+        const std::size_t take = std::min(bytes.size(), into.size() - filled);
+        std::memcpy(into.data() + filled, bytes.data(), take);
         filled += take;
         received += take;
         bytes.remove_prefix(take);
-        if (filled == buffer.size() && !flush()) return false;
+        if (filled == into.size() && !flush()) return false;
       }
       return true;
     };
@@ -241,6 +334,7 @@ struct BlockDownload {
     if (!pending) return false;  // no answer, or not the range we asked for
     if (!too_long && !flush()) return std::unexpected(*fatal);
     (void)answer;
+    block_hasher.wait_idle();
     if (too_long || received != length || sha.hex() != chunk) return false;
     if (!pending->commit(chunk)) return interrupted();
     return true;
@@ -261,7 +355,12 @@ struct BlockDownload {
     if (cache_fd.get() < 0) return interrupted();
     cache = cache_fd.get();
 
+    // The whole-build hash reads each verified block file on a thread of its own while the next
+    // block arrives; a read failure there ends the download at the next block or at the end.
     Sha256 whole;
+    std::atomic<bool> whole_failed{false};
+    std::vector<char> whole_buffer(receive_piece);
+    Worker whole_hasher;
     std::vector<fs::path> paths;
     paths.reserve(static_cast<std::size_t>(count));
     auto ticket_time = req.clock.now();
@@ -300,10 +399,16 @@ struct BlockDownload {
       const std::uint64_t block_end = offset + length;
       cached = block_end - std::min(pacer.transferred, block_end);
       if (auto r = report("verifying", block_end, size, 0, k, count, cached); !r) return std::unexpected(r.error());
-      Descriptor block(::openat(cache, chunk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-      if (block.get() < 0 || !hash_into(block.get(), whole, buffer)) return interrupted();
+      auto block = std::make_shared<Descriptor>(
+          ::openat(cache, chunk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (block->get() < 0 || whole_failed) return interrupted();
+      whole_hasher.post([&whole, &whole_failed, &whole_buffer, block] {
+        if (!hash_into(block->get(), whole, whole_buffer)) whole_failed = true;
+      });
       paths.push_back(folder / chunk);
     }
+    whole_hasher.wait_idle();
+    if (whole_failed) return interrupted();
     if (whole.hex() != req.game.sha256) return fail(text::download_corrupt);
     return std::make_unique<BlockReader>(std::move(paths), size);
   }

@@ -1,18 +1,10 @@
 #include "store/library.h"
 
+#include "store/blocks.h"
 #include "store/request.h"
 #include "store/texts.h"
 
 namespace qn::store {
-
-bool is_hex_digest(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (char c : text) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
-}
 
 Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_view token) {
   LibraryListing listing;
@@ -24,7 +16,7 @@ Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_vie
     auto page = records::parse_page(*text_body);
     if (!page) return fail(text::unexpected);
     for (auto& game : page->games) {
-      if (game.id == 0 || game.order == 0 || !is_hex_digest(game.sha256)) return fail(text::unexpected);
+      if (game.id == 0 || game.order == 0 || !is_hex64(game.sha256)) return fail(text::unexpected);
       const std::uint64_t id = game.id;
       listing.games.try_emplace(id, std::move(game));
     }

@@ -20,9 +20,6 @@ struct LibraryListing {
   std::map<std::uint64_t, records::Game> games;  // ascending id; the first copy of an id wins
 };
 
-// Whether a text is exactly 64 ASCII hex digits of either case.
-bool is_hex_digest(std::string_view text);
-
 Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_view token);
 
 }  // namespace qn::store

@@ -11,6 +11,7 @@
 
 #include "store/http.h"
 #include "update/texts.h"
+#include "update/trim.h"
 
 namespace qn::update {
 namespace {
@@ -18,18 +19,6 @@ namespace {
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
-
-std::string decimal(long value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::optional<std::uint64_t> parse_length(const std::string& text) {
   std::uint64_t v = 0;

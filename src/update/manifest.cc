@@ -1,13 +1,13 @@
 #include "update/manifest.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "store/hosts.h"
 #include "store/http.h"
 #include "store/url.h"
 #include "update/signature.h"
 #include "update/texts.h"
+#include "update/trim.h"
 #include "update/version.h"
 
 namespace qn::update {
@@ -15,23 +15,11 @@ namespace {
 
 auto message(std::string_view text) { return fail(std::string(text)); }
 
-std::string decimal(long value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
 bool version_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // Bytes that would let two URL parsers disagree about the host (a backslash is a slash to one
 // and a user name to another; white space and controls are dropped by one and kept by another;

@@ -28,12 +28,6 @@ struct MdCtxFree {
 };
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::optional<std::string> decode_key(std::string_view key_base64) {
   if (key_base64.size() != 44) return std::nullopt;
   auto raw = base64_decode_strict(key_base64);

@@ -17,6 +17,7 @@
 #include "update/manifest.h"
 #include "update/program.h"
 #include "update/texts.h"
+#include "update/trim.h"
 
 namespace qn::update {
 namespace {
@@ -31,13 +32,6 @@ struct ZipFileClose {
 constexpr std::size_t kBuffer = 131072;
 
 auto message(std::string_view text) { return fail(std::string(text)); }
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool separator(char c) { return c == '/' || c == '\\'; }
 

@@ -8,7 +8,6 @@ namespace qn::update::text {
 
 // Manifest fetch.
 inline constexpr std::string_view unknown_channel = "Unknown update channel.";
-inline constexpr std::string_view no_client = "Can't reach the update server.";
 inline constexpr std::string_view cannot_reach = "Can't reach the update server. Check your connection.";
 inline constexpr std::string_view no_manifest_before = "No update manifest yet (HTTP ";
 inline constexpr std::string_view no_manifest_after = "). The store needs /launcher/update.json.";

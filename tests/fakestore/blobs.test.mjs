@@ -12,9 +12,9 @@ import { api, freshStore, request, tempDir } from './helpers.mjs';
 const BLOCK = 33554432;
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-async function blobStore(t, spec) {
+async function blobStore(t, source) {
   const store = await freshStore(t);
-  const build = await store.ok({ cmd: 'add_build', name: 'b', ...spec });
+  const build = await store.ok({ cmd: 'add_build', name: 'b', ...source });
   await store.ok({
     cmd: 'set',
     games: [{ id: 1, title: 'One', version: '1', build: 'b' }],

@@ -154,7 +154,7 @@ export const defaultAnswers = () => ({
 
 // Opens the page. options: answers (name -> {value} | {error} | {hold: true} | {delay} or a list
 // used in turn), time (ms since the epoch, installs the clock), storage (qn- keys to values),
-// reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge).
+// reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge), beforeLoad.
 export async function openPage(t, options = {}) {
   const b = await browser();
   const server = options.url ? null : await startStatic({ missing: options.missing, slow: options.slow });
@@ -178,6 +178,8 @@ export async function openPage(t, options = {}) {
     const items = Object.fromEntries(Object.entries(options.storage).map(([k, v]) => [`qn-${k}`, JSON.stringify(v)]));
     await page.addInitScript(seedStorage, items);
   }
+  // beforeLoad (the browser context): routes and the like that must exist before the first request.
+  if (options.beforeLoad) await options.beforeLoad(context);
   const url = options.url || server.url;
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.page !== undefined);
@@ -238,12 +240,14 @@ export function tempDir(prefix = 'qn-page-') {
 }
 
 // Starts `quarnell-driver --serve` and answers once it printed its address.
-export async function startDriver(t, { dataDir, storePort, caFile } = {}) {
+// openFile answers the open-file dialog; env replaces the driver's environment.
+export async function startDriver(t, { dataDir, storePort, caFile, openFile, env } = {}) {
   const path = driverPath();
   const args = ['--serve', '--data-dir', dataDir];
   if (storePort) args.push('--store-port', String(storePort));
   if (caFile) args.push('--ca-file', caFile);
-  const child = spawn(path, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+  if (openFile) args.push('--open-file', openFile);
+  const child = spawn(path, args, { stdio: ['pipe', 'pipe', 'pipe'], ...(env ? { env } : {}) });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const lines = createInterface({ input: child.stdout });

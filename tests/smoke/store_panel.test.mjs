@@ -112,6 +112,8 @@ test('the store panel refuses an off-host redirect, a download and a new window'
 
     assert.ok(out.includes('second focused'), out.join('\n'));
     assert.ok(out.includes('windows 1'), out.join('\n'));
+    assert.ok(out.includes('title Quarnell · Account'), out.join('\n'));
+    assert.ok(out.includes('minimum 560x420'), out.join('\n'));
     assert.ok(out.includes('outcome blocked'), out.join('\n') + errors);
     const bridge = site.log.find((e) => e.path.startsWith('/report?bridge='));
     assert.ok(bridge, 'the page ran');

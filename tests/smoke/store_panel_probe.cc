@@ -1,7 +1,7 @@
 // Drives the real store-panel window for the smoke test: opens it from a worker thread as the
 // command does, and on "focus" / "close" lines from the test asks for a second panel or closes
-// the open one as a user would. Prints "shown", "second <outcome>", "windows <n>" and
-// "outcome <outcome>".
+// the open one as a user would. Prints "shown", "second <outcome>", "windows <n>",
+// "title <title>", "minimum <w>x<h>" and "outcome <outcome>".
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
           for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) ++windows;
           say("windows " + std::to_string(windows));
-          if (QWidget* w = panel()) w->close();
+          if (QWidget* w = panel()) {
+            say("title " + w->windowTitle().toStdString());
+            say("minimum " + std::to_string(w->minimumWidth()) + "x" + std::to_string(w->minimumHeight()));
+            w->close();
+          }
         });
       }
     }

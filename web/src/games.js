@@ -72,3 +72,69 @@ export const collectionNames = (notes) =>
   );
 
 export const countWord = (n) => `${n} ${n === 1 ? 'game' : 'games'}`;
+
+// The library's selection: shown when listed; a game that exists but is filtered out loses the
+// selection, one listed nowhere (its store list not loaded yet) keeps it for later.
+export function pickSelection(selection, listed, all) {
+  if (selection === null || selection === undefined) return { game: null, clear: false };
+  const game = listed.find((g) => g.id === selection) || null;
+  if (game) return { game, clear: false };
+  return { game: null, clear: all.some((g) => g.id === selection) };
+}
+
+const SPACER = '   ·   ';
+
+export function heroLine(listed, seconds) {
+  const installed = listed.filter((g) => g.installed).length;
+  const total = listed.reduce((sum, g) => sum + (Number.isFinite(seconds[g.id]) && seconds[g.id] > 0 ? seconds[g.id] : 0), 0);
+  let line = `${countWord(listed.length)}${SPACER}${installed} installed`;
+  if (total > 0) line += `${SPACER}${formatPlayed(total)} played`;
+  return line;
+}
+
+// The rail's plain links with their counts, in order; a few show only when they mean something.
+export function railLinks(all, ctx) {
+  const has = (f) => all.some(f);
+  const links = [
+    { name: 'All games', icon: 'library', count: all.length },
+    { name: 'Favorites', icon: 'star', count: all.filter((g) => ctx.pins.has(g.id)).length },
+    { name: 'Play next', icon: 'play', count: all.filter((g) => ctx.playNext.includes(g.id)).length },
+    { name: 'Installed', icon: 'download', count: all.filter((g) => g.installed).length },
+    { name: 'On this PC', icon: 'pad', count: all.filter((g) => g.local).length },
+  ];
+  for (const p of ['Steam', 'Epic Games']) {
+    if (has((g) => g.provider === p)) links.push({ name: p, icon: 'library', count: all.filter((g) => g.provider === p).length });
+  }
+  if (has((g) => g.update) || ctx.collection === 'Updates') links.push({ name: 'Updates', icon: 'up', count: all.filter((g) => g.update).length });
+  return links;
+}
+
+export const libraryTabs = (g) => (g.local ? ['Overview', 'Notes', 'Manage'] : ['Overview', 'Achievements', 'Notes', 'Manage']);
+export const offeredTab = (tab, tabs) => (tabs.includes(tab) ? tab : 'Overview');
+
+export function sourceOf(g) {
+  if (g.provider) return g.provider;
+  if (g.local) return g.steam ? 'Steam shortcut' : 'Local shortcut';
+  return 'Quarnell store';
+}
+
+// The facts column: label and value, only the ones that have a value.
+export function gameFacts(g, ctx) {
+  const note = ctx.notes[g.id] || {};
+  const rows = [
+    ['Source', sourceOf(g)],
+    ['Steam App ID', g.steam ? String(g.steam) : ''],
+    ['Platform', g.local ? 'Windows' : ''],
+    ['Latest version', typeof g.version === 'string' ? g.version : ''],
+    ['Installed version', typeof g.installed === 'string' ? g.installed : ''],
+    ['Released', typeof g.released === 'string' ? g.released : ''],
+    ['Collection', typeof note.group === 'string' ? note.group : ''],
+    ['Added', ctx.added[g.id] ? ctx.date(ctx.added[g.id]) : ''],
+  ];
+  return rows.filter(([, v]) => v !== '' && v !== null && v !== undefined);
+}
+
+// Notes as stored: trimmed and cut to their limits; an empty pair removes the entry.
+export function noteEntry(group, note) {
+  return { group: String(group).trim().slice(0, 36), note: String(note).trim().slice(0, 1200) };
+}

@@ -11,6 +11,15 @@ import { createAccount } from './account.js';
 import { createDownloadState } from './downloads-state.js';
 import { createNavigation } from './navigation.js';
 import { isReturning, firstLook } from './startup.js';
+import { wallpaper } from './periods.js';
+import { createArt } from './art.js';
+import { createArtStore, browserReaders } from './art-store.js';
+import { createLocal } from './local.js';
+import { createStore } from './store.js';
+// downloads, library and game page
+import { createDownloads } from './downloads.js';
+import { createLibrary } from './library.js';
+import { createGamePage } from './gamepage.js';
 
 const doc = document;
 const timers = {
@@ -85,6 +94,89 @@ s.appearance = s.scenery.appearance;
 Object.assign(s, createAccount(s));
 s.downloads = createDownloadState(s);
 Object.assign(s, createNavigation(s));
+
+// ---- artwork, local games and launching, store view ----
+s.artStore = createArtStore({ indexedDB: window.indexedDB, ...browserReaders(window) });
+s.art = createArt({
+  doc,
+  win: window,
+  artStore: s.artStore,
+  invoke: s.invoke,
+  onlineArt: s.state.onlineArt,
+  wallpaper,
+  scene: () => doc.body.dataset.scene || 'summit',
+});
+s.artwork = s.art.artwork;
+s.profile = s.art.profile;
+Object.assign(s, createLocal(s));
+s.store = createStore(s);
+Object.assign(s, s.store);
+s.loadCatalogue = () => {
+  if (s.state.catalogPage === 0 && !s.state.catalogLoading) s.store.loadCatalog(1);
+};
+if (!s.drawDownloads) s.drawDownloads = noop;
+if (!s.details) s.details = noop;
+{
+  // The shelf draws the store listing and the frame of Downloads; other views keep their own.
+  const drawBefore = s.drawView;
+  s.drawView = (view, product) => {
+    if ((view === 'store' && !product) || view === 'downloads') s.shelf();
+    else drawBefore(view, product);
+  };
+  const resetBefore = s.resetViewState;
+  s.resetViewState = () => {
+    Object.assign(s.state, { collection: 'All games', searchQuery: '', group: '', priceFilter: 'Any price' });
+    resetBefore();
+  };
+  if (s.resetLibraryFilters === noop) {
+    s.resetLibraryFilters = () => Object.assign(s.state, { collection: 'All games', searchQuery: '', group: '' });
+  }
+}
+timers.setInterval(() => s.playTick(), 3000);
+// ---- end of artwork, local games and store view ----
+
+// ---- downloads, library view and game page ----
+{
+  const manager = createDownloads(s);
+  s.downloadManager = manager;
+  Object.assign(s, {
+    install: manager.install,
+    enqueue: manager.enqueue,
+    queued: manager.queued,
+    runQueue: manager.runQueue,
+    startQueue: manager.runQueue,
+    deliveryOpen: manager.deliveryOpen,
+    deliverySettings: manager.deliverySettings,
+    delivery: manager.delivery,
+    drawDownloads: manager.drawDownloads,
+    drawDownloadMeter: manager.drawDownloadMeter,
+  });
+  s.library = createLibrary(s);
+  s.gamePage = createGamePage(s);
+  Object.assign(s, {
+    details: s.library.details,
+    selectGame: s.library.selectGame,
+    closePage: s.library.closePage,
+    clearFilters: s.library.clearFilters,
+    librarySort: () => s.state.librarySort,
+  });
+  s.resetLibraryFilters = s.library.clearFilters;
+  const drawBefore = s.drawView;
+  s.drawView = (view, product) => {
+    if (view === 'library') s.library.drawRail();
+    else if (view === 'store' && product) s.gamePage.drawGamePage(s.state.storeProduct, false);
+    else if (view === 'downloads' && !s.shelf) manager.drawShelf();
+    else drawBefore(view, product);
+  };
+  const resetBefore = s.resetViewState;
+  s.resetViewState = () => {
+    resetBefore();
+    s.state.detailTab = 'Overview';
+    s.$('gamePage').scrollTop = 0;
+  };
+  manager.startTimers();
+}
+// ---- end of downloads, library view and game page ----
 
 s.scenery.wire();
 s.wire();

@@ -9,6 +9,9 @@ export function emptySession() {
   return { games: [], connected: false };
 }
 
+const listOf = (v) => (Array.isArray(v) ? v : []);
+const mapOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
+
 export function createState(read) {
   return {
     views,
@@ -29,6 +32,22 @@ export function createState(read) {
     queueHeld: false,
     storeProduct: null,
     progressText: '',
+    // The listing filters of the store and the library; every view switch resets them.
+    collection: 'All games',
+    searchQuery: '',
+    group: '',
+    priceFilter: 'Any price',
+    // Stored per-game maps, read once; changed in place and saved by whoever changes them.
+    pins: new Set(listOf(read('pins', []))),
+    wishes: new Set(listOf(read('wishes', []))),
+    recent: mapOf(read('recentTimes', {})),
+    seconds: mapOf(read('seconds', {})),
+    added: mapOf(read('added', {})),
+    notes: mapOf(read('notes', {})),
+    onlineArt: mapOf(read('onlineArt', {})),
+    watchPrices: mapOf(read('watchPrices', {})),
+    recentlyViewed: listOf(read('recentlyViewed', [])).slice(0, 60),
+    storeSort: typeof read('storeSort', 'Latest') === 'string' ? read('storeSort', 'Latest') : 'Latest',
   };
 }
 

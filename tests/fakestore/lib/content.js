@@ -78,14 +78,14 @@ function generatedContent(seed, size) {
   return new Content(size, async (start, length) => generatedRange(key, start, length));
 }
 
-// spec: { file } | { text } | { base64 } | { seed, size }
-export async function makeContent(spec) {
+// source: { file } | { text } | { base64 } | { seed, size }
+export async function makeContent(source) {
   let content;
-  if (typeof spec.file === 'string') content = fileContent(spec.file);
-  else if (typeof spec.text === 'string') content = bytesContent(Buffer.from(spec.text, 'utf8'));
-  else if (typeof spec.base64 === 'string') content = bytesContent(Buffer.from(spec.base64, 'base64'));
-  else if (spec.seed !== undefined && Number.isSafeInteger(spec.size) && spec.size >= 0)
-    content = generatedContent(String(spec.seed), spec.size);
+  if (typeof source.file === 'string') content = fileContent(source.file);
+  else if (typeof source.text === 'string') content = bytesContent(Buffer.from(source.text, 'utf8'));
+  else if (typeof source.base64 === 'string') content = bytesContent(Buffer.from(source.base64, 'base64'));
+  else if (source.seed !== undefined && Number.isSafeInteger(source.size) && source.size >= 0)
+    content = generatedContent(String(source.seed), source.size);
   else throw new Error('a build needs "file", "text", "base64", or "seed" with "size"');
   return content.hash();
 }

@@ -60,7 +60,7 @@ TEST_F(DispatcherTest, UnknownNamesAreNotFoundAndMatchingIsExact) {
 }
 
 struct DecodeCase {
-  std::vector<ArgSpec> spec;
+  std::vector<ArgSpec> shape;
   const char* args;
   bool ok;
   const char* error_contains;
@@ -93,17 +93,18 @@ TEST(Decode, ArgumentFormsTable) {
   for (const auto& c : cases) {
     auto args = json::parse(c.args);
     ASSERT_TRUE(args) << c.args;
-    auto decoded = Dispatcher::decode("c", c.spec, *args);
+    auto decoded = Dispatcher::decode("c", c.shape, *args);
     EXPECT_EQ(decoded.has_value(), c.ok) << c.args;
-    if (!c.ok && decoded.has_value() == false)
+    if (!c.ok && !decoded.has_value()) {
       EXPECT_NE(decoded.error().find(c.error_contains), std::string::npos) << c.args << " -> " << decoded.error();
+    }
   }
 }
 
 TEST(Decode, OptionalArgumentsAbsentOrNullAreAbsent) {
-  std::vector<ArgSpec> spec = {{"product", ArgType::opt_u64}, {"review", ArgType::opt_bool}, {"community", ArgType::opt_bool}};
+  std::vector<ArgSpec> shape = {{"product", ArgType::opt_u64}, {"review", ArgType::opt_bool}, {"community", ArgType::opt_bool}};
   for (const char* text : {"{}", R"({"product":null,"review":null,"community":null})"}) {
-    auto decoded = Dispatcher::decode("store_panel", spec, *json::parse(text));
+    auto decoded = Dispatcher::decode("store_panel", shape, *json::parse(text));
     ASSERT_TRUE(decoded);
     EXPECT_FALSE(decoded->opt_u64("product"));
     EXPECT_FALSE(decoded->opt_bool("review"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 
 namespace qn {
@@ -74,12 +75,14 @@ TEST(DownloadState, SaveRulesAndLimits) {
 }
 
 TEST(DownloadState, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   test::TempDir dir;
   ASSERT_TRUE(save_download_state(dir.path(), *json::parse(R"({"queue":[],"history":[]})")));
-  ::chmod(dir.path().c_str(), 0500);
-  auto r = save_download_state(dir.path(), *json::parse(R"({"queue":[1],"history":[]})"));
-  ::chmod(dir.path().c_str(), 0700);
+  Result<void> r;
+  {
+    // A full disk: the new text does not fit, for root as for anyone.
+    test::FileSizeLimit full(16);
+    r = save_download_state(dir.path(), *json::parse(R"({"queue":[1,2,3,4,5,6,7,8],"history":[]})"));
+  }
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "Could not save download state.");
   EXPECT_EQ(test::read_file(dir / "downloads.json"), R"({"queue":[],"history":[]})");

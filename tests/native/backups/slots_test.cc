@@ -13,6 +13,7 @@
 #include "backups/atomic_write.h"
 #include "backups/texts.h"
 #include "backups_test_util.h"
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 
 namespace qn::backups {
@@ -58,7 +59,7 @@ class SlotsTest : public ::testing::Test {
 };
 
 TEST_F(SlotsTest, RotationTable) {
-  enum class Kind { valid, damaged, folder };
+  enum class Kind { valid, damaged, folder, fifo };
   struct Setup {
     std::size_t slot;
     Kind kind;
@@ -136,6 +137,8 @@ TEST_F(SlotsTest, RotationTable) {
        7},
       {"manual copies never make auto touch slots 7 to 11", {valid(7, 1), valid(8, 1)}, "auto", kToday, 0},
       {"a folder at a slot's name is passed over", {{0, Kind::folder}}, "auto", kToday, 1},
+      {"a FIFO at a slot's name is passed over without blocking", {{0, Kind::fifo}, {1, Kind::fifo}}, "firstAuto",
+       kToday, 2},
       {"a folder at the oldest manual slot is passed over",
        {{7, Kind::folder}, valid(8, 5), valid(9, 6), valid(10, 7), valid(11, 8)},
        "manual",
@@ -162,10 +165,15 @@ TEST_F(SlotsTest, RotationTable) {
         case Kind::folder:
           put_folder(s.slot);
           break;
+        case Kind::fifo:
+          fs::create_directories(folder());
+          test::make_fifo(slot_file(s.slot));
+          break;
       }
     }
     auto before = contents();
-    auto result = run(c.operation, c.now, 0, test::profile(R"({"new":"copy"})"));
+    auto result =
+        test::within_time_limit([&] { return run(c.operation, c.now, 0, test::profile(R"({"new":"copy"})")); });
     auto after = contents();
     if (!c.written) {
       ASSERT_FALSE(result);
@@ -328,6 +336,27 @@ TEST_F(SlotsTest, DeletedFolderIsMadeAgain) {
   EXPECT_EQ(r->u64, 7u);
 }
 
+TEST_F(SlotsTest, FailedWriteKeepsTheOldCopyAndLeavesNoTemporaryFile) {
+  for (std::size_t slot = kManualFirst; slot < kSlotCount; ++slot) put_valid(slot, kToday - 100 + slot);
+  put_valid(0, kToday + 1);
+  const auto before = contents();
+  const json::Value big = test::profile(R"({"long":")" + std::string(4096, 'x') + R"("})");
+  for (const char* op : {"manual", "auto", "firstAuto"}) {
+    Result<json::Value> r;
+    {
+      qn::test::FileSizeLimit full_disk(1024);
+      r = run(op, kToday + 2, 0, big);
+    }
+    ASSERT_FALSE(r) << op;
+    EXPECT_EQ(r.error().text, kAccessText) << op;
+    EXPECT_EQ(contents(), before) << op;
+  }
+  // The same copy goes through once there is room again.
+  auto r = run("manual", kToday + 3, 0, big);
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(r->u64, 7u);
+}
+
 TEST_F(SlotsTest, WrittenSlotIsPrivateAndComplete) {
   // Owner read and write exactly, whatever the umask takes away or leaves.
   const mode_t old = ::umask(0277);
@@ -388,6 +417,27 @@ TEST(AtomicWrite, FailureLeavesTheOldFileAndNoTemporaryFile) {
   auto missing = write_atomic(dir / "no-such-folder", "x.json", "new", Placement::replace);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), WriteStage::temporary);
+}
+
+TEST(AtomicWrite, FailedWriteOfTheTemporaryFileLeavesNothingBehind) {
+  qn::test::TempDir dir;
+  qn::test::write_file(dir / "kept.json", "old");
+  const std::string big(64 * 1024, 'x');
+  for (Placement placement : {Placement::replace, Placement::keep_existing}) {
+    for (const char* name : {"kept.json", "fresh.json"}) {
+      std::expected<void, WriteStage> r;
+      {
+        qn::test::FileSizeLimit full_disk(4096);
+        r = write_atomic(dir.path(), name, big, placement);
+      }
+      ASSERT_FALSE(r) << name;
+      EXPECT_EQ(r.error(), WriteStage::temporary) << name;
+    }
+  }
+  EXPECT_EQ(qn::test::read_file(dir / "kept.json"), "old");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"kept.json"});
 }
 
 TEST(AtomicWrite, KeepExistingRefusesATakenNameAndKeepsItsContent) {

@@ -2,7 +2,9 @@
 // implementation, the outline rules, the reader's refusals and the size limits.
 #include "records/snapshot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -181,6 +183,29 @@ TEST(ProfileLimits, LargeFileOfAnyContentIsDamaged) {
   // Seven megabytes that would not even parse: refused on its size.
   qn::test::write_file(dir / "seven.json", std::string(7'000'000, '{'));
   auto restored = restore_backup_snapshot(dir / "seven.json");
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().text, kDamagedText);
+}
+
+bool readable(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[64];
+  const bool ok = ::read(fd, block, sizeof block) == static_cast<ssize_t>(sizeof block);
+  ::close(fd);
+  return ok;
+}
+
+TEST(ProfileLimits, ReadingStopsAtTheLimitWhenTheFileHoldsMoreThanItsSizeSaid) {
+  // The kernel reports this regular file as empty, yet reading it gives far more than the limit:
+  // the size checked before reading is not what bounds the read.
+  const std::filesystem::path grows = "/proc/self/pagemap";
+  std::error_code ec;
+  if (std::filesystem::symlink_status(grows, ec).type() != std::filesystem::file_type::regular ||
+      std::filesystem::file_size(grows, ec) != 0 || ec || !readable(grows)) {
+    GTEST_SKIP() << "no file here that reads longer than its size";
+  }
+  auto restored = test::within_time_limit([&] { return restore_backup_snapshot(grows); });
   ASSERT_FALSE(restored);
   EXPECT_EQ(restored.error().text, kDamagedText);
 }

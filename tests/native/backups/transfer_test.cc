@@ -11,6 +11,7 @@
 #include "backups/slots.h"
 #include "backups/texts.h"
 #include "backups_test_util.h"
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 
 namespace qn::backups {
@@ -198,6 +199,19 @@ TEST_F(TransferTest, ExportNeverReplacesAnExistingFile) {
   EXPECT_EQ(qn::test::read_file(dir_ / "taken.json"), "the player's own file");
   EXPECT_EQ(qn::test::read_file(dir_ / "typed.json"), "also theirs");
   EXPECT_EQ(names_in(dir_.path()), (std::set<std::string>{"folder.json", "taken.json", "typed.json"}));
+}
+
+TEST_F(TransferTest, ExportOntoAFullDiskLeavesNoFile) {
+  auto fake = FakePicker::choosing(dir_ / "full.json");
+  const json::Value big = test::profile(R"({"long":")" + std::string(8192, 'x') + R"("})");
+  Result<json::Value> r;
+  {
+    qn::test::FileSizeLimit full_disk(1024);
+    r = run(fake, "export", big);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, kAccessText);
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(TransferTest, ExportIntoAFolderReachedThroughALink) {

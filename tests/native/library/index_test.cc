@@ -230,7 +230,12 @@ TEST_F(IndexTest, ClearBlockCacheThatCannotBeInspectedIsNotASuccess) {
   write_file(drive / "QuarnellLibrary", "a file where the library should be");
   bind_drive('H', drive);
   EXPECT_FALSE(library::clear_block_cache(root, "H").has_value());
-  if (::geteuid() == 0) return;  // root reads anything
+  // A default library that is a file: "blocks" below it cannot be looked at, for root as well.
+  write_file(data / "not-a-folder", "x");
+  auto below_file = library::clear_block_cache(data / "not-a-folder", "");
+  ASSERT_FALSE(below_file);
+  EXPECT_EQ(below_file.error().text, library::text::write_failed);
+  if (::geteuid() == 0) return;  // root passes any permission; the case above stands for it
   fs::create_directories(root / "blocks");
   fs::permissions(root, fs::perms::owner_exec, fs::perm_options::remove);
   auto denied = library::clear_block_cache(root, "");

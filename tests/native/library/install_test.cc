@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "library/hash.h"
 #include "library/texts.h"
+#include "support/file_size_limit.h"
 
 namespace qn::test {
 namespace {
@@ -285,15 +286,18 @@ TEST_F(InstallTest, UnsavableIndexDeletesTheNewFolder) {
   ASSERT_TRUE(install(make_zip({file_item("game.exe", kExe)})).has_value());
   const std::string before = index_bytes();
   const std::string kept = index().at(42).folder;
-  // A folder where the temporary file would go cannot be made: take away write permission.
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  fs::permissions(root, fs::perms::owner_write, fs::perm_options::remove);
-  auto result = install(make_zip({file_item("game.exe", kExe + "new")}));
-  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text, library::text::write_failed);
+  ASSERT_GT(before.size(), 64u);
+  {
+    // The disk fills up while the index is written: the game file fits, the document does not.
+    FileSizeLimit full(64);
+    auto result = install(make_zip({file_item("game.exe", kExe + "new")}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, library::text::write_failed);
+  }
   EXPECT_EQ(game_folders(42), std::vector<std::string>{kept});
   EXPECT_EQ(index_bytes(), before);
+  for (const auto& e : fs::directory_iterator(root))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".tmp")) << e.path();
 }
 
 TEST_F(InstallTest, UnreadableIndexStopsBeforeAnything) {

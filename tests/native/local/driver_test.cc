@@ -327,7 +327,8 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
   write_file(prefix / "drive_c" / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests" / "c.item",
              test::epic_item_text("Celeste", "C:\\Games\\Celeste\\", "Celeste.exe", "Salt", "ns", "item"));
 
-  test::DriverSession s(data, env);
+  auto session = std::make_unique<test::DriverSession>(data, env);
+  auto& s = *session;
   auto installed = [&](const std::string& op, std::vector<std::string> ids) {
     Value args = Value::object();
     Value list = Value::array();
@@ -418,14 +419,31 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
   EXPECT_EQ(test::error_of(s.shortcut("play", "steam-400")), texts::kInstallationMissing);
   EXPECT_TRUE(test::value_of(art("steam-400", "banner")).find("image")->is_null());  // missing from the scan
 
+  // A folder gone since the scan fails the whole import, also the ids before it.
   test::add_steam_app(steam, 700, "Vanishing", "Vanishing");
+  test::add_steam_app(steam, 701, "Staying", "Staying");
   ASSERT_EQ(test::error_of(installed("scan", {})), "");
   const std::string before = read_file(data / "Library" / "shortcuts.json");
   fs::remove_all(steam / "steamapps" / "common" / "Vanishing");
-  EXPECT_EQ(test::error_of(installed("import", {"steam-700"})), texts::kScanAgain);
+  EXPECT_EQ(test::error_of(installed("import", {"steam-701", "steam-700"})), texts::kScanAgain);
+  EXPECT_EQ(read_file(data / "Library" / "shortcuts.json"), before);
+  EXPECT_EQ(test::game_in(test::value_of(s.shortcut("list")), "steam-701"), nullptr);
+  fs::create_symlink(steam / "steamapps" / "common" / "Staying", steam / "steamapps" / "common" / "Vanishing");
+  EXPECT_EQ(test::error_of(installed("import", {"steam-701", "steam-700"})), texts::kScanAgain);  // a link now
+  EXPECT_EQ(test::error_of(installed("import", {"steam-701", "steam-998"})), texts::kScanAgain);
   EXPECT_EQ(test::error_of(installed("import", {"steam-999"})), texts::kScanAgain);
   EXPECT_EQ(test::error_of(installed("import", {})), texts::kScanAgain);
   EXPECT_EQ(read_file(data / "Library" / "shortcuts.json"), before);
+
+  // A new run has no discovery yet: "list" cannot tell the game is gone, "health" finds out.
+  session.reset();
+  test::DriverSession fresh(data, env);
+  EXPECT_FALSE(test::game_in(test::value_of(fresh.shortcut("list")), "steam-400")->find("missing")->boolean);
+  auto checked = test::value_of(fresh.shortcut("health"));
+  EXPECT_EQ(checked.find("checks")->find("steam-400")->text, "client");
+  EXPECT_EQ(checked.find("checks")->find(epic_id)->text, "ready");
+  EXPECT_TRUE(test::game_in(checked, "steam-400")->find("missing")->boolean);
+  EXPECT_FALSE(test::game_in(checked, epic_id)->find("missing")->boolean);
 }
 
 TEST_F(LocalDriver, ArtworkOfALocalGame) {

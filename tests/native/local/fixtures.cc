@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "local/png_codec.h"
+#include "platform/drives.h"
 #include "support/run.h"
 #include "support/temp.h"
 
@@ -18,6 +19,18 @@ extern char** environ;
 
 namespace qn::local::test {
 namespace {
+
+// Discovery only accepts folders on a local disk; where the system's temporary folder is a RAM
+// file system, the fixture trees go under the build folder instead.
+const bool temp_on_local_disk = [] {
+  std::error_code ec;
+  if (drives::is_local_disk(fs::temp_directory_path(ec))) return true;
+  const fs::path own = fs::path(QN_BINARY_DIR) / "tmp-local";
+  fs::create_directories(own, ec);
+  if (ec || !drives::is_local_disk(own)) return false;
+  ::setenv("TMPDIR", own.c_str(), 1);
+  return true;
+}();
 
 void put16(std::string& s, std::uint32_t v) {
   s.push_back(static_cast<char>(v & 0xFF));

@@ -3,6 +3,7 @@
 
 #include "local/epic.h"
 #include "local/image_header.h"
+#include "local/import.h"
 #include "local/paths.h"
 #include "local/steam.h"
 #include "local/text_rules.h"
@@ -70,6 +71,46 @@ TEST(VdfLibraryPath, LineRules) {
     if (p) {
       EXPECT_EQ(p->string(), *c.path) << c.line;
     }
+  }
+}
+
+TEST(ShortcutExistsFor, Table) {
+  const FoundGame steam_game{"Portal", "/lib/steamapps/common/Portal", "steam://rungameid/400", std::nullopt, 400u,
+                             std::nullopt};
+  const FoundGame epic_game{"Celeste", "/prefix/drive_c/Games/Celeste", "com.epicgames.launcher://apps/x",
+                            std::filesystem::path("/prefix/drive_c/Games/Celeste/Celeste.exe"), std::nullopt,
+                            std::nullopt};
+  FoundGame epic_trailing = epic_game;
+  epic_trailing.path = "/prefix/drive_c/Games/Celeste/";
+  auto local = [](std::string path, std::optional<std::uint32_t> steam = std::nullopt) {
+    return records::Entry{std::move(path), "t", std::string(64, 'a'), steam, std::nullopt, std::nullopt};
+  };
+  auto imported = [](std::string path, std::optional<std::uint32_t> steam, std::string provider) {
+    return records::Entry{std::move(path), "t", "", steam, std::move(provider), std::nullopt};
+  };
+  struct Case {
+    std::string name;
+    records::Shortcuts shortcuts;
+    const FoundGame* game;
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {"no shortcuts", {}, &steam_game, false},
+      {"its own id", {{"steam-400", imported("/elsewhere", 400u, "Steam")}}, &steam_game, true},
+      {"a local shortcut with the app id", {{"pc-1", local("/other/game.exe", 400u)}}, &steam_game, true},
+      {"a local shortcut in its folder", {{"pc-1", local("/prefix/drive_c/Games/Celeste/bin/c.exe")}}, &epic_game,
+       true},
+      {"the folder written with a separator", {{"pc-1", local("/prefix/drive_c/Games/Celeste/c.exe")}},
+       &epic_trailing, true},
+      {"a sibling folder", {{"pc-1", local("/prefix/drive_c/Games/Celeste2/c.exe")}}, &epic_game, false},
+      {"another app id", {{"pc-1", local("/other/game.exe", 401u)}}, &steam_game, false},
+      {"an imported game with the app id", {{"steam-9", imported("/x", 400u, "Steam")}}, &steam_game, false},
+      {"an imported game in the folder",
+       {{"epic-1", imported("/prefix/drive_c/Games/Celeste/sub", std::nullopt, "Epic Games")}}, &epic_game, false},
+  };
+  for (const auto& c : cases) {
+    const std::string id = c.game->steam ? "steam-400" : "epic-0";
+    EXPECT_EQ(shortcut_exists_for(c.shortcuts, id, *c.game), c.exists) << c.name;
   }
 }
 

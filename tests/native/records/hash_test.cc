@@ -56,6 +56,13 @@ TEST(FileHash, RefusesWhatIsNotAPlainFile) {
   EXPECT_TRUE(sha256_file(dir.path() / "real"));
 }
 
+TEST(FileHash, ReadThatFails) {
+  // A regular file whose first read fails (address 0 of our own memory is never mapped).
+  const auto h = sha256_file("/proc/self/mem");
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error().text, kHashFailed);
+}
+
 TEST(FileHash, UnreadableFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   TempDir dir;

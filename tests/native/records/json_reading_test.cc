@@ -38,6 +38,12 @@ TEST(JsonReading, Conformance) {
       {"trailing comma item", "[1,]", false},
       {"comment", "{} // c", false},
       {"form feed is not white space", "\f{}", false},
+      {"vertical tab is not white space", "\v{}", false},
+      {"no-break space is not white space", "\xC2\xA0{}", false},
+      {"white space between tokens", "[ 1 ,\t2 ,\r\n3 ]", true},
+      {"form feed between tokens", "[1,\f2]", false},
+      {"byte-order mark after the value", "{}\xEF\xBB\xBF", false},
+      {"byte-order mark inside a string is text", "[\"\xEF\xBB\xBF\"]", true},
       {"scalar root", "12", true},
       {"single quotes", "['a']", false},
       {"bare word", "[nul]", false},
@@ -78,6 +84,13 @@ TEST(JsonReading, Conformance) {
       {"lone continuation", "[\"\x80\"]", false},
       {"cut sequence", "[\"\xE2\x82\"]", false},
       {"invalid byte", "[\"\xFF\"]", false},
+      {"overlong NUL", "[\"\xC0\x80\"]", false},
+      {"U+FFFF is a character", "[\"\xEF\xBF\xBF\"]", true},
+      {"upper-case hex digits", R"(["\u00E9\uD83D\uDE00"])", true},
+      {"upper-case U escape", R"(["\U00e9"])", false},
+      {"invalid UTF-8 in a key", "{\"\xFF\":1}", false},
+      {"lone surrogate in a key", R"({"\ud800":1})", false},
+      {"raw control character in a key", "{\"a\x01\":1}", false},
       {"non-ASCII outside strings", "[1]\xC3\xA9", false},
       {"unclosed string", "[\"abc", false},
       {"unclosed array", "[1", false},
@@ -134,6 +147,31 @@ TEST(JsonReading, NumberKinds) {
   EXPECT_EQ(z->form, NumberForm::negative_int);
   EXPECT_EQ(z->i64, 0);
   EXPECT_TRUE(std::signbit(z->real));
+}
+
+TEST(JsonReading, DecodesEscapes) {
+  struct Case {
+    const char* json;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
+      {R"("\u0041\u00e9\u00E9")", "A\xC3\xA9\xC3\xA9"},
+      {R"("\u20ac")", "\xE2\x82\xAC"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+      {"\"\xC3\xA9\"", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse(c.json);
+    ASSERT_TRUE(r) << c.json;
+    EXPECT_EQ(r->text, c.text) << c.json;
+    // Keys decode alike.
+    const auto k = parse(std::string("{") + c.json + ":0}");
+    ASSERT_TRUE(k) << c.json;
+    EXPECT_EQ(k->members.at(0).first, c.text) << c.json;
+  }
 }
 
 TEST(JsonReading, KeepsOrderDuplicatesAndText) {
@@ -220,12 +258,71 @@ TEST(RecordReading, Conformance) {
       {"string is not a record", R"("game")", false},
       {"null is not a record", "null", false},
       {"number is not a record", "7", false},
+      {"boolean is not a record", "true", false},
+      {"empty array is not a Game", "[]", false},
   };
   for (const auto& c : cases) {
     const auto v = parse(c.game);
     ASSERT_TRUE(v) << c.name;
     const auto g = records::read_game(*v);
     EXPECT_EQ(g.has_value(), c.ok) << c.name;
+  }
+}
+
+// Each value type against every kind of JSON value, through a field of that type.
+TEST(RecordReading, ValueTypes) {
+  const auto game = [](std::string_view key, std::string_view value) {
+    const std::string doc = R"({"id":1,"order":2,"title":"T","version":"1","sha256":"a"})";
+    // Put the value under test in place of the field's own (or add it for a defaulted field).
+    const std::string marker = std::string("\"") + std::string(key) + "\":";
+    const auto at = doc.find(marker);
+    if (at == std::string::npos) return doc.substr(0, doc.size() - 1) + "," + marker + std::string(value) + "}";
+    const auto end = doc.find_first_of(",}", at + marker.size());
+    return doc.substr(0, at + marker.size()) + std::string(value) + doc.substr(end);
+  };
+  const auto read_game_doc = [](const std::string& doc) {
+    const auto v = parse(doc);
+    return v && records::read_game(*v).has_value();
+  };
+  const auto text_ok = [&](std::string_view v) { return read_game_doc(game("title", v)); };
+  const auto u64_ok = [&](std::string_view v) { return read_game_doc(game("id", v)); };
+  const auto list_ok = [&](std::string_view v) { return read_game_doc(game("gallery", v)); };
+  const auto bool_ok = [](std::string_view v) {
+    return records::parse_page(R"({"name":"n","games":[],"more":)" + std::string(v) + "}").has_value();
+  };
+  const auto optional_ok = [](std::string_view v) {
+    return records::parse_launch(R"({"ticket":"t","gameToken":)" + std::string(v) + "}").has_value();
+  };
+  struct Case {
+    const char* value;
+    bool text, u64, boolean, list, optional_text;
+  };
+  const Case cases[] = {
+      {R"("x")", true, false, false, false, true},
+      {R"("")", true, false, false, false, true},
+      {"null", false, false, false, false, true},
+      {"0", false, true, false, false, false},
+      {"7", false, true, false, false, false},
+      {"-0", false, false, false, false, false},
+      {"-1", false, false, false, false, false},
+      {"1.0", false, false, false, false, false},
+      {"1e0", false, false, false, false, false},
+      {R"("7")", true, false, false, false, true},
+      {"true", false, false, true, false, false},
+      {"false", false, false, true, false, false},
+      {R"("true")", true, false, false, false, true},
+      {"[]", false, false, false, true, false},
+      {R"(["a","b"])", false, false, false, true, false},
+      {"[null]", false, false, false, false, false},
+      {R"([["a"]])", false, false, false, false, false},
+      {"{}", false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_ok(c.value), c.text) << "text " << c.value;
+    EXPECT_EQ(u64_ok(c.value), c.u64) << "u64 " << c.value;
+    EXPECT_EQ(bool_ok(c.value), c.boolean) << "bool " << c.value;
+    EXPECT_EQ(list_ok(c.value), c.list) << "list " << c.value;
+    EXPECT_EQ(optional_ok(c.value), c.optional_text) << "optional text " << c.value;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "records/store.h"
 #include "records/texts.h"
 #include "records/update_manifest.h"
+#include "records_test_util.h"
 
 namespace qn::records {
 namespace {
@@ -140,6 +141,27 @@ TEST(SnapshotRecord, WriteReadRoundTrip) {
   const auto arr = parse_snapshot("[1,1700000000123,\"" + s.checksum + "\"," + kProfile + "]");
   ASSERT_TRUE(arr);
   EXPECT_EQ(*arr, s);
+}
+
+TEST(SnapshotRecord, ChecksumFromPageArgumentVerifiesAtRestore) {
+  // The page's arguments reach the backup as JSON text that the command layer decodes with the
+  // same reader; the number kinds it gives must be the ones a restore reads from the file.
+  const auto args = json::parse(R"({"slot":2,"profile":)" + testing::golden("profile_input.json") + "}");
+  ASSERT_TRUE(args);
+  const json::Value& profile = *args->find("profile");
+  Snapshot s;
+  s.created = 1767225600000;
+  s.checksum = *profile_checksum(profile);
+  s.profile = json::normalized(profile);
+  const auto file = format_snapshot(s);
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("\"playNext\":[3,1.5,-0.0,1e16,1e-6,1.8446744073709552e19,-9223372036854775808]"),
+            std::string::npos);
+  const auto restored = parse_snapshot(*file);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->checksum, "66cd71730ed4a5f76ffbf002e5474a0359d6ee02c80ecabeb4b840804ae64ae1");
+  EXPECT_EQ(*profile_checksum(restored->profile), restored->checksum);
+  EXPECT_EQ(*format_snapshot(*restored), *file);
 }
 
 TEST(SnapshotRecord, NumbersRoundTripAsValues) {

@@ -185,6 +185,21 @@ TEST_F(Account, FailedRefreshAfterExchangeStaysConnected) {
   EXPECT_EQ(l.action("snapshot").value["games"].size(), 3u);
 }
 
+TEST_F(Account, DamagedIndexAnswersEveryActionButTheWorkIsDone) {
+  connect();
+  const std::string index_message = "The library index could not be read. Your game folders have been preserved.";
+  test::write_file(l.library() / "installed_games.json", "{not json");
+  EXPECT_EQ(l.action("snapshot").error, index_message);
+  EXPECT_EQ(l.action("refresh").error, index_message);
+  EXPECT_EQ(l.action("disconnect").error, index_message);
+  // The sign-out happened all the same.
+  ASSERT_EQ(l.store.requests("logout").size(), 1u);
+  std::filesystem::remove(l.library() / "installed_games.json");
+  auto s = l.action("snapshot");
+  ASSERT_TRUE(s.ok) << s.error;
+  EXPECT_EQ(s.value["connected"], false);
+}
+
 TEST_F(Account, OperationNames) {
   EXPECT_EQ(l.action("refresh").error, "Connect your account first.");
   EXPECT_EQ(l.action("bogus").error, "Connect your account first.");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/pairing.h"
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 
 namespace qn {
@@ -98,6 +99,24 @@ TEST(DeviceFile, UnwritableFolderSavesNothing) {
   auto id = pairing::device_identity(dir / "missing");
   ASSERT_FALSE(id);
   EXPECT_EQ(id.error().text, "Could not save this device.");
+}
+
+// A disk that fills up while the identity is written leaves no device file at all, so the next
+// pairing makes a fresh one instead of refusing a short one for ever.
+TEST(DeviceFile, FullDiskLeavesNothingBehind) {
+  test::TempDir dir;
+  Result<std::string> id = fail("");
+  {
+    test::FileSizeLimit full(16);  // half of the identity fits
+    id = pairing::device_identity(dir.path());
+  }
+  ASSERT_FALSE(id);
+  EXPECT_EQ(id.error().text, "Could not save this device.");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  auto later = pairing::device_identity(dir.path());
+  ASSERT_TRUE(later) << later.error().text;
+  EXPECT_EQ(fs::file_size(dir / "device.id"), 32u);
 }
 
 }  // namespace

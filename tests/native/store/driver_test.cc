@@ -21,6 +21,7 @@ namespace {
 using nlohmann::json;
 
 // One driver process, spoken to a line at a time: each call is answered before the next is sent.
+// Lines that are not answers (diagnostics on the shared pipe) are kept but skipped.
 class DriverProcess {
  public:
   explicit DriverProcess(const std::vector<std::string>& args) {
@@ -30,6 +31,8 @@ class DriverProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // Its diagnostics too, so that the test sees every byte the driver writes.
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -128,7 +131,7 @@ TEST(Driver, SignsInRefreshesAndListsTheLibrary) {
   ASSERT_EQ(driver.finish(), 0);
   EXPECT_EQ(store.requests("library").size(), 6u);
 
-  // No secret reaches the driver's output.
+  // No secret reaches the driver's output or its diagnostics.
   const std::string& all = driver.output();
   EXPECT_EQ(all.find(code), std::string::npos);
   EXPECT_EQ(all.find("24681357"), std::string::npos);

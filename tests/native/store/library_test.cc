@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/download.h"
 #include "store/library.h"
 #include "store/texts.h"
 #include "store/tickets.h"
 #include "support/fakestore.h"
+#include "support/temp.h"
 
 namespace qn {
 namespace {
@@ -174,6 +176,36 @@ TEST_F(Tickets, DownloadTicketAndItsRequest) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["json"], json({{"id", 5}, {"order", 50}, {"sha256", owned.sha256}}));
   EXPECT_EQ(sent[0]["headers"]["x-skeln-session"], "tok");
+}
+
+// The session goes with the signed ticket requests only, never with the build's own bytes.
+TEST_F(Tickets, BuildDownloadsCarryNoSession) {
+  for (bool streamed : {false, true}) {
+    fake.clear_log();
+    if (streamed) {
+      fake.fault({{"match", {{"endpoint", "download"}}}, {"kind", "status"}, {"status", 200},
+                  {"raw", R"({"url":"https://builds.brackenholt.example/?quarn_blob=)" + std::string(32, '0') + "\"}"}});
+      fake.fault({{"match", {{"endpoint", "blob"}}}, {"kind", "status"}, {"status", 200}, {"raw", std::string(5000, 'z')}});
+    }
+    auto ticket = store::request_download_ticket(opts, "tok", owned);
+    ASSERT_TRUE(ticket) << ticket.error().text;
+    test::TempDir root;
+    store::DownloadRequest request;
+    request.ticket = *ticket;
+    request.library_root = root.path();
+    request.session_token = "tok";
+    request.game = owned;
+    request.http = opts;
+    request.hooks.checkpoint = [] { return Result<void>{}; };
+    request.hooks.update = [](const store::DownloadReport&) {};
+    auto got = store::download_build_blocks(std::move(request));
+    ASSERT_TRUE(got) << got.error().text;
+    EXPECT_EQ((*got)->size(), 5000u);
+    auto blobs = fake.requests("blob");
+    ASSERT_FALSE(blobs.empty()) << streamed;
+    for (const auto& entry : blobs) EXPECT_FALSE(entry["headers"].contains("x-skeln-session")) << entry.dump();
+    EXPECT_EQ(fake.requests("download").front()["headers"]["x-skeln-session"], "tok");
+  }
 }
 
 TEST_F(Tickets, TicketShapesAndHosts) {

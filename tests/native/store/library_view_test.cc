@@ -1,5 +1,9 @@
 // The product objects the page draws the store library from.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/library_view.h"
 #include "support/temp.h"
@@ -98,6 +102,52 @@ TEST(LibraryView, NotConnectedSnapshot) {
   auto object = session_snapshot(session);
   ASSERT_TRUE(object) << object.error().text;
   EXPECT_EQ(json::write_compact(*object), R"({"connected":false,"games":[],"name":"","staff":false})");
+}
+
+std::unique_ptr<process::Running> start(const test::TempDir& dir, const char* program, std::vector<std::string> args) {
+  process::SpawnRequest request;
+  request.program = program;
+  request.arguments = std::move(args);
+  request.working_folder = dir.path();
+  request.environment = process::Environment::current();
+  auto running = process::spawn(request);
+  EXPECT_TRUE(running) << running.error();
+  return running ? std::move(*running) : nullptr;
+}
+
+bool running_flag(const json::Value& object, std::size_t i) { return member(member(object, "games").items[i], "running").boolean; }
+
+TEST(LibraryView, ExitedGamesAreForgottenRunningOnesStay) {
+  test::TempDir dir;
+  Session session;
+  session.library_root = dir.path();
+  session.session_token = "tok";
+  session.games.emplace(1, game(1, "1", std::string(64, 'a')));
+  session.games.emplace(2, game(2, "1", std::string(64, 'a')));
+  session.running.emplace(1, start(dir, "/bin/true", {}));
+  session.running.emplace(2, start(dir, "/bin/sleep", {"600"}));
+  const int sleeper = session.running.at(2)->pid();
+
+  // The short one ends on its own; each snapshot asks without waiting.
+  Result<json::Value> object = fail("");
+  for (int i = 0; i < 3000 && session.running.contains(1); ++i) {
+    object = session_snapshot(session);
+    ASSERT_TRUE(object) << object.error().text;
+    if (session.running.contains(1)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(session.running.contains(1));
+  EXPECT_FALSE(running_flag(*object, 0));
+  EXPECT_TRUE(running_flag(*object, 1));
+  EXPECT_TRUE(session.running.contains(2));
+
+  ::kill(sleeper, SIGKILL);
+  for (int i = 0; i < 3000 && session.running.contains(2); ++i) {
+    object = session_snapshot(session);
+    ASSERT_TRUE(object);
+    if (session.running.contains(2)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(session.running.contains(2));
+  EXPECT_FALSE(running_flag(*object, 1));
 }
 
 TEST(LibraryView, DamagedIndexGivesItsMessage) {

@@ -3,7 +3,7 @@
 
 #include "app/panel_rules.h"
 #include "app/pairing.h"
-#include "store/library.h"
+#include "store/blocks.h"
 #include "store/request.h"
 #include "store/texts.h"
 #include "store/tickets.h"
@@ -239,12 +239,12 @@ TEST(SignInText, TokenMustBeVisibleAscii) {
 
 TEST(HexDigest, SixtyFourHexDigitsOfEitherCase) {
   const std::string lower(64, 'a');
-  EXPECT_TRUE(store::is_hex_digest(lower));
-  EXPECT_TRUE(store::is_hex_digest(std::string(64, 'F')));
-  EXPECT_FALSE(store::is_hex_digest(std::string(63, 'a')));
-  EXPECT_FALSE(store::is_hex_digest(std::string(65, 'a')));
-  EXPECT_FALSE(store::is_hex_digest(std::string(63, 'a') + "g"));
-  EXPECT_FALSE(store::is_hex_digest(""));
+  EXPECT_TRUE(store::is_hex64(lower));
+  EXPECT_TRUE(store::is_hex64(std::string(64, 'F')));
+  EXPECT_FALSE(store::is_hex64(std::string(63, 'a')));
+  EXPECT_FALSE(store::is_hex64(std::string(65, 'a')));
+  EXPECT_FALSE(store::is_hex64(std::string(63, 'a') + "g"));
+  EXPECT_FALSE(store::is_hex64(""));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/fakestore.h"
 #include "support/temp.h"
 #include "update/check.h"
+#include "update/install.h"
 #include "update/texts.h"
 
 namespace qn::update {
@@ -133,7 +134,7 @@ class UpdateCommands : public ::testing::Test {
     seams.program_folder = dir / "program";
     seams.restart = [this](const fs::path& p) {
       restarts.push_back(p);
-      return true;
+      return restart_starts;
     };
     fs::create_directories(dir / "program");
     auto made = app_setup(dir / "data", std::move(seams));
@@ -160,6 +161,7 @@ class UpdateCommands : public ::testing::Test {
   test::FakeStore store;
   test::TempDir dir;
   std::vector<fs::path> restarts;
+  bool restart_starts = true;
   std::unique_ptr<App> app;
   std::unique_ptr<Dispatcher> dispatcher;
 };
@@ -204,6 +206,81 @@ TEST_F(UpdateCommands, RollbackCommandSwapsAndRestartsThroughTheSeams) {
   // The lock was handed over: a new instance can take it now.
   auto second = app_setup(dir / "data");
   EXPECT_TRUE(second) << (second ? "" : second.error().text);
+}
+
+// The page's own commands reach the update's download by its id while an install runs (here
+// through the C++ interface with the test key; the command would trust only the built-in one).
+TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
+  test::write_file(dir / "program" / "quarnell", "old");
+  const std::string executable = "#!/bin/sh\necho new\n" + std::string(256 * 1024, 'n');
+  auto added = store.add_build("package", test::make_zip({{"quarnell", executable}}));
+  auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", added["sha256"].get<std::string>(),
+                            added["size"].get<std::uint64_t>());
+  key.sign_release("stable", r);
+  store.control({{"cmd", "set_update"},
+                 {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
+                 {"packages", {{"/q.zip", "package"}}}});
+  auto settings = shipped_settings(store.http_options(), dir / "program");
+  settings.verifying_key = key.public_base64();
+  const auto progress_field = [&](const char* key_name) {
+    Reply p = call("progress", "{}");
+    const json::Value* v = p.value.find(key_name);
+    return v != nullptr ? json::write_compact(*v) : std::string("absent");
+  };
+
+  for (const bool resume : {true, false}) {
+    SCOPED_TRACE(resume ? "paused and resumed" : "paused and cancelled");
+    test::RecordingHost host(app->progress);
+    std::atomic<bool> first{true};
+    std::optional<Reply> paused;
+    host.on_downloaded = [&](std::uint64_t) {
+      if (first.exchange(false)) paused = call("pause_download", R"({"id":4294967295})");
+    };
+    auto running = std::async(std::launch::async,
+                              [&] { return install_update_package(host, app->library, "stable", settings); });
+    ASSERT_TRUE(test::eventually([&] { return progress_field("phase") == "\"paused\""; }));
+    ASSERT_TRUE(paused && paused->ok) << (paused ? paused->error : "no answer");
+    EXPECT_EQ(progress_field("paused"), "true");
+    EXPECT_EQ(progress_field("label"), "\"Paused\"");
+    Reply other = call("cancel_download", R"({"id":42})");
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.error, "Download is no longer active.");
+
+    Reply next = call(resume ? "resume_download" : "cancel_download", R"({"id":4294967295})");
+    ASSERT_TRUE(next.ok) << next.error;
+    auto done = running.get();
+    if (resume) {
+      ASSERT_TRUE(done) << done.error().text;
+      EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), executable);
+      EXPECT_EQ(progress_field("phase"), "\"done\"");
+      test::write_file(dir / "program" / "quarnell", "old");
+      fs::remove(dir / "program" / "quarnell.bak");
+    } else {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error().text, "Download cancelled.");
+      EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), "old");
+      EXPECT_EQ(progress_field("phase"), "\"preparing\"");
+    }
+    // Finished either way: the id no longer answers.
+    Reply late = call("pause_download", R"({"id":4294967295})");
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.error, "Download is no longer active.");
+  }
+}
+
+// A start that fails leaves this program running, so it takes its instance lock back.
+TEST_F(UpdateCommands, RestartThatFailsKeepsTheInstanceLock) {
+  test::write_file(dir / "program" / "quarnell", "current");
+  test::write_file(dir / "program" / "quarnell.bak", "previous");
+  restart_starts = false;
+  Reply reply = call("rollback_update", "{}");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "Update installed but Quarnell could not restart. Reopen it manually.");
+  EXPECT_EQ(restarts.size(), 1u);
+  EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), "previous");
+  auto second = app_setup(dir / "data");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text, startup_text::already_open);
 }
 
 

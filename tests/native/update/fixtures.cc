@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp.h"
 #include "update/signature.h"
@@ -30,6 +32,15 @@ std::string sha256_hex(std::string_view bytes) {
     out.push_back(hex[digest[i] & 0xF]);
   }
   return out;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
 }
 
 TestKey::TestKey() {

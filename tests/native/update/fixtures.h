@@ -81,4 +81,7 @@ class RecordingHost : public update::Host {
 
 std::string sha256_hex(std::string_view bytes);
 
+// Waits (generously) for a condition another thread brings about.
+bool eventually(const std::function<bool()>& condition);
+
 }  // namespace qn::test

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <random>
 
 #include <chrono>
 #include <future>
@@ -19,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::eventually;
 
 constexpr const char* kPackagePath = "/packages/quarnell-0.20.0.zip";
 constexpr const char* kPackageUrl = "https://builds.brackenholt.example/packages/quarnell-0.20.0.zip";
@@ -31,14 +36,11 @@ unsigned mode_of(const fs::path& p) {
   return st.st_mode & 07777;
 }
 
-// Waits (generously) for a condition another thread brings about.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
+std::string random_bytes(std::size_t n) {
+  std::mt19937_64 gen(7);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(gen());
+  return out;
 }
 
 class UpdateInstall : public ::testing::Test {
@@ -47,8 +49,7 @@ class UpdateInstall : public ::testing::Test {
     store.start();
     program = dir / "program";
     library = dir / "Library";
-    test::write_file(program / "quarnell", kOld);
-    fs::permissions(program / "quarnell", fs::perms(0755));
+    restore_old_build();
     settings = shipped_settings(store.http_options(), program);
     settings.verifying_key = key.public_base64();
   }
@@ -78,6 +79,13 @@ class UpdateInstall : public ::testing::Test {
 
   Result<void> install(const std::string& channel = "stable") {
     return install_update_package(host, library, channel, settings);
+  }
+
+  // The old build alone, for the next case.
+  void restore_old_build() {
+    test::write_file(program / "quarnell", kOld);
+    fs::permissions(program / "quarnell", fs::perms(0755));
+    fs::remove(program / "quarnell.bak");
   }
 
   void expect_program_untouched() {
@@ -235,10 +243,7 @@ TEST_F(UpdateInstall, ServerTable) {
     auto done = install();
     if (c.want.empty()) {
       ASSERT_TRUE(done) << done.error().text;
-      // Put the old build back for the next case.
-      test::write_file(program / "quarnell", kOld);
-      fs::permissions(program / "quarnell", fs::perms(0755));
-      fs::remove(program / "quarnell.bak");
+      restore_old_build();
       continue;
     }
     ASSERT_FALSE(done);
@@ -248,6 +253,52 @@ TEST_F(UpdateInstall, ServerTable) {
     expect_program_untouched();
     expect_released_and_idle();
   }
+}
+
+// What is in the way on this machine's side: each has its own text, and the program stays.
+TEST_F(UpdateInstall, LocalFileTable) {
+  const std::string package = package_of(kNew);
+  struct Case {
+    const char* what;
+    std::function<void()> block;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, text::no_update_folder},
+      {"the package name is a folder", [&] { fs::create_directories(library / "updates" / "update.zip" / "x"); },
+       text::cannot_save},
+      {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); }, text::cannot_stage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(library);
+    publish(package);
+    c.block();
+    auto done = install();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().text, c.want);
+    expect_program_untouched();
+    expect_released_and_idle();
+  }
+}
+
+// A write that fails while the package arrives (a full disk; here the file size limit of this
+// test's own process) stops the download with the disk text.
+TEST_F(UpdateInstall, PackageWriteFailureIsTheDiskText) {
+  publish(test::make_zip({{"quarnell", kNew + random_bytes(300 * 1024)}}));
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto done = install();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  ::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().text, text::disk_full);
+  expect_program_untouched();
+  expect_released_and_idle();
 }
 
 TEST_F(UpdateInstall, EndlessBodyStopsOnceItPassesTheListedSize) {
@@ -265,6 +316,18 @@ TEST_F(UpdateInstall, EndlessBodyStopsOnceItPassesTheListedSize) {
   expect_program_untouched();
 }
 
+// The archive with every listed uncompressed size (local and central headers) set to `size`.
+std::string with_listed_size(std::string zip, std::uint32_t size) {
+  const auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+    if (zip.compare(at, 4, "PK\x03\x04") == 0) put(at + 22);
+    if (zip.compare(at, 4, "PK\x01\x02") == 0) put(at + 24);
+  }
+  return zip;
+}
+
 // What the archive holds decides what is staged; a damaged or foreign archive stages nothing.
 TEST_F(UpdateInstall, ZipTable) {
   std::string corrupt = test::make_zip({{"quarnell", kNew + std::string(200, 'z'), false, true}});
@@ -272,6 +335,8 @@ TEST_F(UpdateInstall, ZipTable) {
   ASSERT_NE(at, std::string::npos);
   corrupt[at + 100] = 'y';  // the stored bytes no longer match their CRC
   const std::string missing = "Update package does not contain quarnell.";
+  const std::string deflated = test::make_zip({{"quarnell", kNew + std::string(4096, 'd')}});
+  const std::uint32_t real_size = static_cast<std::uint32_t>(kNew.size() + 4096);
   struct Case {
     const char* what;
     std::string package;
@@ -292,6 +357,9 @@ TEST_F(UpdateInstall, ZipTable) {
       {"an empty executable", test::make_zip({{"quarnell", ""}}), text::invalid_file},
       {"not a ZIP", std::string(4096, 'Q'), text::not_zip},
       {"CRC corrupt", corrupt, text::corrupt},
+      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), text::corrupt},
+      {"listed larger than its data", with_listed_size(deflated, real_size + 100), text::corrupt},
+      {"listed above 200 MiB", with_listed_size(deflated, 209715201), text::invalid_file},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,9 +371,7 @@ TEST_F(UpdateInstall, ZipTable) {
       EXPECT_EQ(test::read_file(program / "quarnell"), kNew);
       EXPECT_EQ(mode_of(program / "quarnell"), 0755u);
       EXPECT_EQ(test::read_file(program / "quarnell.bak"), kOld);
-      test::write_file(program / "quarnell", kOld);
-      fs::permissions(program / "quarnell", fs::perms(0755));
-      fs::remove(program / "quarnell.bak");
+      restore_old_build();
       continue;
     }
     ASSERT_FALSE(done);
@@ -462,7 +528,14 @@ TEST_F(UpdateInstall, OneUpdateAtATime) {
 TEST_F(UpdateInstall, RollbackRestoresThePreviousBuildAndBack) {
   EXPECT_EQ(rollback_to_stage(host, settings).error().text, "No rollback backup is available.");
   publish(package_of(kNew));
+  auto before = check_for_update("stable", settings);
+  ASSERT_TRUE(before) << before.error().text;
+  EXPECT_TRUE(before->available);
+  EXPECT_FALSE(before->rollback_available);
   ASSERT_TRUE(install());
+  auto after = check_for_update("stable", settings);
+  ASSERT_TRUE(after) << after.error().text;
+  EXPECT_TRUE(after->rollback_available);
 
   auto back = rollback_to_stage(host, settings);
   ASSERT_TRUE(back) << back.error().text;

@@ -1,0 +1,108 @@
+// Covers and icons of every game: the element comes at once with the title's first letter, the
+// picture follows from the first source that loads. Covers wait until they come near the screen.
+import { slot, validator, candidates, createArtCache, STORE_HOST } from './art-cache.js';
+
+export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, scene, storeHost = STORE_HOST }) {
+  const valid = validator(storeHost);
+  const cache = createArtCache((key, kind, id) => invoke('shortcut_art', { key: String(id), kind }));
+  const waiting = new Set();
+  const starts = new WeakMap();
+
+  const observer = new win.IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        const el = entry.target;
+        observer.unobserve(el);
+        waiting.delete(el);
+        const start = starts.get(el);
+        if (start) start();
+      }
+    },
+    { rootMargin: '140px' },
+  );
+
+  new win.MutationObserver(() => {
+    for (const el of waiting) {
+      if (el.isConnected) continue;
+      observer.unobserve(el);
+      waiting.delete(el);
+    }
+  }).observe(doc.body, { childList: true, subtree: true });
+
+  const local = (game, kind) => (game && game.local ? cache.local(game, kind) : Promise.resolve(null));
+
+  async function load(el, game, kind, eager) {
+    const key = slot(game, kind);
+    const own = await artStore.read(key);
+    const answer = own ? null : game.local ? await local(game, kind) : null;
+    if (!el.isConnected) return;
+    const list = candidates(game, {
+      own,
+      answer,
+      kind,
+      eager,
+      online: onlineArt[game.id] === true,
+      valid,
+      scene: wallpaper(scene()),
+    });
+    if (!list.length) return;
+    const img = doc.createElement('img');
+    img.alt = '';
+    img.draggable = false;
+    img.referrerPolicy = 'no-referrer';
+    let at = 0;
+    const use = (c) => {
+      if (c.scene) {
+        img.classList.add('pixelScene');
+        img.dataset.wallpaper = 'true';
+      } else {
+        img.classList.remove('pixelScene');
+        delete img.dataset.wallpaper;
+      }
+      img.src = c.src;
+    };
+    img.addEventListener('load', () => {
+      const letter = el.querySelector(':scope > b');
+      if (letter) letter.hidden = true;
+      el.classList.add('hasImage');
+    });
+    img.addEventListener('error', () => {
+      at += 1;
+      if (at >= list.length || !el.isConnected) img.remove();
+      else use(list[at]);
+    });
+    el.append(img);
+    use(list[0]);
+  }
+
+  function paint(game, kind = 'banner', eager = false) {
+    const el = doc.createElement('div');
+    el.className = kind === 'icon' ? 'gameIcon' : 'cover';
+    const letter = doc.createElement('b');
+    const title = typeof game.title === 'string' ? game.title : '';
+    letter.textContent = title ? title.charAt(0).toUpperCase() : '';
+    el.append(letter);
+    const start = () => {
+      load(el, game, kind, eager).catch(() => {});
+    };
+    if (eager) {
+      start();
+    } else {
+      starts.set(el, start);
+      waiting.add(el);
+      observer.observe(el);
+    }
+    return el;
+  }
+
+  return {
+    paint,
+    slot,
+    forget: (game) => cache.forget(game),
+    valid,
+    local,
+    artwork: (game) => paint(game, 'banner'),
+    profile: (game) => paint(game, 'icon'),
+  };
+}

@@ -1,0 +1,564 @@
+// The download manager: the page's own queue handed to the native install one entry at a time,
+// the 350 ms meter poll, pause, resume and cancel, the delivery settings with their timers, and
+// the Downloads view. The native side does the work; this module orders, shows and steers it.
+import { D } from './downloads-texts.js';
+import {
+  parseProgress,
+  progressText,
+  phaseLabel,
+  formatBytes,
+  formatSpeed,
+  formatEta,
+  partsLine,
+  deliveryOpen,
+  readDelivery,
+  installDrive,
+  locationText,
+  idleProgress,
+  LIMITS,
+} from './progress.js';
+
+export const SAMPLES = 90;
+const two = (n) => String(n).padStart(2, '0');
+
+export const isQueued = (g, queue, active) => Boolean(active && active.id === g.id) || queue.some((e) => e.id === g.id);
+
+// The code text of the native install: what to repair, how fast and where.
+export function installCode(entry, game, delivery) {
+  return JSON.stringify({ repair: Boolean(entry.repair), limit: delivery.limit, drive: installDrive(entry, game, delivery) });
+}
+
+export function moved(list, index, step) {
+  const to = index + step;
+  if (index < 0 || index >= list.length || to < 0 || to >= list.length) return list;
+  const out = list.slice();
+  const [e] = out.splice(index, 1);
+  out.splice(to, 0, e);
+  return out;
+}
+
+export function verbOf(g) {
+  if (g.update) return D.update;
+  if (g.installed) return D.reinstall;
+  return D.install;
+}
+
+export function meterFields(p, cancelling) {
+  const pct = Math.min(100, p.percent);
+  return {
+    percent: pct,
+    percentText: `${Math.floor(pct)}%`,
+    phase: phaseLabel(p.phase) + (p.paused ? D.partialKept : ''),
+    bytes: p.bytesTotal > 0 ? `${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)}` : formatBytes(p.bytesDone),
+    speed: p.paused ? D.paused : formatSpeed(p.currentSpeedBps),
+    avg: formatSpeed(p.avgSpeedBps),
+    eta: p.paused ? '—' : formatEta(p.etaSecs),
+    parts: partsLine(p),
+    cancelDisabled: p.phase === 'extracting' || cancelling,
+    pauseDisabled: !['downloading', 'verifying', 'paused'].includes(p.phase) || cancelling,
+    paused: p.paused,
+  };
+}
+
+// Points of the speed line on a canvas of w by h.
+export function graphPoints(samples, w, h) {
+  if (samples.length < 2) return [];
+  const max = Math.max(1, ...samples);
+  const n = samples.length;
+  return samples.map((v, i) => [(i / (n - 1)) * (w - 4) + 2, h - 4 - (v / max) * (h - 12)]);
+}
+
+export function createDownloads(s) {
+  const { $, doc, node, wrap, icon, btn, glyph, popup, panel, hide, notice, confirmAction, invoke, read, save, state, timers } = s;
+  const delivery = readDelivery(read('delivery', null));
+  state.progressNow = idleProgress();
+  state.speedSamples = [];
+  let pollTimer = 0;
+  let pollCount = 0;
+
+  const allGames = () => [...state.localGames, ...(state.session.games || [])];
+  const findGame = (id) => allGames().find((g) => g.id === id);
+  const queued = (g) => isQueued(g, state.queue, state.activeDownload);
+  const windowOpen = () => deliveryOpen(delivery, new Date().getHours());
+  const persist = () => s.downloads.persistDownloads();
+  const render = () => s.render();
+
+  function valueSelect(label, options, value, onChange) {
+    const el = node('select');
+    el.setAttribute('aria-label', label);
+    for (const [v, text] of options) {
+      const o = node('option', '', text);
+      o.value = String(v);
+      el.append(o);
+    }
+    el.value = String(value);
+    el.addEventListener('change', () => onChange(el.value));
+    return el;
+  }
+
+  const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? D.unlimited : `${n}${D.mibs}`]);
+  const driveOptions = () => [['', D.appData], ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${D.libraryFolder}`])];
+  const hourOptions = () => Array.from({ length: 24 }, (_, h) => [h, `${two(h)}:00`]);
+
+  function install(g) {
+    if (g.local) {
+      if (g.provider) s.importer.open();
+      else notice(D.useAddGame);
+      return;
+    }
+    const verb = verbOf(g);
+    confirmAction(`${verb} ${g.title}?`, (g.installed ? D.replaces : '') + D.trust, verb, () => enqueue(g));
+  }
+
+  function enqueue(g, extra = {}) {
+    const game = findGame(g.id);
+    if (!game || queued(game)) return false;
+    state.queue = [...state.queue, { ...game, ...extra }];
+    persist();
+    s.go('downloads');
+    runQueue();
+    return true;
+  }
+
+  function startPoll(download) {
+    stopPoll();
+    pollTimer = timers.setInterval(async () => {
+      pollCount += 1;
+      const mine = pollCount;
+      let answer = '';
+      try {
+        answer = await invoke('progress');
+      } catch {
+        answer = '';
+      }
+      if (mine !== pollCount || answer === '' || answer === null || answer === undefined) return;
+      if (state.activeDownload !== download || download.cancelling) return;
+      const p = parseProgress(answer);
+      state.progressNow = p;
+      state.progressText = progressText(p);
+      if (p.phase === 'downloading' && !p.paused) {
+        state.speedSamples.push(p.currentSpeedBps);
+        if (state.speedSamples.length > SAMPLES) state.speedSamples.splice(0, state.speedSamples.length - SAMPLES);
+      }
+      drawDownloadMeter();
+    }, 350);
+  }
+
+  function stopPoll() {
+    if (pollTimer) window.clearInterval(pollTimer);
+    pollTimer = 0;
+    pollCount += 1;
+  }
+
+  const failText = (err) => (err instanceof Error ? err.message : String(err));
+
+  async function runQueue() {
+    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.queue.length === 0) return;
+    // Queue entries are store games: without a session every one would look changed and be
+    // dropped, so the queue waits for the player to sign in.
+    if (!state.session.connected) return;
+    const [entry, ...rest] = state.queue;
+    state.queue = rest;
+    const game = findGame(entry.id);
+    persist();
+    if (!game || game.sha256 !== entry.sha256) {
+      notice(D.versionChanged);
+      render();
+      runQueue();
+      return;
+    }
+    const download = { ...game, repair: Boolean(entry.repair), moveTo: entry.moveTo === undefined ? null : entry.moveTo };
+    state.activeDownload = download;
+    state.progressNow = parseProgress({ phase: 'preparing', label: D.preparing });
+    state.progressText = D.preparing;
+    state.speedSamples = [];
+    render();
+    startPoll(download);
+    try {
+      await s.storeTask('install', download.id, installCode(download, game, delivery));
+      state.history = [
+        { g: download, message: (download.repair ? D.repairedPrefix : D.installedPrefix) + download.version, at: Date.now() },
+        ...state.history,
+      ];
+      notice(download.title + (download.repair ? D.repairedSuffix : D.installedSuffix));
+      s.fx.tone(830);
+    } catch (err) {
+      const text = failText(err);
+      if (text.includes(D.cancelledMark)) {
+        state.history = [{ g: download, message: D.cancelledHistory, retry: true, at: Date.now() }, ...state.history];
+        notice(D.cancelledNotice);
+      } else {
+        if (state.session.connected) state.history = [{ g: download, message: text, retry: true, at: Date.now() }, ...state.history];
+        notice(text);
+      }
+    } finally {
+      stopPoll();
+      state.activeDownload = null;
+      state.progressText = '';
+      state.progressNow = idleProgress();
+      persist();
+      render();
+      runQueue();
+    }
+  }
+
+  async function togglePause() {
+    const d = state.activeDownload;
+    if (!d) return;
+    if (!state.progressNow.paused) {
+      await invoke('pause_download', { id: d.id });
+      if (state.activeDownload !== d) return;
+      state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
+      state.progressText = D.paused;
+    } else {
+      await invoke('resume_download', { id: d.id });
+      if (state.activeDownload !== d) return;
+      state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
+      state.progressText = D.resuming;
+    }
+    drawDownloadMeter();
+  }
+
+  async function cancel() {
+    const d = state.activeDownload;
+    if (!d) return;
+    await invoke('cancel_download', { id: d.id });
+    d.cancelling = true;
+    if (state.activeDownload === d) {
+      state.progressText = D.cancelling;
+      drawDownloadMeter();
+    }
+  }
+
+  function saveDelivery(next) {
+    for (const k of Object.keys(delivery)) delete delivery[k];
+    Object.assign(delivery, next);
+    save('delivery', delivery);
+  }
+
+  function deliverySettings() {
+    popup(D.deliveryTitle);
+    const labelled = (text, el) => {
+      const l = node('label', 'deliveryField');
+      l.append(node('span', '', text), el);
+      return l;
+    };
+    const drive = valueSelect(D.installOn, driveOptions(), delivery.drive, () => {});
+    const limit = valueSelect(D.speedLimit, limitOptions(), delivery.limit, () => {});
+    const start = valueSelect(D.startFrom, hourOptions(), delivery.start, () => {});
+    const end = valueSelect(D.until, hourOptions(), delivery.end, () => {});
+    const auto = valueSelect(D.installUpdates, [[0, D.askFirst], [1, D.automatically]], delivery.auto ? 1 : 0, () => {});
+    panel.append(
+      wrap(
+        'stack deliveryForm',
+        labelled(D.installOn, drive),
+        labelled(D.speedLimit, limit),
+        wrap('pair deliveryHours', labelled(D.startFrom, start), labelled(D.until, end)),
+        labelled(D.installUpdates, auto),
+      ),
+      node('small', 'muted', D.deliveryHelp),
+      wrap(
+        'pair end',
+        btn(
+          D.save,
+          () => {
+            saveDelivery({
+              drive: drive.value,
+              limit: Number(limit.value),
+              start: Number(start.value),
+              end: Number(end.value),
+              auto: auto.value === '1',
+            });
+            hide();
+            render();
+            runQueue();
+          },
+          'main',
+        ),
+      ),
+    );
+  }
+
+  function emptyState(iconName, title, text, buttons) {
+    if (s.emptyState) return s.emptyState(iconName, title, text, ...buttons);
+    $('results').append(wrap('empty', wrap('halo', icon(iconName)), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons)));
+    return undefined;
+  }
+
+  const scheduleText = () => `${D.scheduledFrom}${delivery.start}${D.local}`;
+
+  function toolbar() {
+    const left = wrap(
+      'dlWhere',
+      node('strong', '', D.installLocation + locationText(delivery.drive)),
+      node('small', 'muted', (delivery.auto ? D.autoOn : '') + (windowOpen() ? D.allowedNow : scheduleText())),
+    );
+    const bandwidth = valueSelect(D.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
+      const n = Number(v);
+      saveDelivery({ ...delivery, limit: n });
+      notice(n === 0 ? D.bandwidthOff : `${D.bandwidthPrefix}${n}${D.bandwidthSuffix}`);
+      render();
+    });
+    const bw = node('label', 'pair dlBandwidth');
+    bw.append(node('span', 'muted', D.bandwidth), bandwidth);
+    const right = wrap('pair dlTools', bw, btn(D.deliveryTitle, deliverySettings, 'link', 'settings'));
+    if (!state.activeDownload && !state.storeBusy) {
+      right.append(
+        btn(D.clearCache, () => {
+          const where = delivery.drive ? `${delivery.drive}:` : D.appData;
+          confirmAction(D.clearTitle, D.clearPrefix + where + D.clearSuffix, D.clearCache, () =>
+            s.storeTask('clear_blocks', 0, delivery.drive),
+          );
+        }, 'link', 'close'),
+      );
+    }
+    return wrap('pair dlToolbar', left, right);
+  }
+
+  function activeBlock(d) {
+    const row = wrap('pair dlTitle', s.art ? s.art.paint(d, 'icon') : node('span'), node('h3', 'truncate', d.title));
+    const info = node('small', '', state.progressText);
+    info.id = 'stats';
+    info.setAttribute('aria-live', 'polite');
+    const pause = btn(D.pause, togglePause, '', 'pause');
+    pause.id = 'pauseActive';
+    const stop = btn(D.cancel, cancel, 'danger', 'close');
+    stop.id = 'cancel';
+    const percent = node('strong', 'dlPercent', '0%');
+    percent.id = 'dlPercent';
+    const phase = node('span', 'dlPhase', 'Preparing');
+    phase.id = 'dlPhase';
+    const fill = node('div', 'dlBarFill');
+    fill.id = 'dlBarFill';
+    const bar = wrap('dlBar', fill);
+    bar.id = 'dlBar';
+    const meter = node('progress', 'dlMeterSr');
+    meter.id = 'meter';
+    meter.max = 100;
+    meter.value = 0;
+    meter.setAttribute('aria-label', D.downloadProgress);
+    const canvas = node('canvas', 'speedGraph');
+    canvas.id = 'speedGraph';
+    canvas.width = 640;
+    canvas.height = 90;
+    canvas.setAttribute('aria-label', D.speedGraph);
+    const parts = node('small', 'muted dlParts', '');
+    parts.id = 'dlParts';
+    const target = d.moveTo !== null && d.moveTo !== undefined && d.moveTo !== '' ? d.moveTo : d.drive;
+    const where = target ? `${target}:\\QuarnellLibrary` : locationText(delivery.drive);
+    return wrap(
+      'task dlActive',
+      wrap('pair dlHead', row, info, wrap('pair dlButtons', pause, stop)),
+      wrap('pair dlLine', percent, phase),
+      bar,
+      meter,
+      wrap('dlStats', stats('dlBytes', D.downloaded), stats('dlSpeed', D.currentSpeed), stats('dlAvg', D.averageSpeed), stats('dlEta', D.timeLeft)),
+      canvas,
+      parts,
+      node('small', 'muted dlWhereTo', D.installingTo + where + D.pauseKeeps),
+    );
+  }
+
+  function stats(id, label) {
+    const value = node('strong', '', '—');
+    value.id = id;
+    return wrap('dlStat', node('small', 'muted', label), value);
+  }
+
+  function queueBlock() {
+    const held = state.queueHeld;
+    const open = windowOpen();
+    const head = wrap(
+      'pair dlSection',
+      node('h2', '', held ? D.queuePaused : `${D.upNext}${state.queue.length})`),
+      btn(
+        held ? D.resumeQueue : D.pauseQueue,
+        () => {
+          state.queueHeld = !state.queueHeld;
+          persist();
+          render();
+          if (!state.queueHeld && !state.session.connected && state.queue.length) notice(D.waitsForSession);
+          runQueue();
+        },
+        'link',
+        held ? 'play' : 'pause',
+      ),
+    );
+    const rows = state.queue.map((e, i, list) => {
+      const status = (e.repair ? D.repairDot : '') + (open ? D.queued : `${D.scheduledDot}${delivery.start}${D.local}`) + D.versionDot + e.version;
+      const up = glyph('up', D.moveUp, () => {
+        state.queue = moved(state.queue, i, -1);
+        persist();
+        render();
+      });
+      up.disabled = i === 0;
+      const down = glyph('down', D.moveDown, () => {
+        state.queue = moved(state.queue, i, 1);
+        persist();
+        render();
+      });
+      down.disabled = i === list.length - 1;
+      const remove = glyph('close', D.removeFromQueue, () => {
+        state.queue = state.queue.filter((_, j) => j !== i);
+        if (state.queue.length === 0) state.queueHeld = false;
+        persist();
+        render();
+      });
+      return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', e.title), node('small', 'muted', status)), wrap('pair', up, down, remove));
+    });
+    return wrap('stack dlQueue', head, ...rows);
+  }
+
+  function updatesBlock(list) {
+    return wrap(
+      'stack dlUpdates',
+      node('h2', '', D.updates),
+      ...list.map((g) =>
+        wrap(
+          'task dlRow',
+          wrap('dlRowText', node('h3', 'truncate', g.title), node('small', 'muted', `${g.installed} → ${g.version}`)),
+          btn(D.update, () => install(g), '', 'download'),
+        ),
+      ),
+    );
+  }
+
+  function historyBlock() {
+    const rows = state.history.map((h) => {
+      const when = h.at !== undefined && h.at !== null ? ` · ${new Date(h.at).toLocaleString()}` : '';
+      const game = findGame(h.g.id);
+      const right = [];
+      if (game && h.retry && !queued(game)) right.push(btn(D.retry, () => install(game), '', 'refresh'));
+      else if (game && s.details) right.push(btn(D.view, () => s.details(game), 'link'));
+      return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)), wrap('pair', ...right));
+    });
+    return wrap(
+      'stack dlHistory',
+      wrap(
+        'pair dlSection',
+        node('h2', '', D.history),
+        btn(D.clearHistory, () => {
+          state.history = [];
+          persist();
+          render();
+        }, 'link'),
+      ),
+      ...rows,
+    );
+  }
+
+  function drawDownloads() {
+    const results = $('results');
+    results.className = 'stack downloadsPage';
+    results.replaceChildren(toolbar());
+    const d = state.activeDownload;
+    if (d) results.append(activeBlock(d));
+    if (state.queue.length) results.append(queueBlock());
+    const updates = (state.session.games || []).filter((g) => g.update && !queued(g));
+    if (updates.length) results.append(updatesBlock(updates));
+    if (state.history.length) results.append(historyBlock());
+    if (results.children.length === 1) {
+      emptyState('download', D.noDownloads, D.noDownloadsText, [btn(D.viewLibrary, () => s.go('library'), 'main', 'library')]);
+    }
+    if (d) drawDownloadMeter();
+  }
+
+  function drawSpeedGraph() {
+    const canvas = $('speedGraph');
+    if (!canvas || !canvas.getContext) return;
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return;
+    const w = canvas.width;
+    const h = canvas.height;
+    ctx.clearRect(0, 0, w, h);
+    const points = graphPoints(state.speedSamples, w, h);
+    if (!points.length) return;
+    const colour = getComputedStyle(doc.body).getPropertyValue('--a').trim() || '#74f4ca';
+    ctx.beginPath();
+    points.forEach(([x, y], i) => (i ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = 2;
+    ctx.stroke();
+    ctx.lineTo(w - 2, h - 2);
+    ctx.lineTo(2, h - 2);
+    ctx.closePath();
+    ctx.globalAlpha = 0.18;
+    ctx.fillStyle = colour;
+    ctx.fill();
+    ctx.globalAlpha = 1;
+  }
+
+  function drawDownloadMeter() {
+    s.drawStatus();
+    const d = state.activeDownload;
+    if (state.view !== 'downloads' || !d || !$('meter')) return;
+    const f = meterFields(state.progressNow, Boolean(d.cancelling));
+    const text = (id, value) => {
+      $(id).textContent = value;
+    };
+    text('stats', state.progressText);
+    $('meter').value = f.percent;
+    text('dlPercent', f.percentText);
+    text('dlPhase', f.phase);
+    text('dlBytes', f.bytes);
+    text('dlSpeed', f.speed);
+    text('dlAvg', f.avg);
+    text('dlEta', f.eta);
+    text('dlParts', f.parts);
+    $('dlBarFill').style.width = `${f.percent}%`;
+    drawSpeedGraph();
+    $('cancel').disabled = f.cancelDisabled;
+    const pause = $('pauseActive');
+    pause.disabled = f.pauseDisabled;
+    pause.replaceChildren(icon(f.paused ? 'play' : 'pause'), doc.createTextNode(f.paused ? D.resume : D.pause));
+  }
+
+  // The shelf of the Downloads view when the store view's shelf is not there to draw it.
+  function drawShelf() {
+    const shelf = $('shelf');
+    shelf.querySelector('.shelfHead h1').textContent = D.downloads;
+    $('actions').replaceChildren();
+    $('filters').replaceChildren();
+    $('filters').hidden = true;
+    $('storeHero').hidden = true;
+    if (state.session.connected) $('actions').append(btn(D.checkUpdates, () => s.storeTask('refresh'), '', 'refresh'));
+    drawDownloads();
+  }
+
+  async function autoUpdate() {
+    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld) return;
+    if (!windowOpen() || s.modal.open) return;
+    try {
+      await s.storeTask('refresh');
+      const add = (state.session.games || []).filter((g) => g.update && !g.running && !queued(g));
+      if (add.length) state.queue = [...state.queue, ...add];
+      persist();
+      runQueue();
+    } catch (err) {
+      notice(failText(err));
+    }
+  }
+
+  function startTimers() {
+    timers.setInterval(() => {
+      if (state.queue.length && !state.activeDownload && !state.queueHeld && windowOpen()) runQueue();
+    }, 30000);
+    timers.setInterval(autoUpdate, 900000);
+  }
+
+  return {
+    install,
+    enqueue,
+    queued,
+    runQueue,
+    deliveryOpen: windowOpen,
+    deliverySettings,
+    delivery,
+    drawDownloads,
+    drawDownloadMeter,
+    drawShelf,
+    startTimers,
+    togglePause,
+    cancel,
+  };
+}
