@@ -15,6 +15,8 @@ add_custom_command(
 
 add_executable(assetgen ${PROJECT_SOURCE_DIR}/src/shell/assetgen/assetgen.cc)
 target_link_libraries(assetgen PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
+target_include_directories(assetgen PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(assetgen PRIVATE ${QN_WARNINGS})
 
 set(QN_BRIDGE_JS ${PROJECT_SOURCE_DIR}/src/shell/bridge.js)
 set(asset_args "/index.html=text:${QN_WEB}/index.html" "/app.js=text:${PROJECT_BINARY_DIR}/web/app.js"

@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -93,18 +94,30 @@ std::expected<Args, std::string> Dispatcher::decode(const std::string& command, 
   return out;
 }
 
+std::optional<Dispatcher::Contract> Dispatcher::contract(std::string_view name) const {
+  auto found = table_.find(name);
+  if (found == table_.end()) return std::nullopt;
+  return Contract{found->second.kind, found->second.shape, found->second.join_failure};
+}
+
+std::vector<std::string> Dispatcher::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : table_) out.push_back(name);
+  return out;
+}
+
 void Dispatcher::add_sync(std::string name, std::vector<ArgSpec> shape, SyncBody body) {
-  Entry e{std::move(shape), Entry::Kind::sync, {}, std::move(body), {}, {}};
+  Entry e{std::move(shape), Kind::sync, {}, std::move(body), {}, {}};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
 void Dispatcher::add_async(std::string name, std::vector<ArgSpec> shape, std::string join_failure, AsyncBody body) {
-  Entry e{std::move(shape), Entry::Kind::async, std::move(join_failure), {}, std::move(body), {}};
+  Entry e{std::move(shape), Kind::async, std::move(join_failure), {}, std::move(body), {}};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
 void Dispatcher::add_deferred(std::string name, std::vector<ArgSpec> shape, DeferredBody body) {
-  Entry e{std::move(shape), Entry::Kind::deferred, {}, {}, {}, std::move(body)};
+  Entry e{std::move(shape), Kind::deferred, {}, {}, {}, std::move(body)};
   table_.insert_or_assign(std::move(name), std::move(e));
 }
 
@@ -125,6 +138,17 @@ Reply rejection(std::string text) {
   Reply out;
   out.error = std::move(text);
   return out;
+}
+
+// A synchronous body that throws has no text of its own; its call must still be answered.
+constexpr const char* sync_failure = "Task interrupted. Reopen Quarnell.";
+
+Responder once_only(Responder respond) {
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  auto shared = std::make_shared<Responder>(std::move(respond));
+  return [used, shared](Reply reply) {
+    if (!used->exchange(true)) (*shared)(std::move(reply));
+  };
 }
 
 }  // namespace
@@ -172,20 +196,27 @@ void Dispatcher::invoke(Call call) {
   }
   args->label_ = call.label;
   switch (entry.kind) {
-    case Entry::Kind::sync: {
+    case Kind::sync: {
       Reply reply;
       try {
         reply = reply_of(entry.sync(app_, *args));
-      } catch (const std::exception& e) {
-        reply = rejection(e.what());
+      } catch (...) {
+        reply = rejection(sync_failure);
       }
       call.respond(std::move(reply));
       return;
     }
-    case Entry::Kind::deferred:
-      entry.deferred(app_, std::move(*args), std::move(call.respond));
+    case Kind::deferred: {
+      // The body may answer from any thread, or throw before it answers: the first answer wins.
+      auto once = once_only(std::move(call.respond));
+      try {
+        entry.deferred(app_, std::move(*args), once);
+      } catch (...) {
+        once(rejection(sync_failure));
+      }
       return;
-    case Entry::Kind::async: {
+    }
+    case Kind::async: {
       // The closure owns copies of everything it needs; the answer goes out exactly once, also
       // when the body throws.
       auto body = entry.async;
@@ -193,7 +224,7 @@ void Dispatcher::invoke(Call call) {
       auto respond = std::make_shared<Responder>(std::move(call.respond));
       auto owned = std::make_shared<Args>(std::move(*args));
       App& app = app_;
-      app.pool.submit([body = std::move(body), join_failure = std::move(join_failure), respond, owned, &app] {
+      const bool queued = app.pool.submit([body = std::move(body), join_failure, respond, owned, &app] {
         Reply reply;
         try {
           reply = reply_of(body(app, *owned));
@@ -202,6 +233,7 @@ void Dispatcher::invoke(Call call) {
         }
         (*respond)(std::move(reply));
       });
+      if (!queued) (*respond)(rejection(std::move(join_failure)));
       return;
     }
   }

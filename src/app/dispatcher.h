@@ -39,6 +39,7 @@ enum class ArgType { text, u64, u32, opt_bool, opt_u64, any, text_list };
 struct ArgSpec {
   std::string key;
   ArgType type;
+  bool operator==(const ArgSpec&) const = default;
 };
 
 // Decoded arguments, owned copies.
@@ -84,6 +85,16 @@ class Dispatcher {
 
   bool has(const std::string& name) const { return table_.contains(name); }
 
+  // What the table holds for a command: the contract tests read it.
+  enum class Kind { sync, async, deferred };
+  struct Contract {
+    Kind kind;
+    std::vector<ArgSpec> shape;
+    std::string join_failure;
+  };
+  std::optional<Contract> contract(std::string_view name) const;
+  std::vector<std::string> names() const;
+
   // Decoding alone, for tests: the rejection text, or the decoded arguments.
   static std::expected<Args, std::string> decode(const std::string& command, const std::vector<ArgSpec>& shape,
                                                  const json::Value& args);
@@ -91,7 +102,7 @@ class Dispatcher {
  private:
   struct Entry {
     std::vector<ArgSpec> shape;
-    enum class Kind { sync, async, deferred } kind;
+    Kind kind;
     std::string join_failure;
     SyncBody sync;
     AsyncBody async;

@@ -1,6 +1,7 @@
 #include "app/pool.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace qn {
@@ -13,15 +14,25 @@ BlockingPool::~BlockingPool() {
   idle_.wait(lock, [&] { return threads_ == 0; });
 }
 
-void BlockingPool::submit(std::function<void()> task) {
+bool BlockingPool::submit(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(task));
-  if (waiting_ > 0) {
+  // A woken thread counts as waiting until it takes its task, so compare with what is queued:
+  // two quick submits must not both lean on the one idle thread.
+  if (waiting_ + starting_ >= queue_.size()) {
     wake_.notify_one();
-    return;
+    return true;
+  }
+  try {
+    std::thread([this] { worker(); }).detach();
+  } catch (const std::system_error&) {
+    if (threads_ > 0) return true;  // a running thread takes it when it is free
+    queue_.pop_back();
+    return false;
   }
   ++threads_;
-  std::thread([this] { worker(); }).detach();
+  ++starting_;
+  return true;
 }
 
 void BlockingPool::wait_idle() {
@@ -31,6 +42,7 @@ void BlockingPool::wait_idle() {
 
 void BlockingPool::worker() {
   std::unique_lock lock(mutex_);
+  --starting_;
   for (;;) {
     if (!queue_.empty()) {
       auto task = std::move(queue_.front());

@@ -17,7 +17,8 @@ class BlockingPool {
   BlockingPool& operator=(const BlockingPool&) = delete;
   ~BlockingPool();  // waits for every queued and running task
 
-  void submit(std::function<void()> task);
+  // False only when no thread could be started for the task: the caller answers it itself.
+  [[nodiscard]] bool submit(std::function<void()> task);
   void wait_idle();  // until no task is queued or running
 
  private:
@@ -28,6 +29,7 @@ class BlockingPool {
   std::deque<std::function<void()>> queue_;
   std::size_t threads_ = 0;
   std::size_t waiting_ = 0;
+  std::size_t starting_ = 0;  // started threads that have not yet looked at the queue
   std::size_t running_ = 0;
   bool stopping_ = false;
 };

@@ -18,16 +18,13 @@ bool collect(const json::Value& v, std::span<const Field> fields, std::span<cons
     return true;
   }
   if (!v.is_object()) return false;
-  // Every key, known or not, may occur once.
-  std::vector<std::string_view> seen;
-  seen.reserve(v.members.size());
-  for (const auto& m : v.members) seen.push_back(m.first);
-  std::sort(seen.begin(), seen.end());
-  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return false;
+  // A field may occur once; a key that names no field is skipped each time it occurs, as the
+  // snapshot format asks of its unknown members.
   for (const auto& [key, value] : v.members) {
     bool known = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].key == key) {
+        if (slots[i] != nullptr) return false;
         slots[i] = &value;
         known = true;
         break;

@@ -22,8 +22,9 @@ struct Field {
 enum class Unknown : std::uint8_t { skip, reject };
 
 // Fills slots[i] with the value of fields[i], or nullptr when it is absent. False when `v` is
-// neither object nor array, a key occurs twice, a required field is missing, an array is too
-// short or too long, or (with Unknown::reject) a key names no field.
+// neither object nor array, a field's key occurs twice, a required field is missing, an array is
+// too short or too long, or (with Unknown::reject) a key names no field. Other keys are skipped,
+// however often they occur.
 [[nodiscard]] bool collect(const json::Value& v, std::span<const Field> fields, std::span<const json::Value*> slots,
                            Unknown unknown = Unknown::skip);
 

@@ -1,7 +1,6 @@
 #include "records/json.h"
 
 #include <algorithm>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "records/json_number.h"
@@ -417,7 +416,7 @@ Value normalized(const Value& v) {
 
 Result<Value> parse(std::string_view text, const ReadOptions& options) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail("byte-order mark before the value");
-  if (std::memchr(text.data(), 0, text.size()) != nullptr) return fail("raw NUL byte in the input");
+  if (text.find('\0') != std::string_view::npos) return fail("raw NUL byte in the input");
   Builder builder(options.max_depth);
   bool ok = false;
   try {

@@ -12,10 +12,10 @@
 
 #include "app/app.h"
 #include "app/dispatcher.h"
-#include "build_config.h"
 #include "platform/paths.h"
 #include "shell/driver_shell.h"
 #include "shell/serve.h"
+#include "store/hosts.h"
 
 namespace {
 
@@ -27,12 +27,6 @@ constexpr int start_failure = 101;
                "[--open-file PATH] [--save-file PATH] [--serve]\n",
                problem.c_str());
   std::exit(2);
-}
-
-std::string store_host() {
-  std::string_view base = qn::build::store_base_url;
-  if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
-  return std::string(base.substr(0, base.find_first_of(":/")));
 }
 
 class Output {
@@ -87,8 +81,7 @@ int main(int argc, char** argv) {
 
   qn::Seams seams;
   if (store_port) {
-    const std::string host = store_host();
-    for (const std::string& h : {host, "www." + host, "builds." + host})
+    for (const std::string& h : qn::store::download_hosts())
       seams.http.connect_to.push_back(h + ":443:127.0.0.1:" + std::to_string(*store_port));
   }
   if (ca_file) seams.http.extra_ca_file = ca_file->string();

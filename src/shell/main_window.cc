@@ -214,18 +214,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   // The page flushes pending work (backups, the download queue) and then closes itself.
+  // The page may refuse (a download runs, the user keeps it open); only a page that never answers
+  // is closed over after a while.
   event->ignore();
   QPointer<MainWindow> self(this);
+  const unsigned ask = ++close_asks_;
+  close_answered_ = false;
   page_->runJavaScript(
       QStringLiteral("typeof window.quarnellCloseRequested === 'function' ? (window.quarnellCloseRequested(), true) : false"),
-      [self](const QVariant& handled) {
-        if (self && !handled.toBool()) {
+      [self, ask](const QVariant& handled) {
+        if (!self) return;
+        if (ask == self->close_asks_) self->close_answered_ = true;
+        if (!handled.toBool()) {
           self->close_allowed_ = true;
           self->close();
         }
       });
-  QTimer::singleShot(10000, this, [self] {
-    if (self && self->isVisible()) {
+  QTimer::singleShot(10000, this, [self, ask] {
+    if (self && ask == self->close_asks_ && !self->close_answered_ && self->isVisible()) {
       self->close_allowed_ = true;
       self->close();
     }

@@ -81,6 +81,8 @@ class MainWindow : public QWidget {
   NativeBridge* bridge_ = nullptr;
   Dispatcher& dispatcher_;
   bool close_allowed_ = false;
+  unsigned close_asks_ = 0;
+  bool close_answered_ = false;
   bool loaded_ = false;
   bool dragging_ = false;
   QPoint drag_offset_;

@@ -85,6 +85,13 @@ namespace qn::shell {
 int run_main(int argc, char** argv, const RunHooks& hooks) {
   qn::shell::AppContext context = build_context();
 
+  // Setup comes before any window-system work, so a second start is refused at once, even
+  // where no display could be opened.
+  auto data_folder = qn::paths::app_data_folder();
+  if (!data_folder) stop(data_folder.error().text);
+  auto app = qn::app_setup(*data_folder);
+  if (!app) stop(app.error().text);
+
   // Chromium's sandbox cannot start as root; it stays on for every other user.
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   qn::shell::register_scheme();
@@ -95,11 +102,6 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   QApplication& application = *owned_application;
   if (QString::fromStdString(context.window.theme).compare(QStringLiteral("dark"), Qt::CaseInsensitive) == 0)
     dark_theme(application);
-
-  auto data_folder = qn::paths::app_data_folder();
-  if (!data_folder) stop(data_folder.error().text);
-  auto app = qn::app_setup(*data_folder);
-  if (!app) stop(app.error().text);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("main"), &application);
   profile->setPersistentStoragePath(QString::fromStdString((*data_folder / "WebView").string()));

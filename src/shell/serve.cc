@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "shell/assets.h"
+#include "shell/context.h"
 
 namespace qn::shell {
 namespace {
@@ -227,6 +228,15 @@ void PageServer::serve_connection(int fd) {
     return;
   }
   const std::string cookie = "Set-Cookie: qn_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict\r\n";
+  // Another port on 127.0.0.1 is the same site, so the cookie alone does not prove the caller:
+  // calls are taken only from this server's own page.
+  if (r.method == "POST") {
+    auto origin = r.headers.find("origin");
+    if (origin != r.headers.end() && origin->second != "http://127.0.0.1:" + std::to_string(port_)) {
+      respond(fd, 403, "text/plain", "forbidden");
+      return;
+    }
+  }
   if (r.method == "POST" && path == "/__invoke") {
     std::mutex m;
     std::condition_variable cv;
@@ -243,8 +253,14 @@ void PageServer::serve_connection(int fd) {
     return;
   }
   if (r.method == "POST" && path.starts_with("/__window/")) {
-    window_log_(path.substr(10));
-    respond(fd, 204, "text/plain", "");
+    const std::string operation = path.substr(10);
+    for (const char* permitted : AppContext::permitted) {
+      if (operation != permitted) continue;
+      window_log_(operation);
+      respond(fd, 204, "text/plain", "");
+      return;
+    }
+    respond(fd, 404, "text/plain", "not found");
     return;
   }
   if (r.method != "GET") {

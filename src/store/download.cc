@@ -160,16 +160,68 @@ class Worker {
   std::thread thread_;
 };
 
-// Waits for a worker's jobs when a scope ends, whichever way it ends, so none outlives what it uses.
-class Drain {
+// Gathers a body into 256 KiB pieces; each full piece is written to the file and hashed on the
+// hasher thread while the next one fills, then reported. A failed write or a report's message
+// lands in `fatal` and ends the transfer.
+class PieceWriter {
  public:
-  explicit Drain(Worker& worker) : worker_(worker) {}
-  Drain(const Drain&) = delete;
-  Drain& operator=(const Drain&) = delete;
-  ~Drain() { worker_.wait_idle(); }
+  using Report = std::function<Result<void>(std::uint64_t received, std::uint64_t piece)>;
+  PieceWriter(Worker& hasher, std::array<std::vector<char>, 2>& pieces, std::optional<Message>& fatal, Report report)
+      : hasher_(hasher), pieces_(pieces), fatal_(fatal), report_(std::move(report)) {}
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  ~PieceWriter() { hasher_.wait_idle(); }  // the hasher is done with `sha_` and the pieces
+
+  void write_to(int fd) { fd_ = fd; }
+  std::uint64_t received() const { return received_; }
+
+  bool add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::vector<char>& into = pieces_[current_];
+      const std::size_t take = std::min(bytes.size(), into.size() - filled_);
+      std::memcpy(into.data() + filled_, bytes.data(), take);
+      filled_ += take;
+      received_ += take;
+      bytes.remove_prefix(take);
+      if (filled_ == into.size() && !flush()) return false;
+    }
+    return true;
+  }
+
+  bool flush() {
+    if (filled_ == 0) return true;
+    const char* data = pieces_[current_].data();
+    if (!write_all(fd_, data, filled_)) {
+      fatal_ = Message{text::download_interrupted};
+      return false;
+    }
+    hasher_.wait_idle();  // the other piece is free again
+    const std::size_t piece = filled_;
+    hasher_.post([this, data, piece] { sha_.update(data, piece); });
+    current_ ^= 1;
+    filled_ = 0;
+    if (auto r = report_(received_, piece); !r) {
+      fatal_ = r.error();
+      return false;
+    }
+    return true;
+  }
+
+  std::string digest() {
+    hasher_.wait_idle();
+    return sha_.hex();
+  }
 
  private:
-  Worker& worker_;
+  Worker& hasher_;
+  std::array<std::vector<char>, 2>& pieces_;
+  std::optional<Message>& fatal_;
+  Report report_;
+  Sha256 sha_;
+  int fd_ = -1;
+  std::uint64_t received_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t current_ = 0;
 };
 
 // A temporary block file in the cache; removed unless it became the block file.
@@ -268,31 +320,10 @@ struct BlockDownload {
 
     std::optional<Message> fatal;
     std::unique_ptr<PendingBlock> pending;
-    Sha256 sha;
-    Drain hashed(block_hasher);  // the hasher is done with `sha` and the pieces before they go
-    std::uint64_t received = 0;
-    std::size_t filled = 0;
-    std::size_t current = 0;
     bool too_long = false;
-
-    auto flush = [&]() -> bool {
-      if (filled == 0) return true;
-      const char* data = pieces[current].data();
-      if (!write_all(pending->fd(), data, filled)) {
-        fatal = Message{text::download_interrupted};
-        return false;
-      }
-      block_hasher.wait_idle();  // the other piece is free again
-      const std::size_t piece = filled;
-      block_hasher.post([&sha, data, piece] { sha.update(data, piece); });
-      current ^= 1;
-      filled = 0;
-      if (auto r = report("downloading", offset + received, size, piece, k, count, cached); !r) {
-        fatal = r.error();
-        return false;
-      }
-      return true;
-    };
+    PieceWriter body(block_hasher, pieces, fatal, [&](std::uint64_t received, std::uint64_t piece) {
+      return report("downloading", offset + received, size, piece, k, count, cached);
+    });
 
     http::Request r;
     r.user_agent = user_agent;
@@ -308,23 +339,15 @@ struct BlockDownload {
         fatal = Message{text::download_interrupted};
         return false;
       }
+      body.write_to(pending->fd());
       return true;
     };
     r.sink = [&](std::string_view bytes) {
-      if (bytes.size() > length - received) {
+      if (bytes.size() > length - body.received()) {
         too_long = true;
         return false;
       }
-      while (!bytes.empty()) {
-        std::vector<char>& into = pieces[current];
-        const std::size_t take = std::min(bytes.size(), into.size() - filled);
-        std::memcpy(into.data() + filled, bytes.data(), take);
-        filled += take;
-        received += take;
-        bytes.remove_prefix(take);
-        if (filled == into.size() && !flush()) return false;
-      }
-      return true;
+      return body.add(bytes);
     };
     IdleCheckpoint idle(req.hooks, fatal);
     r.keep_going = [&] { return idle(); };
@@ -332,10 +355,9 @@ struct BlockDownload {
     const http::Response answer = http::perform(r, req.http);
     if (fatal) return std::unexpected(*fatal);
     if (!pending) return false;  // no answer, or not the range we asked for
-    if (!too_long && !flush()) return std::unexpected(*fatal);
+    if (!too_long && !body.flush()) return std::unexpected(*fatal);
     (void)answer;
-    block_hasher.wait_idle();
-    if (too_long || received != length || sha.hex() != chunk) return false;
+    if (too_long || body.received() != length || body.digest() != chunk) return false;
     if (!pending->commit(chunk)) return interrupted();
     return true;
   }
@@ -435,29 +457,13 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   std::optional<Message> fatal;
   Descriptor file;
   std::uint64_t declared = 0;
-  std::uint64_t received = 0;
-  Sha256 sha;
-  std::vector<char> buffer(receive_piece);
-  std::size_t filled = 0;
   bool head_ok = false;
-
-  auto flush = [&]() -> bool {
-    if (filled == 0) return true;
-    if (!write_all(file.get(), buffer.data(), filled)) {
-      fatal = Message{text::download_interrupted};
-      return false;
-    }
-    sha.update(buffer.data(), filled);
-    const std::uint64_t piece = filled;
-    filled = 0;
-    auto r = report_download_progress(pacer, req.hooks, req.clock,
-                                      DownloadReport{"downloading", received, declared, 0, 0, 1, 0}, piece);
-    if (!r) {
-      fatal = r.error();
-      return false;
-    }
-    return true;
-  };
+  std::array<std::vector<char>, 2> pieces{std::vector<char>(receive_piece), std::vector<char>(receive_piece)};
+  Worker hasher;
+  PieceWriter body(hasher, pieces, fatal, [&](std::uint64_t received, std::uint64_t piece) {
+    return report_download_progress(pacer, req.hooks, req.clock,
+                                    DownloadReport{"downloading", received, declared, 0, 0, 1, 0}, piece);
+  });
 
   http::Request r;
   r.user_agent = user_agent;
@@ -477,23 +483,16 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
       fatal = Message{text::download_interrupted};
       return false;
     }
+    body.write_to(file.get());
     head_ok = true;
     return true;
   };
   r.sink = [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      const std::size_t take = std::min(bytes.size(), buffer.size() - filled);
-      if (take > max_build_size - received) {
-        fatal = Message{text::download_too_large};
-        return false;
-      }
-      std::memcpy(buffer.data() + filled, bytes.data(), take);
-      filled += take;
-      received += take;
-      bytes.remove_prefix(take);
-      if (filled == buffer.size() && !flush()) return false;
+    if (bytes.size() > max_build_size - body.received()) {
+      fatal = Message{text::download_too_large};
+      return false;
     }
-    return true;
+    return body.add(bytes);
   };
   IdleCheckpoint idle(req.hooks, fatal);
   r.keep_going = [&] { return idle(); };
@@ -501,10 +500,10 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   const http::Response answer = http::perform(r, req.http);
   if (fatal) return std::unexpected(*fatal);
   if (!head_ok || answer.outcome != http::Outcome::complete) return interrupted();
-  if (!flush()) return std::unexpected(*fatal);
-  if (sha.hex() != req.game.sha256) return fail(text::download_mismatch);
+  if (!body.flush()) return std::unexpected(*fatal);
+  if (body.digest() != req.game.sha256) return fail(text::download_mismatch);
   if (::lseek(file.get(), 0, SEEK_SET) != 0) return interrupted();
-  return std::make_unique<FileBuild>(file.release(), received);
+  return std::make_unique<FileBuild>(file.release(), body.received());
 }
 
 }  // namespace

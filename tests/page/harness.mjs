@@ -101,25 +101,25 @@ function fakeBridge(config) {
   const answers = config.answers;
   const fake = { log: [], held: [], windowOps: [], answers };
   const realTimeout = window.setTimeout.bind(window);
-  const settle = (spec, res, rej) => {
-    if (spec && spec.error !== undefined) rej(spec.error);
-    else res(spec ? spec.value : null);
+  const settle = (reply, res, rej) => {
+    if (reply && reply.error !== undefined) rej(reply.error);
+    else res(reply ? reply.value : null);
   };
-  fake.release = (index, spec) => {
+  fake.release = (index, reply) => {
     const call = fake.held[index];
     if (!call || call.done) throw new Error(`no held call ${index}`);
     call.done = true;
-    settle(spec, call.res, call.rej);
+    settle(reply, call.res, call.rej);
   };
   fake.heldNames = () => fake.held.map((h) => (h.done ? null : h.name));
   window.__qn = fake;
   const invoke = (name, args) => {
     fake.log.push({ name, args: JSON.parse(JSON.stringify(args === undefined ? {} : args)) });
-    let spec = fake.answers[name];
-    if (Array.isArray(spec)) spec = spec.length > 1 ? spec.shift() : spec[0];
-    if (spec && spec.hold) return new Promise((res, rej) => fake.held.push({ name, args, res, rej }));
-    if (spec && spec.delay) return new Promise((res, rej) => realTimeout(() => settle(spec, res, rej), spec.delay));
-    return new Promise((res, rej) => settle(spec, res, rej));
+    let reply = fake.answers[name];
+    if (Array.isArray(reply)) reply = reply.length > 1 ? reply.shift() : reply[0];
+    if (reply && reply.hold) return new Promise((res, rej) => fake.held.push({ name, args, res, rej }));
+    if (reply && reply.delay) return new Promise((res, rej) => realTimeout(() => settle(reply, res, rej), reply.delay));
+    return new Promise((res, rej) => settle(reply, res, rej));
   };
   const op = (name) => () => {
     fake.windowOps.push(name);
@@ -191,9 +191,9 @@ export async function openPage(t, options = {}) {
     problems,
     calls: (name) => page.evaluate((n) => window.__qn.log.filter((c) => !n || c.name === n), name),
     windowOps: () => page.evaluate(() => window.__qn.windowOps),
-    answer: (name, spec) => page.evaluate(([n, s]) => (window.__qn.answers[n] = s), [name, spec]),
+    answer: (name, reply) => page.evaluate(([n, s]) => (window.__qn.answers[n] = s), [name, reply]),
     held: () => page.evaluate(() => window.__qn.heldNames()),
-    release: (index, spec) => page.evaluate(([i, s]) => window.__qn.release(i, s), [index, spec]),
+    release: (index, reply) => page.evaluate(([i, s]) => window.__qn.release(i, s), [index, reply]),
     notice: () => page.evaluate(() => (document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent)),
     async clean() {
       const violations = await page.evaluate(() => window.__qnViolations).catch(() => []);
@@ -217,6 +217,26 @@ export async function withPage(t, options, body) {
   await body(h);
   await h.clean();
 }
+
+// What Home shows of the look of the day.
+export const look = (page) =>
+  page.evaluate(() => ({
+    scene: document.body.dataset.scene,
+    accent: document.documentElement.style.getPropertyValue('--a'),
+    sky: [...document.getElementById('sky').children].map((i) => i.dataset.image),
+    hour: document.getElementById('hour').textContent,
+    minute: document.getElementById('minute').textContent,
+    ampm: document.getElementById('ampm').textContent,
+    theme: document.getElementById('theme').title,
+    live: document.getElementById('liveTheme').textContent,
+    date: document.querySelector('#date span').textContent,
+  }));
+
+export const goHome = (h) => h.page.click('nav button[data-page="home"]');
+export const skyShows = (h, name) => h.page.waitForFunction((n) => {
+  const sky = document.getElementById('sky');
+  return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
+}, name);
 
 export function artifact(name) {
   mkdirSync(ARTIFACTS, { recursive: true });

@@ -3,7 +3,7 @@
 set(QN_PAGE_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(QN_PAGE_ENV
   "QN_APP_JS=${PROJECT_BINARY_DIR}/web/app.js"
-  "QN_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts")
+  "QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/page")
 if(TARGET quarnell-driver)
   list(APPEND QN_PAGE_ENV "QN_DRIVER=$<TARGET_FILE:quarnell-driver>")
 endif()

@@ -91,6 +91,14 @@ test('title bar drags, maximizes, restores, minimizes and closes the window; the
   await click(env, g2.x + g2.width - header.closeFromRight, g2.y + header.y);
   assert.equal(await waitExit(app, 30000), 0, 'the close button ends the program');
 
+  // Puts a stand-in for the page's close handler in place, then closes as the window manager does.
+  async function closeFromManager(windowId, install, installed) {
+    await sleep(1500);
+    assert.equal(await evaluateInPage(debugPort, install), installed);
+    await xdotool(env, 'windowactivate', '--sync', windowId).catch(() => {});
+    await xdotool(env, 'key', '--clearmodifiers', 'alt+F4');
+  }
+
   // The next run finds what the page stored.
   const again = spawn(program, [], { env, stdio: 'ignore' });
   t.after(() => again.kill('SIGKILL'));
@@ -98,24 +106,33 @@ test('title bar drags, maximizes, restores, minimizes and closes the window; the
   assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"kept"');
 
   // Closing from the window manager asks the page first: its close guard runs, then it closes.
-  await sleep(1500);
-  assert.equal(
-    await evaluateInPage(
-      debugPort,
-      `(() => { const guard = window.quarnellCloseRequested;
-        window.quarnellCloseRequested = () => { localStorage.setItem('qn-smoke', '"guarded"'); return guard(); };
-        return typeof guard; })()`,
-    ),
+  await closeFromManager(
+    againId,
+    `(() => { const guard = window.quarnellCloseRequested;
+      window.quarnellCloseRequested = () => { localStorage.setItem('qn-smoke', '"guarded"'); return guard(); };
+      return typeof guard; })()`,
     'function',
   );
-  await xdotool(env, 'windowactivate', '--sync', againId).catch(() => {});
-  await xdotool(env, 'key', '--clearmodifiers', 'alt+F4');
   assert.equal(await waitExit(again, 30000), 0, 'the window manager closed the program');
 
   const third = spawn(program, [], { env, stdio: 'ignore' });
   t.after(() => third.kill('SIGKILL'));
-  await waitForWindow(env, '^Quarnell$');
+  const thirdId = await waitForWindow(env, '^Quarnell$');
   assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"guarded"');
+
+  // A page that keeps the window open (a download runs, the user said Cancel) is not closed over
+  // by the shell's net for a page that never answers, which waits 10 s.
+  await closeFromManager(
+    thirdId,
+    `(() => { window.quarnellRefused = 0; window.quarnellCloseRequested = () => { window.quarnellRefused += 1; }; return 'set'; })()`,
+    'set',
+  );
+  await until('the page to be asked', async () => (await evaluateInPage(debugPort, 'window.quarnellRefused')) === 1);
+  await sleep(12000);
+  assert.equal(third.exitCode, null, 'the refused close keeps the program running');
+  assert.equal(await evaluateInPage(debugPort, "document.getElementById('close') !== null"), true);
+  await click(env, ...(await geometry(env, thirdId).then((g) => [g.x + g.width - header.closeFromRight, g.y + header.y])));
+  assert.equal(await waitExit(third, 30000), 0, 'the page closes it when ready');
 });
 
 async function xprop(env, id) {

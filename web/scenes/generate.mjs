@@ -530,15 +530,21 @@ function night() {
   { seed: 65, glint: c.glint, glintX: 352, glintW: 12, base: c.water2 });
   p.ripples(shore, c.far, 66, 50);
   const r = rng(67);
-  for (let x = 0; x < 150; x += 4 + Math.floor(r() * 6)) p.pine(x, 200 + ((x / 150) ** 2) * 30, 30 + r() * 34 - x * 0.12, c.near, r() > 0.6 ? c.mid : null);
-  for (let x = 400; x < W; x += 4 + Math.floor(r() * 6)) p.pine(x, 196 + r() * 4, 20 + r() * 30, c.near);
-  for (let x = 0; x < 150; x++) for (let y = Math.round(200 + ((x / 150) ** 2) * 30); y < H; y++) p.set(x, y, c.near);
-  for (let x = 400; x < W; x++) for (let y = 198; y < H; y++) p.set(x, y, c.near);
-  // a small cabin with a lit window on the left bank
-  for (let y = 0; y < 12; y++) for (let x = 0; x < 18; x++) p.set(150 + x, 190 + y, c.near);
-  for (let k = 0; k < 12; k++) for (let x = -k; x <= k; x++) p.set(159 + x, 180 + k, c.near);
-  p.set(155, 195, c.glint); p.set(156, 195, c.glint); p.set(155, 196, c.moonShade); p.set(156, 196, c.moonShade);
-  for (let y = 202; y < 210; y++) for (let x = 148; x < 170; x++) p.set(x, y, c.near);
+  // Both banks slope into the water, so no edge of the shore runs straight down.
+  const left = (x) => 196 + Math.pow(Math.max(0, x) / 190, 2.2) * 48;
+  const right = (x) => 194 + Math.pow(Math.max(0, 480 - x) / 110, 2) * 48;
+  for (let x = 0; x < 176; x += 4 + Math.floor(r() * 6)) p.pine(x, left(x) + 1, Math.max(8, 30 + r() * 34 - x * 0.14), c.near, r() > 0.6 ? c.mid : null);
+  for (let x = 392; x < W; x += 4 + Math.floor(r() * 6)) p.pine(x, right(x) + 1, Math.max(8, 16 + r() * 30 - (480 - x) * 0.1), c.near);
+  for (let x = 0; x < W; x++) {
+    const top = Math.min(Math.round(left(x)), Math.round(right(x)));
+    for (let y = top; y < H; y++) p.set(x, y, c.near);
+  }
+  // a small cabin with lit windows on the left bank
+  const cabin = 112;
+  const floor = Math.round(left(cabin + 9));
+  for (let y = floor - 11; y <= floor; y++) for (let x = 0; x < 18; x++) p.set(cabin + x, y, c.near);
+  for (let k = 0; k < 11; k++) for (let x = -k - 1; x <= k + 1; x++) p.set(cabin + 9 + x, floor - 21 + k, c.near);
+  for (const [dx, dy, col] of [[5, -7, c.lamp], [6, -7, c.lamp], [5, -6, c.lamp], [6, -6, c.lamp], [11, -7, c.lamp], [12, -7, c.lamp]]) p.set(cabin + dx, floor + dy, col);
   return p;
 }
 

@@ -19,7 +19,8 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
         if (start) start();
       }
     },
-    { rootMargin: '140px' },
+    // scrollMargin reaches the scrolling shelf and rail where the browser knows it.
+    { rootMargin: '140px', scrollMargin: '140px' },
   );
 
   new win.MutationObserver(() => {

@@ -9,7 +9,8 @@ export function createDom(doc) {
   function node(tag, cls = '', text) {
     const el = doc.createElement(tag);
     if (cls) el.className = cls;
-    if (text !== undefined) el.textContent = String(text);
+    // An empty text is still a text node; no text at all leaves the element empty.
+    if (text !== undefined) el.append(doc.createTextNode(String(text)));
     return el;
   }
 

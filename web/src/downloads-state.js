@@ -19,6 +19,7 @@ export function storedGame(g) {
 
 export function downloadDocument(queue, history, now) {
   return {
+    saved: now,
     queue: queue.map(storedGame),
     history: history.slice(0, HISTORY_KEEP).map((h) => ({
       g: storedGame(h.g),
@@ -27,6 +28,14 @@ export function downloadDocument(queue, history, now) {
       at: h.at === undefined ? now : h.at,
     })),
   };
+}
+
+// The native copy is written 250 ms after the local one, so a reload inside that time finds it
+// one change behind: it stands in for the local copy only when that is not newer.
+export function newerCopy(local, native) {
+  if (!nonEmpty(native)) return local;
+  const time = (d) => (d && typeof d.saved === 'number' && Number.isFinite(d.saved) ? d.saved : -1);
+  return local && time(local) > time(native) ? local : native;
 }
 
 const nonEmpty = (doc) =>
@@ -86,7 +95,13 @@ export function createDownloadState(s) {
     let doc = read('downloads', null);
     try {
       const native = await invoke('load_download_state');
-      if (nonEmpty(native)) doc = native;
+      doc = newerCopy(doc, native);
+      // The native copy fell behind: bring it up to the local one, which stays as it is.
+      if (doc && doc !== native && nonEmpty(doc)) {
+        pending = doc;
+        timers.clearTimeout(timer);
+        timer = timers.setTimeout(writeNative, 250);
+      }
     } catch {
       // the local copy stands
     }

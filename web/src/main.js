@@ -186,7 +186,7 @@ async function listLocalGames() {
   const st = s.state;
   try {
     if (st.localBusy) return;
-    const answer = await s.invoke('shortcut', { operation: 'list' });
+    const answer = await s.invoke('shortcut', { operation: 'list', key: '', title: '' });
     const games = answer && Array.isArray(answer.games) ? answer.games : [];
     if (!st.localBusy && games.length) {
       st.localGames = games;

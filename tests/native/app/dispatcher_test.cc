@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -166,6 +167,152 @@ TEST_F(DispatcherTest, ArgumentsThatAreNotJsonAreRejected) {
   EXPECT_FALSE(r.ok);
   r = call("cancel_download", "{\"id\":1} x");
   EXPECT_FALSE(r.ok);
+}
+
+struct ContractRow {
+  const char* name;
+  Dispatcher::Kind kind;
+  std::vector<ArgSpec> shape;
+  const char* join_failure;
+};
+
+// The page's side relies on every name, key, kind and interruption text below.
+TEST_F(DispatcherTest, TableHoldsExactlyTheTwentyCommandsOfTheContract) {
+  using K = Dispatcher::Kind;
+  using T = ArgType;
+  const std::vector<ContractRow> rows = {
+      {"action", K::async, {{"operation", T::text}, {"id", T::u64}, {"code", T::text}}, "Task interrupted. Reopen Quarnell."},
+      {"progress", K::sync, {}, ""},
+      {"cancel_download", K::sync, {{"id", T::u64}}, ""},
+      {"pause_download", K::sync, {{"id", T::u64}}, ""},
+      {"resume_download", K::sync, {{"id", T::u64}}, ""},
+      {"load_download_state", K::sync, {}, ""},
+      {"save_download_state", K::sync, {{"state", T::any}}, ""},
+      {"status", K::async, {}, "Could not check store status."},
+      {"support", K::async, {{"payload", T::any}, {"community", T::opt_bool}}, "Support was interrupted. Refresh before resending."},
+      {"storefront", K::async, {{"page", T::u32}}, "Could not load catalog."},
+      {"check_update", K::async, {{"channel", T::text}}, "Update check was interrupted."},
+      {"install_update", K::async, {{"channel", T::text}}, "Update was interrupted."},
+      {"rollback_update", K::async, {}, "Rollback was interrupted."},
+      {"achievements", K::async, {{"id", T::u64}}, "Could not load achievements."},
+      {"shortcut_art", K::async, {{"key", T::text}, {"kind", T::text}}, "Artwork unavailable."},
+      {"profile_transfer", K::async, {{"operation", T::text}, {"profile", T::any}}, "Profile transfer interrupted."},
+      {"profile_backup", K::async, {{"operation", T::text}, {"slot", T::u64}, {"profile", T::any}}, "Local backup interrupted."},
+      {"installed_games", K::async, {{"operation", T::text}, {"ids", T::text_list}}, "Library scan interrupted."},
+      {"shortcut", K::async, {{"operation", T::text}, {"key", T::text}, {"title", T::text}}, "Local task interrupted."},
+      // No blocking closure of its own in the contract; a lost panel task answers the panel's text.
+      {"store_panel", K::async, {{"product", T::opt_u64}, {"review", T::opt_bool}, {"community", T::opt_bool}},
+       "Could not open the Quarnell store window."},
+  };
+  std::vector<std::string> expected_names;
+  for (const auto& row : rows) {
+    expected_names.push_back(row.name);
+    auto c = dispatcher_->contract(row.name);
+    ASSERT_TRUE(c) << row.name;
+    EXPECT_EQ(c->kind, row.kind) << row.name;
+    EXPECT_EQ(c->shape, row.shape) << row.name;
+    EXPECT_EQ(c->join_failure, row.join_failure) << row.name;
+  }
+  std::sort(expected_names.begin(), expected_names.end());
+  EXPECT_EQ(dispatcher_->names(), expected_names);
+}
+
+// The first required key, in the table's order, is the one named when every key is missing.
+TEST_F(DispatcherTest, EveryCommandNamesItsFirstMissingKey) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"action", "operation"},   {"cancel_download", "id"},     {"pause_download", "id"},
+      {"resume_download", "id"}, {"save_download_state", "state"}, {"support", "payload"},
+      {"storefront", "page"},    {"check_update", "channel"},  {"install_update", "channel"},
+      {"achievements", "id"},    {"shortcut_art", "key"},      {"profile_transfer", "operation"},
+      {"profile_backup", "operation"}, {"installed_games", "operation"}, {"shortcut", "operation"},
+  };
+  for (const auto& [name, key] : cases) {
+    Reply r = call(name, "{}");
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_EQ(r.error, std::string("command ") + name + " missing required key " + key);
+  }
+  // Keys after a failing one are not looked at; a later key missing is named once the earlier are right.
+  EXPECT_EQ(call("action", R"({"operation":"snapshot","id":0})").error, "command action missing required key code");
+  EXPECT_EQ(call("profile_backup", R"({"operation":"auto","slot":0})").error,
+            "command profile_backup missing required key profile");
+}
+
+TEST_F(DispatcherTest, WrongFormsAreRefusedBeforeTheBody) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"storefront", R"({"page":4294967296})"}, {"storefront", R"({"page":-1})"},
+      {"storefront", R"({"page":2.0})"},        {"cancel_download", R"({"id":1.5})"},
+      {"cancel_download", R"({"id":"7"})"},     {"pause_download", R"({"id":-3})"},
+      {"profile_backup", R"({"operation":"auto","slot":1e0,"profile":null})"},
+      {"installed_games", R"({"operation":"scan","ids":[1]})"},
+      {"support", R"({"payload":{},"community":"yes"})"},
+      {"store_panel", R"({"product":"5"})"},    {"store_panel", R"({"review":0})"},
+  };
+  for (const auto& [name, args] : cases) {
+    Reply r = call(name, args);
+    EXPECT_FALSE(r.ok) << name << " " << args;
+    EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("missing"), std::string::npos) << r.error;
+  }
+  // A well-formed control call reaches its body, which answers its own text.
+  EXPECT_EQ(call("cancel_download", R"({"id":7})").error, "Download is no longer active.");
+}
+
+TEST_F(DispatcherTest, StorePanelWithoutOrWithNullKeysRunsItsBody) {
+  // No window system here: the body itself answers, which shows decoding let it run.
+  for (const char* args : {"{}", R"({"product":null,"review":null,"community":null})"}) {
+    Reply r = call("store_panel", args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Could not open the Quarnell store window.") << args;
+  }
+}
+
+TEST_F(DispatcherTest, ThrowingSyncBodyIsAnsweredOnce) {
+  dispatcher_->add_sync("sync_boom", {}, [](App&, const Args&) -> Result<json::Value> { throw 7; });
+  Reply r = call("sync_boom", "{}");
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.empty());
+}
+
+TEST_F(DispatcherTest, DeferredBodyAnswersOnceEvenWhenItAnswersTwiceOrThrows) {
+  dispatcher_->add_deferred("twice", {}, [](App&, Args, Responder respond) {
+    Reply first;
+    first.ok = true;
+    first.value = json::Value::from_string("first");
+    respond(first);
+    respond(first);
+  });
+  dispatcher_->add_deferred("throws", {}, [](App&, Args, Responder) { throw std::runtime_error("lost"); });
+  EXPECT_EQ(call("twice", "{}").value.text, "first");
+  EXPECT_FALSE(call("throws", "{}").ok);
+}
+
+TEST_F(DispatcherTest, ManyBlockedBodiesAllRunAtOnce) {
+  // Every body waits until all of them have started: a pool that lets a task queue behind a
+  // busy thread never gets there. Warm the pool first so idle threads exist.
+  EXPECT_TRUE(call("progress", "{}").ok);
+  dispatcher_->add_async("warm", {}, "x", [](App&, const Args&) -> Result<json::Value> { return json::Value::null_value(); });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(call("warm", "{}").ok);
+  constexpr int n = 8;
+  std::atomic<int> started{0};
+  std::promise<void> all;
+  auto all_started = all.get_future().share();
+  dispatcher_->add_async("meet", {}, "x", [&, all_started](App&, const Args&) -> Result<json::Value> {
+    if (started.fetch_add(1) + 1 == n) all.set_value();
+    if (all_started.wait_for(std::chrono::minutes(2)) != std::future_status::ready) return fail("starved");
+    return json::Value::from_bool(true);
+  });
+  std::vector<std::future<Reply>> answers;
+  std::vector<std::shared_ptr<std::promise<Reply>>> promises;
+  for (int i = 0; i < n; ++i) {
+    auto p = std::make_shared<std::promise<Reply>>();
+    answers.push_back(p->get_future());
+    promises.push_back(p);
+    dispatcher_->invoke_json("meet", "main", "{}", [p](Reply r) { p->set_value(std::move(r)); });
+  }
+  for (auto& a : answers) {
+    Reply r = a.get();
+    EXPECT_TRUE(r.ok) << r.error;
+  }
 }
 
 TEST(ReplyJson, AnswerLines) {

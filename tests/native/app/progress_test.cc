@@ -119,6 +119,78 @@ TEST(Progress, PhasesAndPause) {
   EXPECT_EQ(p.display().percent, 100.0);
 }
 
+TEST(Progress, ExtractionTouchesOnlyItsOwnFields) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(9);
+  p.update(ProgressReport{"downloading", 0, 1000, 0, 2, 5, 300});
+  t.now += 1s;
+  p.update(ProgressReport{"downloading", 500, 1000, 500, 3, 5, 300});
+  ASSERT_EQ(p.display().current_speed_bps, 500u);
+  p.extraction(false, 7, 0, 1, 1);
+  auto d = p.display();
+  EXPECT_EQ(d.phase, "extracting");
+  EXPECT_EQ(d.label, "Installing · file 1 of 1");
+  EXPECT_EQ(d.percent, 0.0);
+  EXPECT_EQ(d.current_speed_bps, 0u);
+  EXPECT_FALSE(d.eta_secs);
+  EXPECT_EQ(d.avg_speed_bps, 500u);
+  EXPECT_EQ(d.part_index, 3u);
+  EXPECT_EQ(d.part_count, 5u);
+  EXPECT_EQ(d.cached_bytes, 300u);
+}
+
+TEST(Progress, PhaseKeepsTheSpeedOnlyWhileDownloading) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(1);
+  p.update(report(0, 1000, 0));
+  t.now += 1s;
+  p.update(report(100, 1000, 100));
+  p.phase("downloading", "Starting download…");
+  EXPECT_EQ(p.display().current_speed_bps, 100u);
+  EXPECT_EQ(p.display().eta_secs, 9u);
+  EXPECT_FALSE(p.display().paused);
+  p.phase("verifying", "Verified · Checking installed files…");
+  EXPECT_EQ(p.display().current_speed_bps, 0u);
+  EXPECT_FALSE(p.display().eta_secs);
+  EXPECT_EQ(p.display().label, "Verified · Checking installed files…");
+  EXPECT_EQ(p.display().bytes_done, 100u);
+}
+
+TEST(Progress, ResetBlanksTheDisplayButKeepsSamplesAndStart) {
+  ManualClock t;
+  Progress p(t.clock());
+  p.stage(4);
+  p.update(report(0, 100000, 0));
+  t.now += 2s;
+  p.update(report(1000, 100000, 1000));
+  p.reset(4);
+  EXPECT_EQ(json::write_compact(p.snapshot()), json::write_compact(Progress().snapshot()));
+  t.now += 2s;
+  p.update(report(4000, 100000, 4000));
+  // The window still starts at the first sample, the average at the stage.
+  EXPECT_EQ(p.display().current_speed_bps, 1000u);
+  EXPECT_EQ(p.display().avg_speed_bps, 1000u);
+}
+
+TEST(ProgressLabel, RoundingAndMinutesTable) {
+  struct Case {
+    double percent;
+    std::uint64_t speed;
+    std::optional<std::uint64_t> eta;
+    const char* label;
+  };
+  const std::vector<Case> cases = {
+      {0.4, 49999, std::nullopt, "0% · 0.0 MB/s"},
+      {0.6, 50000, 0, "1% · 0.1 MB/s · 0m 00s left"},
+      {12.0, 1949999, 59, "12% · 1.9 MB/s · 0m 59s left"},
+      {50.0, 999999999, 60, "50% · 1000.0 MB/s · 1m 00s left"},
+      {99.4, 18446744073709551615ULL, 6001, "99% · 18446744073709.6 MB/s · 100m 01s left"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progress_label(c.percent, c.speed, c.eta), c.label);
+}
+
 TEST(DownloadControl, RequestsNeedTheActiveId) {
   Progress p;
   EXPECT_EQ(p.control_request(5, ControlRequest::pause).error().text, "Download is no longer active.");
@@ -185,6 +257,12 @@ TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
   EXPECT_EQ(p.control_result(update_download_id, false).error().text, "Download cancelled.");
   EXPECT_TRUE(p.control_idle_or(42));
   EXPECT_EQ(p.display().phase, "preparing");
+
+  // And the other way round: the update's reset leaves a game's download running.
+  p.stage(42);
+  p.reset(update_download_id);
+  EXPECT_TRUE(p.control_result(42, false));
+  EXPECT_TRUE(p.control_request(42, ControlRequest::pause));
 }
 
 }  // namespace

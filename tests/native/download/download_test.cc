@@ -510,9 +510,9 @@ TEST_F(DownloadTest, StreamedBuilds) {
 
 // Run by KilledMidBlockResumes in a process of its own, which it kills.
 TEST_F(DownloadTest, ChildDownloadsUntilKilled) {
-  const char* spec = std::getenv("QN_DOWNLOAD_CHILD");
-  if (spec == nullptr) GTEST_SKIP() << "only run as the child of KilledMidBlockResumes";
-  const json args = json::parse(spec);
+  const char* child_args = std::getenv("QN_DOWNLOAD_CHILD");
+  if (child_args == nullptr) GTEST_SKIP() << "only run as the child of KilledMidBlockResumes";
+  const json args = json::parse(child_args);
   records::Game game;
   game.id = args["id"];
   game.order = args["order"];

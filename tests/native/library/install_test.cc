@@ -120,6 +120,18 @@ TEST_F(InstallTest, NotAZipAndTooManyEntries) {
   EXPECT_EQ(index_bytes(), before);
 }
 
+TEST_F(InstallTest, TwoHundredThousandEntriesPass) {
+  std::vector<ZipItem> many;
+  many.reserve(200000);
+  many.push_back(file_item("game.exe", kExe));
+  for (int i = 1; i < 200000; ++i) many.push_back(file_item("d" + std::to_string(i / 1000) + "/f" + std::to_string(i), ""));
+  auto result = install(make_zip(many));
+  ASSERT_TRUE(result.has_value()) << result.error().text;
+  const auto entry = index().at(42);
+  EXPECT_EQ(entry.files.size(), 200000u);
+  EXPECT_EQ(entry.executable, "game.exe");
+}
+
 TEST_F(InstallTest, DeclaredSizesBeyondTheFreeSpaceAreRefusedUpFront) {
   std::vector<ZipItem> items{file_item("game.exe", kExe)};
   // 40 entries declaring 4 GB each: 160 GB, more than this disk has, none of it real.

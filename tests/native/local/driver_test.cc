@@ -211,6 +211,20 @@ TEST_F(LocalDriver, PickSaveRenamePlayRelinkRemove) {
   }
 }
 
+TEST_F(LocalDriver, WithoutWineAGameCannotStart) {
+  const auto exe = root / "games" / "game.exe";
+  test::write_fake_exe(exe);
+  std::vector<std::string> no_wine = env;
+  for (auto& e : no_wine)
+    if (e.starts_with("PATH=")) e = "PATH=" + (root / "empty").string();
+  test::DriverSession s(data, no_wine, exe);
+  const std::string id = test::value_of(s.shortcut("pick")).find("id")->text;
+  ASSERT_EQ(test::error_of(s.shortcut("save", id, "Game")), "");
+  EXPECT_EQ(test::error_of(s.shortcut("play", id)), texts::kCannotStart);
+  EXPECT_FALSE(running(s, id));
+  EXPECT_TRUE(records().empty());
+}
+
 TEST_F(LocalDriver, PickRefusals) {
   struct Case {
     std::string name;

@@ -74,6 +74,34 @@ TEST(InstanceLock, DescriptorIsNotInheritedByStartedPrograms) {
   }
 }
 
+TEST(InstanceLock, AProgramStartedWhileHeldDoesNotKeepTheLock) {
+  test::TempDir dir;
+  const auto path = dir / "library.lock";
+  InstanceLock::Outcome outcome{};
+  std::string error;
+  auto lock = InstanceLock::acquire(path, outcome, error);
+  ASSERT_TRUE(lock);
+  // The pipe closes in the child when it execs, so the parent knows the exec has happened.
+  int exec_done[2];
+  ASSERT_EQ(::pipe2(exec_done, O_CLOEXEC), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(exec_done[1]);
+  char c;
+  ASSERT_EQ(::read(exec_done[0], &c, 1), 0);
+  ::close(exec_done[0]);
+  // The started program outlives our hold: had it inherited the descriptor, the lock would stay taken.
+  lock.reset();
+  auto again = InstanceLock::acquire(path, outcome, error);
+  EXPECT_TRUE(again) << "the started program kept the lock";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 TEST(Setup, CreatesLibraryButNotBackupsAndRefusesASecondInstance) {
   test::TempDir dir;
   const auto data = dir / "deep" / "com.brackenholt.fernquill";

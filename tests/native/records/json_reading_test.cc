@@ -106,6 +106,7 @@ TEST(JsonReading, Conformance) {
     const auto r = parse(c.text);
     EXPECT_EQ(r.has_value(), c.ok) << c.name << (r ? "" : ": " + r.error().text);
   }
+  EXPECT_FALSE(parse(std::string_view{}));  // no bytes at all, not even a buffer
 }
 
 TEST(JsonReading, NumberKinds) {
@@ -235,7 +236,7 @@ TEST(RecordReading, Conformance) {
       {"unknown key skipped", game_with(R"(,"extra":{"x":[1,2,{"y":null}]})"), true},
       {"unknown key with deep value", game_with(",\"deep\":" + nest(5000)), true},
       {"unknown key nested 128 levels", game_with(",\"deep\":" + nest(128, "1")), true},
-      {"duplicate unknown key fails", game_with(R"(,"extra":1,"extra":2)"), false},
+      {"duplicate unknown key is skipped twice", game_with(R"(,"extra":1,"extra":{"x":[1e308]})"), true},
       {"duplicate known key fails", game_with(R"(,"title":"T")"), false},
       {"key case matters", R"({"ID":1,"order":2,"title":"T","version":"1.0","sha256":"ab"})", false},
       {"missing required", R"({"id":1,"order":2,"version":"1.0","sha256":"ab"})", false},

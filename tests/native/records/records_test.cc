@@ -189,6 +189,7 @@ TEST(SnapshotRecord, Reading) {
                 {"created u64 max", R"({"version":1,"created":18446744073709551615,"checksum":"c","profile":1})", true},
                 {"missing checksum", R"({"version":1,"created":0,"profile":1})", false},
                 {"two profiles", R"({"version":1,"created":0,"checksum":"c","profile":1,"profile":2})", false},
+                {"unknown member twice", R"({"note":1,"version":1,"created":0,"checksum":"c","profile":1,"note":[]})", true},
                 {"array of three", R"([1,0,"c"])", false},
                 {"array of five", R"([1,0,"c",{},1])", false},
                 {"trailing text", R"({"version":1,"created":0,"checksum":"c","profile":1}x)", false},

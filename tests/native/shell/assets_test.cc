@@ -1,11 +1,14 @@
 #include "shell/assets.h"
 
 #include <brotli/decode.h>
+#include <openssl/evp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "shell/assetgen/brotli_stored.h"
 #include "shell/context.h"
 
 namespace qn {
@@ -62,6 +65,82 @@ TEST(Assets, ServedPolicyCarriesTheBridgeHash) {
   const std::string html = assets::with_policy("<!doctype html><html><head><title>x</title></head></html>", policy);
   EXPECT_NE(html.find("<head><meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\"><title>"),
             std::string::npos);
+}
+
+std::optional<std::string> brotli_decode(const std::vector<std::uint8_t>& stream) {
+  std::string out(1 << 20, '\0');
+  std::size_t size = out.size();
+  if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, reinterpret_cast<std::uint8_t*>(out.data())) !=
+      BROTLI_DECODER_RESULT_SUCCESS)
+    return std::nullopt;
+  out.resize(size);
+  return out;
+}
+
+TEST(Assets, StoredStreamsRoundTripAtEverySize) {
+  std::string noise;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 24);
+  }
+  for (std::size_t n : {0u, 1u, 11044u, 65535u, 65536u, 65537u, 131072u, 200000u}) {
+    const std::string data = noise.substr(0, n);
+    const auto stream = assetgen::brotli_stored(data);
+    auto decoded = brotli_decode(stream);
+    ASSERT_TRUE(decoded) << n;
+    EXPECT_EQ(*decoded, data) << n;
+    if (n > 0 && n <= 65536) {
+      EXPECT_EQ(stream.size(), n + 4) << n;
+    }
+  }
+}
+
+TEST(Assets, TheElevenKeysAndTheScenePictures) {
+  std::vector<std::string> keys;
+  for (const auto& a : assets::list()) keys.emplace_back(a.key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"/app.js", "/evening.png", "/index.html", "/morning.png", "/night.png",
+                                            "/noon.png", "/style.css", "/summit.png", "/world0.png", "/world1.png",
+                                            "/world2.png"}));
+  for (const char* scene : {"morning", "noon", "evening", "night", "summit", "world0", "world1", "world2"}) {
+    auto png = assets::lookup(assets::key_for_path(std::string(scene) + ".png"));
+    ASSERT_TRUE(png) << scene;
+    ASSERT_GT(png->size(), 26u);
+    auto be32 = [&](std::size_t at) {
+      return (std::uint32_t(std::uint8_t((*png)[at])) << 24) | (std::uint32_t(std::uint8_t((*png)[at + 1])) << 16) |
+             (std::uint32_t(std::uint8_t((*png)[at + 2])) << 8) | std::uint32_t(std::uint8_t((*png)[at + 3]));
+    };
+    EXPECT_EQ(png->substr(12, 4), "IHDR") << scene;
+    EXPECT_EQ(be32(16), 480u) << scene;
+    EXPECT_EQ(be32(20), 240u) << scene;
+    EXPECT_EQ((*png)[24], 8) << scene;   // bit depth
+    EXPECT_EQ((*png)[25], 3) << scene;   // indexed colour
+    EXPECT_EQ((*png)[28], 0) << scene;   // not interlaced
+  }
+  EXPECT_FALSE(assets::lookup(assets::key_for_path("dawn.png")));
+  EXPECT_EQ(assets::media_type("/night.png"), "image/png");
+}
+
+TEST(Assets, PolicyDirectivesInOrderAndTheHashOfTheInjectedScript) {
+  EXPECT_EQ(assets::base_policy(),
+            "default-src 'self'; connect-src ipc: http://ipc.localhost; img-src 'self' data: https://brackenholt.example "
+            "https://www.brackenholt.example https://shared.akamai.steamstatic.com; style-src 'self'; object-src 'none'; "
+            "frame-src 'none'; base-uri 'none'; form-action 'none'");
+  const std::string_view script = assets::bridge_script();
+  unsigned char digest[32];
+  unsigned int len = 0;
+  ASSERT_EQ(EVP_Digest(script.data(), script.size(), digest, &len, EVP_sha256(), nullptr), 1);
+  std::string b64(44, '\0');
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, 32);
+  EXPECT_EQ(assets::global_script_hash(), "'sha256-" + b64 + "'");
+  // The page shell as served: the policy first in its head, and no inline script of its own.
+  const auto html = assets::with_policy(*assets::lookup("/index.html"), assets::served_policy());
+  const auto head = html.find("<head>");
+  ASSERT_NE(head, std::string::npos);
+  EXPECT_EQ(html.find("<meta http-equiv=\"Content-Security-Policy\""), head + 6);
+  for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
+    EXPECT_NE(html.substr(at, html.find('>', at) - at).find("src="), std::string::npos) << "inline script in the page";
 }
 
 TEST(Context, WindowAndIdentity) {

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
-#include <random>
 
 #include <chrono>
 #include <future>
+#include <random>
 #include <thread>
 
 #include "fixtures.h"
 #include "store/http.h"
 #include "support/fakestore.h"
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 #include "update/check.h"
 #include "update/install.h"
@@ -286,15 +284,11 @@ TEST_F(UpdateInstall, LocalFileTable) {
 // test's own process) stops the download with the disk text.
 TEST_F(UpdateInstall, PackageWriteFailureIsTheDiskText) {
   publish(test::make_zip({{"quarnell", kNew + random_bytes(300 * 1024)}}));
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto done = install();
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-  ::signal(SIGXFSZ, old_handler);
+  Result<void> done;
+  {
+    test::FileSizeLimit full_disk(64 * 1024);
+    done = install();
+  }
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().text, text::disk_full);
   expect_program_untouched();

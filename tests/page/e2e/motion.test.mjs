@@ -2,28 +2,9 @@
 // text size and density switches.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { withPage, closeBrowser, at } from '../harness.mjs';
+import { withPage, closeBrowser, at, look, goHome, skyShows } from '../harness.mjs';
 
 after(closeBrowser);
-
-const look = (page) =>
-  page.evaluate(() => ({
-    scene: document.body.dataset.scene,
-    accent: document.documentElement.style.getPropertyValue('--a'),
-    sky: [...document.getElementById('sky').children].map((i) => i.dataset.image),
-    hour: document.getElementById('hour').textContent,
-    minute: document.getElementById('minute').textContent,
-    ampm: document.getElementById('ampm').textContent,
-    theme: document.getElementById('theme').title,
-    live: document.getElementById('liveTheme').textContent,
-    date: document.querySelector('#date span').textContent,
-  }));
-
-const goHome = (h) => h.page.click('nav button[data-page="home"]');
-const skyShows = (h, name) => h.page.waitForFunction((n) => {
-  const sky = document.getElementById('sky');
-  return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
-}, name);
 
 test('a wallpaper that fails to load falls back to summit', async (t) => {
   await withPage(t, { time: at(2024, 12, 24, 12, 30), missing: ['noon'] }, async (h) => {

@@ -1,29 +1,10 @@
 // The look of the day: the periods with the clock, chosen and custom accents. Screenshots of
-// Home at each period are kept in test-artifacts/ for a look.
+// Home at each period are kept in the build's test-artifacts/page/ for a look.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { withPage, closeBrowser, at, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, at, artifact, look, goHome, skyShows } from '../harness.mjs';
 
 after(closeBrowser);
-
-const look = (page) =>
-  page.evaluate(() => ({
-    scene: document.body.dataset.scene,
-    accent: document.documentElement.style.getPropertyValue('--a'),
-    sky: [...document.getElementById('sky').children].map((i) => i.dataset.image),
-    hour: document.getElementById('hour').textContent,
-    minute: document.getElementById('minute').textContent,
-    ampm: document.getElementById('ampm').textContent,
-    theme: document.getElementById('theme').title,
-    live: document.getElementById('liveTheme').textContent,
-    date: document.querySelector('#date span').textContent,
-  }));
-
-const goHome = (h) => h.page.click('nav button[data-page="home"]');
-const skyShows = (h, name) => h.page.waitForFunction((n) => {
-  const sky = document.getElementById('sky');
-  return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
-}, name);
 
 test('the period changes with the clock: 04:59 night, 05:00 morning', async (t) => {
   const T = at(2024, 12, 26, 4, 59, 0);

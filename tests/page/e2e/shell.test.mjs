@@ -146,7 +146,8 @@ test('a download state change pending at close is sent at once and the window cl
     assert.deepEqual(await h.windowOps(), ['close']);
     const saved = await h.calls('save_download_state');
     assert.equal(saved.length, 1);
-    assert.deepEqual(saved[0].args, { state: { queue: [], history: [] } });
+    const { queue, history } = saved[0].args.state;
+    assert.deepEqual({ queue, history }, { queue: [], history: [] });
   });
 });
 

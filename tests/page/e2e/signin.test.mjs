@@ -147,7 +147,8 @@ test('a failed sign-in from the signed-out state keeps the restored queue; an ex
     assert.equal(await h.notice(), 'Session expired. Disconnect and sign in again.');
     assert.equal(await h.page.textContent('#count'), '');
     assert.equal(await h.page.evaluate(() => document.querySelector('#account .initial')), null);
-    assert.deepEqual(await h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-downloads'))), { queue: [], history: [] });
+    const stored = await h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-downloads')));
+    assert.deepEqual([stored.queue, stored.history], [[], []]);
     const ops = (await h.calls('action')).map((c) => c.args.operation);
     assert.deepEqual(ops, ['connect', 'disconnect', 'connect', 'refresh', 'disconnect']);
   });

@@ -1,0 +1,129 @@
+// The download manager and the library on a scripted bridge, where timing must be forced:
+// cancel from the meter, polls ignored once cancelling, a restored queue resumed while signed
+// out, achievements ordering and a late answer ignored, and the library's selection rules.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { withPage, closeBrowser } from '../harness.mjs';
+
+after(closeBrowser);
+
+const CODE = '0123456789abcdef0123456789ABCDEF01234567';
+const game = (id, title, more = {}) => ({ id, title, version: '2.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false, ...more });
+const keep = game(12, 'Lantern Keep');
+const moss = game(13, 'Moss Garden', { installed: '2.0' });
+const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
+
+async function connect(h) {
+  await h.page.click('#account');
+  await h.page.fill('#panel input[type="password"]', CODE);
+  await h.page.click('#panel button:has-text("Connect")');
+  await h.page.waitForFunction(() => document.querySelector('#account .initial'));
+}
+
+test('cancel from the meter: later polls are ignored and the history offers Retry', async (t) => {
+  const answers = {
+    action: [{ value: session([keep]) }, { hold: true }],
+    progress: { value: { phase: 'downloading', bytes_done: 10e6, bytes_total: 40e6, current_speed_bps: 5e6, part_index: 0, part_count: 2 } },
+  };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame');
+    await page.click('.primaryPlay');
+    await page.click('#panel button.main');
+    await page.waitForFunction(() => document.getElementById('dlPercent')?.textContent === '25%');
+    assert.equal(await page.textContent('#dlParts'), 'Part 1 of 2');
+    const install = (await h.calls('action')).at(-1).args;
+    assert.deepEqual(install, { operation: 'install', id: 12, code: JSON.stringify({ repair: false, limit: 0, drive: '' }) });
+    await page.click('#cancel');
+    await page.waitForFunction(() => document.getElementById('stats').textContent === 'Cancelling…');
+    assert.deepEqual((await h.calls('cancel_download')).map((c) => c.args), [{ id: 12 }]);
+    assert.equal(await page.$eval('#cancel', (b) => b.disabled), true);
+    await h.answer('progress', { value: { phase: 'downloading', bytes_done: 30e6, bytes_total: 40e6 } });
+    const polls = (await h.calls('progress')).length;
+    await page.waitForFunction((n) => window.__qn.log.filter((c) => c.name === 'progress').length > n + 2, polls);
+    assert.equal(await page.textContent('#dlPercent'), '25%', 'a poll after the cancel changes nothing');
+    await h.release(0, { error: 'Download cancelled.' });
+    await page.waitForSelector('.dlHistory');
+    assert.match(await page.textContent('.dlHistory small'), /^Cancelled · partial blocks kept for resume · /);
+    assert.equal(await h.notice(), 'Download cancelled. Cached blocks are kept, so resuming is fast.');
+    assert.deepEqual(await page.$$eval('.dlHistory button', (bs) => bs.map((b) => b.textContent)), ['Clear history', 'Retry']);
+    const polled = (await h.calls('progress')).length;
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 1000)));
+    assert.equal((await h.calls('progress')).length, polled, 'the poll stopped with the download');
+  });
+});
+
+test('Resume queue while signed out keeps the queue until the session is back', async (t) => {
+  const doc = { queue: [keep, moss].map((g) => ({ ...g, repair: false, moveTo: null })), history: [] };
+  const answers = { load_download_state: { value: doc }, action: [{ value: session([keep, moss]) }, { hold: true }] };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await page.waitForFunction(() => document.getElementById('count').textContent === '2');
+    await page.click('nav button[data-page="downloads"]');
+    assert.equal(await page.textContent('.dlSection h2'), 'Queue paused');
+    await page.click('button:has-text("Resume queue")');
+    assert.equal(await page.textContent('.dlSection h2'), 'Up next (2)');
+    assert.equal(await h.notice(), 'Connect your account to start the queued downloads.');
+    assert.equal(await page.$$eval('.dlQueue .dlRow', (r) => r.length), 2, 'nothing dropped');
+    assert.equal((await h.calls('action')).length, 0);
+    await connect(h);
+    await page.click('nav button[data-page="downloads"]');
+    await page.waitForSelector('.dlActive');
+    assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
+    assert.deepEqual(await page.$$eval('.dlQueue .dlRow h3', (r) => r.map((e) => e.textContent)), ['Moss Garden']);
+    const ops = (await h.calls('action')).map((c) => [c.args.operation, c.args.id]);
+    assert.deepEqual(ops, [['connect', 0], ['install', 12]]);
+  });
+});
+
+test('achievements are ordered by unlock time and a late answer for another game is ignored', async (t) => {
+  const answers = { action: { value: session([keep, moss]) }, achievements: [{ hold: true }, { hold: true }] };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame[title^="Lantern Keep"]');
+    await page.click('.detailTab:has-text("Achievements")');
+    await page.waitForFunction(() => window.__qn.held.length === 1);
+    assert.equal(await page.textContent('.awardList'), 'Loading achievements…');
+    await page.click('.railGame[title^="Moss Garden"]');
+    await page.click('.detailTab:has-text("Achievements")');
+    await page.waitForFunction(() => window.__qn.held.length === 2);
+    const late = [{ title: 'Wrong game', unlockedAt: 5 }];
+    await h.release(0, { value: late });
+    await h.release(1, {
+      value: [
+        { title: 'First light', unlockedAt: 0, target: 5, value: 2 },
+        { title: 'Old', unlockedAt: 100 },
+        { title: 'New', unlockedAt: 200, description: 'Most recent' },
+      ],
+    });
+    await page.waitForSelector('.awardScore');
+    assert.deepEqual(await page.$$eval('.award h3', (e) => e.map((x) => x.textContent)), ['New', 'Old', 'First light']);
+    assert.equal(await page.textContent('.awardScore strong'), '2 of 3 unlocked');
+    assert.equal(await page.textContent('.award:not(.earned) small'), '2 / 5');
+    assert.deepEqual((await h.calls('achievements')).map((c) => c.args), [{ id: 12 }, { id: 13 }]);
+  });
+});
+
+test('library selection: a filtered-out game loses it, an unknown one keeps it for later', async (t) => {
+  const answers = { action: { value: session([keep, moss]) } };
+  await withPage(t, { answers, storage: { prefs: { reduce: true }, selection: 13 } }, async (h) => {
+    const { page } = h;
+    await page.waitForSelector('.collectionHero');
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-selection'))), 13, 'kept while the store list is not loaded');
+    await connect(h);
+    await page.waitForFunction(() => document.querySelector('.identity h1')?.textContent === 'Moss Garden');
+    await page.fill('.railHead input', 'lantern');
+    await page.waitForSelector('.collectionHero');
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-selection'))), null);
+    assert.deepEqual(await page.$$eval('.railGame', (b) => b.map((x) => x.title)), ['Lantern Keep · Ready to install']);
+    await page.click('.railGame');
+    await page.click('.detailTab:has-text("Notes")');
+    await page.fill('input[aria-label="Collection name"]', '  Cozy nights  ');
+    await page.click('button:has-text("Save changes")');
+    assert.equal(await h.notice(), 'Changes saved');
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-notes'))), { 12: { group: 'Cozy nights', note: '' } });
+    assert.ok((await page.$$eval('.railLink span', (s) => s.map((x) => x.textContent))).includes('Cozy nights'));
+  });
+});
