@@ -4,11 +4,12 @@ set(QN_WEB ${PROJECT_SOURCE_DIR}/web)
 set(QN_ESBUILD ${PROJECT_SOURCE_DIR}/node_modules/esbuild/bin/esbuild)
 find_program(NODE_EXECUTABLE node REQUIRED)
 
+string(REGEX REPLACE "^https://([^/:]+).*$" "\\1" QN_STORE_HOST "${QUARNELL_STORE_BASE_URL}")
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${QN_WEB}/src/*.js)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/web/app.js
   COMMAND ${QN_ESBUILD} ${QN_WEB}/src/main.js --bundle --format=iife --target=chrome102
-          --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
+          "--define:QN_STORE_HOST=\"${QN_STORE_HOST}\"" --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
   DEPENDS ${web_sources}
   COMMENT "Bundling the page script"
   VERBATIM)

@@ -89,7 +89,7 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   // where no display could be opened.
   auto data_folder = qn::paths::app_data_folder();
   if (!data_folder) stop(data_folder.error().text);
-  auto app = qn::app_setup(*data_folder);
+  auto app = hooks.seams ? qn::app_setup(*data_folder, *hooks.seams) : qn::app_setup(*data_folder);
   if (!app) stop(app.error().text);
 
   // Chromium's sandbox cannot start as root; it stays on for every other user.

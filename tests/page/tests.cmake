@@ -9,7 +9,7 @@ if(TARGET quarnell-driver)
 endif()
 
 add_test(NAME page.unit
-  COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${QN_PAGE_TESTS}/unit/
+  COMMAND ${NODE_EXECUTABLE} --test ${QN_PAGE_TESTS}/unit/
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(page.unit PROPERTIES LABELS page TIMEOUT 120)
 
@@ -17,7 +17,7 @@ file(GLOB page_e2e CONFIGURE_DEPENDS ${QN_PAGE_TESTS}/e2e/*.test.mjs)
 foreach(file ${page_e2e})
   get_filename_component(name ${file} NAME_WE)
   add_test(NAME page.e2e.${name}
-    COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${file}
+    COMMAND ${NODE_EXECUTABLE} --test ${file}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(page.e2e.${name} PROPERTIES LABELS page TIMEOUT 300 ENVIRONMENT "${QN_PAGE_ENV}")
 endforeach()

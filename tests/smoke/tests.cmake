@@ -1,8 +1,9 @@
 # The real window under a private X server.
 foreach(name window window_controls)
   add_test(NAME smoke.${name}
-    COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test --test-reporter=spec ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
+    COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
   set_tests_properties(smoke.${name} PROPERTIES LABELS smoke TIMEOUT 300
     ENVIRONMENT "QN_PROGRAM=$<TARGET_FILE:quarnell>;QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/smoke")
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/store_panel.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)

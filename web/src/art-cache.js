@@ -2,7 +2,9 @@
 // picture sources, and the memory cache of `shortcut_art` answers with its requests in flight.
 
 // The hosts the page's image policy lets through; every other address is never asked for.
-export const STORE_HOST = 'brackenholt.example';
+// The bundler puts in the store host the program was built for; node tests see the default.
+/* global QN_STORE_HOST */
+export const STORE_HOST = typeof QN_STORE_HOST === 'string' ? QN_STORE_HOST : 'brackenholt.example';
 export const STEAM_IMAGE_HOST = 'shared.akamai.steamstatic.com';
 
 export const ICON_LIMIT = 120;

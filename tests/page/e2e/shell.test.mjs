@@ -166,3 +166,36 @@ test('hiding the document sends a pending download state at once', async (t) => 
     assert.equal((await h.calls('save_download_state')).length, 1, 'written once');
   });
 });
+
+test('a running download keeps the window open, from the button and from the window manager, and keeps the account', async (t) => {
+  const game = { id: 7, title: 'Fjord Runner', version: '1.2', sha256: 'cd'.repeat(32), cover: '', gallery: [], summary: '', released: '', installed: null, update: false, drive: null, running: false };
+  const answers = { action: [{ value: { ...connected, games: [game] } }, { hold: true }] };
+  await withPage(t, { answers }, async (h) => {
+    await h.page.click('#account');
+    await h.page.fill('#panel input[type="password"]', CODE);
+    await h.page.click('#panel button.main');
+    await h.page.waitForFunction(() => document.querySelector('#account .initial'));
+    await h.page.click('nav button[data-page="library"]');
+    await h.page.click('.railGame[title^="Fjord Runner"]');
+    await h.page.click('.primaryPlay');
+    await h.page.click('#panel button.main');
+    await h.page.waitForFunction(() => window.__qn.held.length === 1);
+    assert.equal((await h.calls('action')).at(-1).args.operation, 'install');
+    assert.equal(await h.page.textContent('#count'), '1');
+
+    const refused = 'Finish or cancel the current download before closing.';
+    await h.page.click('#close');
+    assert.equal(await h.notice(), refused);
+    await h.page.evaluate(() => document.getElementById('notice').hidden = true);
+    await h.page.evaluate(() => window.quarnellCloseRequested());
+    await h.page.waitForFunction((x) => document.getElementById('notice').textContent === x && !document.getElementById('notice').hidden, refused);
+    assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);
+
+    await h.page.click('#account');
+    await h.page.click('#panel button:has-text("Disconnect")');
+    assert.equal(await h.notice(), 'Finish or cancel the current download first.');
+    assert.equal(await h.page.evaluate(() => document.querySelector('#panel button.danger')), null);
+    assert.deepEqual(await h.windowOps(), []);
+    assert.equal((await h.calls('action')).filter((c) => c.args.operation === 'disconnect').length, 0);
+  });
+});

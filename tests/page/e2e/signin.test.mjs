@@ -169,3 +169,30 @@ test('a second store task while one runs is refused', async (t) => {
     assert.equal((await h.calls('action')).length, 2);
   });
 });
+
+test('the store panel: an open one is brought forward, a refused redirect is told, a bought game is announced', async (t) => {
+  const harbor = { id: 21, title: 'Harbor Lights', version: '1.0', sha256: 'ab'.repeat(32), cover: '', gallery: [], summary: '', released: '' };
+  const answers = {
+    store_panel: [{ value: 'focused' }, { value: 'blocked' }, { value: 'blocked' }],
+    storefront: { value: { games: [harbor], more: false } },
+    action: [{ value: mira }, { value: { ...mira, games: [game, { ...harbor, installed: null, update: false, drive: null, running: false }] } }],
+  };
+  await withPage(t, { answers }, async (h) => {
+    for (const text of ['Finish the open account or purchase window first.', 'This sign-in or payment method requested an unsupported redirect.']) {
+      await h.page.click('#account');
+      await h.page.click('#panel button:has-text("Sign in to Quarnell")');
+      await h.page.waitForFunction((x) => document.getElementById('notice').textContent === x, text);
+      await h.page.keyboard.press('Escape');
+    }
+    assert.equal((await h.calls('action')).length, 0, 'no product, no refresh');
+
+    await connectWith(h, CODE);
+    await h.page.waitForFunction(() => document.querySelector('#account .initial'));
+    await h.page.click('nav button[data-page="store"]');
+    await h.page.click('#results button.game[title="Harbor Lights"]');
+    await h.page.click('.gameBar button.main');
+    await h.page.waitForFunction(() => document.getElementById('notice').textContent === 'Game added to your library');
+    assert.deepEqual((await h.calls('store_panel')).map((c) => c.args), [{ product: null }, { product: null }, { product: 21 }]);
+    assert.deepEqual((await h.calls('action')).map((c) => c.args.operation), ['connect', 'refresh']);
+  });
+});
