@@ -155,10 +155,19 @@ void Progress::stage(std::uint64_t download_id) {
 }
 
 void Progress::reset(std::uint64_t download_id) {
+  bool ours = true;
   {
     auto c = control_.lock();
-    if (!c.poisoned() && c->download_id == download_id) c->request = ControlRequest::none;
+    if (!c.poisoned()) {
+      if (c->download_id == download_id) {
+        c->request = ControlRequest::none;
+      } else {
+        ours = c->request == ControlRequest::none;
+      }
+    }
   }
+  // A newer download owns the display now; blanking it would show "preparing" over its progress.
+  if (!ours) return;
   auto d = display_.lock();
   if (!d.poisoned()) *d = ProgressDisplay{};
 }

@@ -65,7 +65,7 @@ class Progress {
   void stage(std::uint64_t download_id);
   // Ends the caller's work. The control slot is released only while it still holds
   // `download_id`, so one task's reset never stops another task's running download; the
-  // display returns to its start values either way.
+  // display returns to its start values unless another download holds the slot.
   void reset(std::uint64_t download_id);
   // Per-file report while a build is extracted (checking = false) or checked (checking = true).
   void extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "library/texts.h"
 #include "platform/result.h"
 
 namespace qn::library {
 
-inline constexpr std::string_view kHashFailed =
-    "The installed executable changed or is missing. Reinstall this game.";
+// The play gate's text, whoever calls.
+inline constexpr std::string_view kHashFailed = text::executable_changed;
 
 // 64 lower-case hexadecimal digits, or kHashFailed.
 [[nodiscard]] Result<std::string> sha256_file(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -245,6 +246,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel:
       if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) return true;
+      break;
+    case QEvent::NativeGesture:
+      // A touchpad pinch zooms the page as Ctrl with the wheel would.
+      if (static_cast<QNativeGestureEvent*>(event)->gestureType() == Qt::ZoomNativeGesture) return true;
       break;
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {

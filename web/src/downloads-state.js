@@ -62,16 +62,25 @@ export function createDownloadState(s) {
   let pending = null;
   let timer = 0;
 
+  let inFlight = null;
+
+  // One native write at a time: two writes in flight can land in either order, and the older
+  // document would then stand for the next start.
   function writeNative() {
     timers.clearTimeout(timer);
     timer = 0;
+    if (inFlight) return inFlight.then(writeNative);
     const doc = pending;
     pending = null;
     if (!doc) return Promise.resolve();
-    return invoke('save_download_state', { state: doc }).then(
+    inFlight = invoke('save_download_state', { state: doc }).then(
       () => {},
       () => {},
     );
+    inFlight = inFlight.then(() => {
+      inFlight = null;
+    });
+    return inFlight;
   }
 
   function persistDownloads() {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,12 +17,21 @@
 namespace {
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) {
     std::cerr << "assetgen: cannot read " << path << "\n";
     std::exit(1);
   }
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string out;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    std::cerr << "assetgen: cannot read " << path << "\n";
+    std::exit(1);
+  }
+  return out;
 }
 
 std::vector<std::uint8_t> brotli_text(const std::string& data) {

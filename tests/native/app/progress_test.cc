@@ -258,11 +258,21 @@ TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
   EXPECT_TRUE(p.control_idle_or(42));
   EXPECT_EQ(p.display().phase, "preparing");
 
-  // And the other way round: the update's reset leaves a game's download running.
+  // And the other way round: the update's reset leaves a game's download running, and its
+  // display as the game's worker last set it.
   p.stage(42);
+  p.update(report(10, 100, 10));
   p.reset(update_download_id);
   EXPECT_TRUE(p.control_result(42, false));
+  EXPECT_EQ(p.display().phase, "downloading");
+  EXPECT_EQ(p.display().bytes_done, 10u);
   EXPECT_TRUE(p.control_request(42, ControlRequest::pause));
+  // With the slot free, any task's reset returns the display to its start values.
+  p.reset(42);
+  p.phase("extracting", "Installing");
+  p.reset(7);
+  EXPECT_EQ(p.display().phase, "preparing");
+  EXPECT_EQ(p.display().label, "");
 }
 
 }  // namespace

@@ -219,5 +219,21 @@ TEST(Writers, ProfileChecksumGolden) {
   EXPECT_EQ(*profile_checksum(json::normalized(*profile)), *profile_checksum(*profile));
 }
 
+TEST(Writers, SnapshotGolden) {
+  // The golden file is the canonical profile golden wrapped by hand in the four members.
+  const auto profile = json::parse(golden("profile_input.json"));
+  ASSERT_TRUE(profile);
+  Snapshot s;
+  s.created = 1700000000123;
+  s.checksum = *profile_checksum(*profile);
+  s.profile = *profile;  // as the command layer hands it over, not yet normalized
+  const auto text = format_snapshot(s);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, golden("snapshot.json"));
+  const auto back = parse_snapshot(*text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*format_snapshot(*back), *text);
+}
+
 }  // namespace
 }  // namespace qn::records

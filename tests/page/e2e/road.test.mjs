@@ -118,8 +118,6 @@ test('the everyday road: store view to Play with a live meter and a queue that s
         return Array.isArray(doc.queue) && doc.queue.length === 2;
       }, null, long);
     await nativeQueue();
-    // Answers still travelling to the old document must not meet the new one (see the report).
-    await new Promise((r) => setTimeout(r, 1000));
     await page.reload();
     await page.waitForFunction((x) => document.getElementById('notice').textContent === x, RESTORED, long);
     await nativeQueue();
