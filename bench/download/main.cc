@@ -74,15 +74,7 @@ int main(int argc, char** argv) {
     r.http.connect_to = {host + ":443:127.0.0.1:" + port};
     r.http.extra_ca_file = ca;
     r.hooks.checkpoint = [] { return qn::Result<void>{}; };
-    static auto t0 = std::chrono::steady_clock::now();
-    static std::string last;
-    r.hooks.update = [](const qn::store::DownloadReport& rep) {
-      std::string key = rep.phase + std::to_string(rep.part_index);
-      if (key != last && std::getenv("TRACE")) {
-        last = key;
-        std::fprintf(stderr, "%8.3f %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), key.c_str());
-      }
-    };
+    r.hooks.update = [](const qn::store::DownloadReport&) {};
     const auto start = std::chrono::steady_clock::now();
     auto build = qn::store::download_build_blocks(std::move(r));
     const auto end = std::chrono::steady_clock::now();

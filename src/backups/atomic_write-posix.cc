@@ -9,26 +9,10 @@
 #include <utility>
 
 #include "backups/atomic_write.h"
+#include "platform/fd.h"
 
 namespace qn::backups {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  // Closing is part of writing: a late write error can surface only here.
-  [[nodiscard]] bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // Hidden, random, and never of the form "snapshot-<n>.json", so a scan of the slots can never
 // mistake a half-written file for a copy.
@@ -40,18 +24,6 @@ std::string temporary_name() {
   for (int i = 0; i < 16; ++i, bits >>= 4) name.push_back(kHex[bits & 0xFU]);
   name += ".tmp";
   return name;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // A rename that fails when the name is taken; file systems without that flag get a hard link,

@@ -237,9 +237,6 @@ class PendingBlock {
   int fd() const { return fd_.get(); }
   // Moves the finished file over `final_name`.
   bool commit(const std::string& final_name) {
-    // Start writing the finished block back now instead of letting a whole build of dirty pages
-    // pile up until the kernel throttles the transfer; nothing waits for it.
-    (void)::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     fd_.reset();
     if (::renameat(folder_, name_.c_str(), folder_, final_name.c_str()) != 0) return false;
     name_.clear();

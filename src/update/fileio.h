@@ -8,27 +8,9 @@
 
 #include <sys/types.h>
 
+#include "platform/fd.h"
+
 namespace qn::update {
-
-// Owns one descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd();
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  int release();
-
- private:
-  int fd_ = -1;
-};
-
-[[nodiscard]] bool write_all(int fd, std::string_view bytes);
 
 // A new, empty temporary file (O_EXCL, close-on-exec) in `folder` for `final_name`.
 struct TemporaryFile {

@@ -3,7 +3,7 @@
 // out, achievements ordering and a late answer ignored, and the library's selection rules.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { withPage, closeBrowser } from '../harness.mjs';
+import { withPage, closeBrowser, artifact } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -125,5 +125,94 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
     assert.equal(await h.notice(), 'Changes saved');
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-notes'))), { 12: { group: 'Cozy nights', note: '' } });
     assert.ok((await page.$$eval('.railLink span', (s) => s.map((x) => x.textContent))).includes('Cozy nights'));
+  });
+});
+
+test('the queue: one at a time, edits, a changed build dropped, a closed window waits', async (t) => {
+  const c = game(14, 'Cinder Vale');
+  const answers = { action: [{ value: session([keep, moss, c]) }, { hold: true }, { hold: true }] };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    for (const title of ['Lantern Keep', 'Moss Garden', 'Cinder Vale', 'Moss Garden']) {
+      await page.click('nav button[data-page="library"]');
+      await page.click(`.railGame[title^="${title}"]`);
+      await page.click('.primaryPlay');
+      if (await page.evaluate(() => document.getElementById('modal').open)) await page.click('#panel button.main');
+    }
+    await page.click('nav button[data-page="downloads"]');
+    assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
+    const rows = () => page.$$eval('.dlQueue .dlRow h3', (r) => r.map((e) => e.textContent));
+    assert.deepEqual(await rows(), ['Moss Garden', 'Cinder Vale'], 'the queued game is not added twice');
+    assert.equal(await page.$eval('.dlQueue .dlRow button[aria-label="Move up"]', (b) => b.disabled), true);
+    await page.click('.dlQueue .dlRow:nth-of-type(3) button[aria-label="Move up"]');
+    assert.deepEqual(await rows(), ['Cinder Vale', 'Moss Garden']);
+    assert.deepEqual((await h.calls('action')).filter((x) => x.args.operation === 'install').length, 1, 'one install at a time');
+    // Cinder Vale gets a new build before its turn: it is dropped and the next one starts.
+    await h.answer('action', { hold: true });
+    await page.evaluate(() => {
+      const doc = JSON.parse(localStorage.getItem('qn-downloads'));
+      return doc.queue.map((e) => e.id);
+    });
+    await page.click('button:has-text("Pause queue")');
+    assert.equal(await page.textContent('.dlSection h2'), 'Queue paused');
+    await page.click('.dlQueue .dlRow:nth-of-type(2) button[aria-label="Remove from queue"]');
+    await page.click('.dlQueue .dlRow:nth-of-type(2) button[aria-label="Remove from queue"]');
+    assert.equal(await page.$('.dlQueue'), null);
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-downloads')).queue.length), 0);
+    await h.release(0, { value: session([{ ...keep, installed: '2.0' }, moss, c]) });
+    await page.waitForSelector('.dlHistory');
+    assert.equal(await h.notice(), 'Lantern Keep installed');
+    assert.equal(await page.$('.dlActive'), null, 'a held queue that emptied starts nothing');
+  });
+});
+
+test('a changed build is dropped with a notice, and a closed window keeps the queue waiting', async (t) => {
+  const hour = 12;
+  const time = Date.UTC(2026, 5, 3, hour, 30);
+  const newer = { ...moss, sha256: 'ff'.repeat(32) };
+  const doc = { queue: [moss, keep].map((g) => ({ ...g, repair: false, moveTo: null })), history: [] };
+  const answers = { load_download_state: { value: doc }, action: [{ value: session([newer, keep]) }, { hold: true }] };
+  await withPage(t, { answers, time, storage: { prefs: { reduce: true }, delivery: { start: 22, end: 6 } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('nav button[data-page="downloads"]');
+    await page.click('button:has-text("Resume queue")');
+    assert.equal(await page.textContent('.dlWhere small'), 'Scheduled from 22:00 local');
+    assert.deepEqual(await page.$$eval('.dlQueue .dlRow small', (r) => r.map((e) => e.textContent)), ['Scheduled · 22:00 local · v2.0', 'Scheduled · 22:00 local · v2.0']);
+    assert.equal((await h.calls('action')).length, 1, 'nothing starts outside the window');
+    await page.click('button:has-text("Delivery settings")');
+    await page.selectOption('select[aria-label="Until"]', '22');
+    await page.click('#panel button.main');
+    await page.waitForSelector('.dlActive');
+    assert.equal(await h.notice(), 'The selected version changed. Check your library.');
+    assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
+    assert.equal(await page.$('.dlQueue'), null);
+  });
+});
+
+test('the store page of a game and Move to another drive on the same drive', async (t) => {
+  const installed = { ...moss, drive: null };
+  const answers = { action: { value: session([installed]) } };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame');
+    await page.click('.detailTab:has-text("Manage")');
+    assert.equal(await page.textContent('.infoColumns.manage small'), 'Installed · App data');
+    await page.click('button:has-text("Move to another drive")');
+    assert.equal(await page.textContent('#panel h2'), 'Delivery settings', 'same drive: choose another first');
+    await page.selectOption('select[aria-label="Install and cache new games on"]', 'D');
+    await page.click('#panel button.main');
+    await page.click('.detailTab:has-text("Manage")');
+    await page.click('button:has-text("Move to another drive")');
+    assert.equal(await page.textContent('#panel h2'), 'Move installation?');
+    assert.match(await page.textContent('#panel .confirmText'), /^Reinstall on D: using the latest build\./);
+    await page.click('#panel button.main');
+    await page.waitForSelector('.dlActive');
+    const install = (await h.calls('action')).at(-1).args;
+    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: 'D' }) });
+    assert.match(await page.textContent('.dlWhereTo'), /^Installing to D:\\QuarnellLibrary · /);
+    await page.screenshot({ path: artifact('downloads-move.png') });
   });
 });

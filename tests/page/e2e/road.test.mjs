@@ -112,12 +112,22 @@ test('the everyday road: store view to Play with a live meter and a queue that s
     assert.equal(await page.textContent('.dlSection h2'), 'Up next (2)');
     assert.equal(await page.textContent('.dlWhere small'), `Scheduled from ${closed.start}:00 local`);
 
-    const nativeQueue = () =>
-      page.waitForFunction(async () => {
-        const doc = await window.quarnell.core.invoke('load_download_state');
-        return Array.isArray(doc.queue) && doc.queue.length === 2;
-      }, null, long);
-    await nativeQueue();
+    // The native copy is written 250 ms after the last change, and again by the restore when
+    // it fell behind the local one.
+    const nativeQueue = async () => {
+      const end = Date.now() + 60000;
+      for (;;) {
+        const n = await page.evaluate(async () => {
+          const doc = await window.quarnell.core.invoke('load_download_state');
+          return Array.isArray(doc.queue) ? doc.queue.length : -1;
+        });
+        if (n === 2) return;
+        assert.ok(Date.now() < end, `the native copy holds ${n} entries`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+    // At once: the native write of the second entry is still waiting, so the reload finds the
+    // native copy one entry behind and must keep the newer local one.
     await page.reload();
     await page.waitForFunction((x) => document.getElementById('notice').textContent === x, RESTORED, long);
     await nativeQueue();
