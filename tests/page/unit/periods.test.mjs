@@ -13,6 +13,7 @@ import {
   densityOf,
   fontScaleOf,
   sceneList,
+  dateText,
 } from '../../../web/src/periods.js';
 import { prefDefaults } from '../../../web/src/storage.js';
 
@@ -53,6 +54,14 @@ test('the schedule names the next period and when it starts', () => {
   assert.equal(scheduleText(periodOfHour(23), true), 'Night now · Morning at 5 AM');
   assert.equal(spanText(byTitle('Night'), false, true), 'Preview · 21:00 – 05:00');
   assert.equal(spanText(byTitle('Noon'), true, false), '12 PM – 2 PM');
+});
+
+test('the date reads as the en-GB long form on every day of a leap year', () => {
+  for (let day = 0; day < 366; day++) {
+    const date = new Date(2028, 0, 1 + day, 12);
+    const expected = date.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long' });
+    assert.equal(dateText(date), expected);
+  }
 });
 
 test('clock face in 24- and 12-hour form', () => {
