@@ -42,17 +42,4 @@ std::pair<Walk, Fd> walk_parents(int base, const std::filesystem::path& relative
   return {Walk::ok, std::move(current)};
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace qn::library

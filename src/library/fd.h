@@ -12,39 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace qn::library {
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Closes and reports whether the close succeeded (a delayed write error shows here).
-  bool close() {
-    if (fd_ < 0) return true;
-    const int rc = ::close(std::exchange(fd_, -1));
-    return rc == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
+using qn::Fd;
 
 // A real folder at `path` (the final component not a link).
 Fd open_folder(const std::filesystem::path& path);
@@ -60,6 +32,6 @@ enum class Walk { ok, missing, not_plain, failed };
 std::pair<Walk, Fd> walk_parents(int base, const std::filesystem::path& relative, bool create);
 
 // Writes all of `size` bytes; false on any failure.
-bool write_all(int fd, const char* data, std::size_t size);
+inline bool write_all(int fd, const char* data, std::size_t size) { return qn::write_all(fd, {data, size}); }
 
 }  // namespace qn::library

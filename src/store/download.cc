@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/files.h"
 #include "store/http.h"
 #include "store/request.h"
@@ -37,36 +38,6 @@ std::string decimal(std::uint64_t v) {
 
 auto interrupted() { return fail(text::download_interrupted); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Feeds a whole file, from its start, into `sha`.
 bool hash_into(int fd, Sha256& sha, std::vector<char>& buffer) {
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -84,7 +55,7 @@ bool hash_into(int fd, Sha256& sha, std::vector<char>& buffer) {
 }
 
 std::optional<std::string> hash_file_at(int folder, const std::string& name, std::vector<char>& buffer) {
-  Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -191,7 +162,7 @@ class PieceWriter {
   bool flush() {
     if (filled_ == 0) return true;
     const char* data = pieces_[current_].data();
-    if (!write_all(fd_, data, filled_)) {
+    if (!qn::write_all(fd_, {data, filled_})) {
       fatal_ = Message{text::download_interrupted};
       return false;
     }
@@ -246,7 +217,7 @@ class PendingBlock {
  private:
   int folder_;
   std::string name_;
-  Descriptor fd_;
+  Fd fd_;
 };
 
 // Never 64 hexadecimal digits, so neither the cache check nor the clearing takes it for a block.
@@ -373,7 +344,7 @@ struct BlockDownload {
     if (ec) return interrupted();
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return interrupted();
-    Descriptor cache_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd cache_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (cache_fd.get() < 0) return interrupted();
     cache = cache_fd.get();
 
@@ -421,7 +392,7 @@ struct BlockDownload {
       const std::uint64_t block_end = offset + length;
       cached = block_end - std::min(pacer.transferred, block_end);
       if (auto r = report("verifying", block_end, size, 0, k, count, cached); !r) return std::unexpected(r.error());
-      auto block = std::make_shared<Descriptor>(
+      auto block = std::make_shared<Fd>(
           ::openat(cache, chunk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
       if (block->get() < 0 || whole_failed) return interrupted();
       whole_hasher.post([&whole, &whole_failed, &whole_buffer, block] {
@@ -455,7 +426,7 @@ int anonymous_file(const fs::path& folder) {
 Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   if (auto url = check_download_url(req.ticket.url); !url) return std::unexpected(url.error());
   std::optional<Message> fatal;
-  Descriptor file;
+  Fd file;
   std::uint64_t declared = 0;
   bool head_ok = false;
   std::array<std::vector<char>, 2> pieces{std::vector<char>(receive_piece), std::vector<char>(receive_piece)};
@@ -478,7 +449,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
       if (ec != std::errc() || end != length->data() + length->size() || v > max_build_size) return false;
       declared = v;
     }
-    file.reset(anonymous_file(req.library_root));
+    file = Fd(anonymous_file(req.library_root));
     if (file.get() < 0) {
       fatal = Message{text::download_interrupted};
       return false;

@@ -2,6 +2,9 @@
 
 #include <sys/statvfs.h>
 
+#include <random>
+#include <set>
+
 #include "fixture.h"
 #include "library/hash.h"
 #include "library/texts.h"
@@ -31,6 +34,8 @@ class InstallTest : public LibraryTest {
     return library::install_from_zip(root, game(id), memory_build(zip), drive, progress);
   }
 };
+
+std::string manifest_text(const std::string& exe) { return "{\"executable\":\"" + exe + "\"}"; }
 
 struct Hostile {
   const char* label;
@@ -103,6 +108,58 @@ TEST_F(InstallTest, HostileArchivesLeaveNothingBehind) {
   EXPECT_FALSE(fs::exists(root / "evil.exe"));
 }
 
+// Every byte of an archive may be hostile: a valid build with bytes flipped, truncated or cut
+// short anywhere either installs whole (with the files its own directory names) or is refused
+// with one of the installer's texts, leaving no staging folder and the index as it was.
+TEST_F(InstallTest, DamagedArchivesInstallWholeOrLeaveNothing) {
+  seed_index();
+  const std::string before = index_bytes();
+  const std::string valid = make_zip({folder_item("Game/"), file_item("Game/game.exe", kExe, 8),
+                                      file_item("Game/data/a.txt", std::string(3000, 'a')),
+                                      file_item("Game/data/b.bin", "bbbbbbbbbbbbbbbb", 8), file_item("quarnell.json",
+                                      manifest_text("Game/game.exe"))});
+  const std::set<std::string_view> refusals{cannot_extract,
+                                            unsafe_path,
+                                            library::text::write_failed,
+                                            library::text::too_many_entries,
+                                            library::text::beyond_limit,
+                                            library::text::manifest_bad,
+                                            library::text::no_executable};
+  std::mt19937 rng(20261231);
+  std::uint64_t id = 500;
+  for (int round = 0; round < 2000; ++round) {
+    std::string zip = valid;
+    if (round % 3 == 2) {
+      zip.resize(rng() % zip.size());
+    } else {
+      for (int flips = 1 + round % 3; flips > 0; --flips) zip[rng() % zip.size()] ^= static_cast<char>(1 + rng() % 255);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ++id;
+    auto result = install(zip, id);
+    if (!result) {
+      EXPECT_TRUE(refusals.contains(result.error().text)) << result.error().text;
+      EXPECT_TRUE(game_folders(id).empty());
+      EXPECT_EQ(index_bytes(), before);
+      continue;
+    }
+    // Installed: everything recorded is there with its digest, and only that.
+    const auto entries = index();
+    ASSERT_TRUE(entries.contains(id));
+    const fs::path folder = root / "games" / entries.at(id).folder;
+    std::size_t on_disk = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) on_disk += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(on_disk, entries.at(id).files.size());
+    for (const auto& [path, digest] : entries.at(id).files) EXPECT_EQ(*library::sha256_file(folder / path), digest);
+    ASSERT_TRUE(library::uninstall_game(root, id).has_value());
+    EXPECT_TRUE(game_folders(id).empty());
+    EXPECT_EQ(index_bytes(), before);
+  }
+  // Nothing ever landed beside the library.
+  for (const auto& e : fs::directory_iterator(data.path()))
+    EXPECT_TRUE(e.path().filename() == "Library") << e.path();
+}
+
 TEST_F(InstallTest, NotAZipAndTooManyEntries) {
   seed_index();
   const std::string before = index_bytes();
@@ -166,7 +223,7 @@ struct Choice {
 };
 
 std::string manifest(const std::string& exe, std::size_t pad_to = 0) {
-  std::string text = "{\"executable\":\"" + exe + "\"}";
+  std::string text = manifest_text(exe);
   if (text.size() < pad_to) text.append(pad_to - text.size(), ' ');
   return text;
 }

@@ -128,9 +128,10 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
   });
 });
 
-test('the queue: one at a time, edits, a changed build dropped, a closed window waits', async (t) => {
+test('the queue: one at a time, no doubles, reordering, and removing the last entry clears the hold', async (t) => {
   const c = game(14, 'Cinder Vale');
-  const answers = { action: [{ value: session([keep, moss, c]) }, { hold: true }, { hold: true }] };
+  const fresh = { ...moss, installed: null };
+  const answers = { action: [{ value: session([keep, fresh, c]) }, { hold: true }] };
   await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
     await connect(h);
@@ -148,19 +149,13 @@ test('the queue: one at a time, edits, a changed build dropped, a closed window 
     await page.click('.dlQueue .dlRow:nth-of-type(3) button[aria-label="Move up"]');
     assert.deepEqual(await rows(), ['Cinder Vale', 'Moss Garden']);
     assert.deepEqual((await h.calls('action')).filter((x) => x.args.operation === 'install').length, 1, 'one install at a time');
-    // Cinder Vale gets a new build before its turn: it is dropped and the next one starts.
-    await h.answer('action', { hold: true });
-    await page.evaluate(() => {
-      const doc = JSON.parse(localStorage.getItem('qn-downloads'));
-      return doc.queue.map((e) => e.id);
-    });
     await page.click('button:has-text("Pause queue")');
     assert.equal(await page.textContent('.dlSection h2'), 'Queue paused');
     await page.click('.dlQueue .dlRow:nth-of-type(2) button[aria-label="Remove from queue"]');
     await page.click('.dlQueue .dlRow:nth-of-type(2) button[aria-label="Remove from queue"]');
     assert.equal(await page.$('.dlQueue'), null);
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-downloads')).queue.length), 0);
-    await h.release(0, { value: session([{ ...keep, installed: '2.0' }, moss, c]) });
+    await h.release(0, { value: session([{ ...keep, installed: '2.0' }, fresh, c]) });
     await page.waitForSelector('.dlHistory');
     assert.equal(await h.notice(), 'Lantern Keep installed');
     assert.equal(await page.$('.dlActive'), null, 'a held queue that emptied starts nothing');
@@ -191,9 +186,9 @@ test('a changed build is dropped with a notice, and a closed window keeps the qu
   });
 });
 
-test('the store page of a game and Move to another drive on the same drive', async (t) => {
+test('Move to another drive: the same drive opens the delivery settings, another reinstalls there', async (t) => {
   const installed = { ...moss, drive: null };
-  const answers = { action: { value: session([installed]) } };
+  const answers = { action: [{ value: session([installed]) }, { hold: true }] };
   await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
     await connect(h);
@@ -214,5 +209,59 @@ test('the store page of a game and Move to another drive on the same drive', asy
     assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: 'D' }) });
     assert.match(await page.textContent('.dlWhereTo'), /^Installing to D:\\QuarnellLibrary · /);
     await page.screenshot({ path: artifact('downloads-move.png') });
+  });
+});
+
+test('the store page: owned games lead to the library, others to the store panel, with price and sale', async (t) => {
+  const forSale = { id: 70, title: 'Tidewater', genre: 'Puzzle', price: '$15.00', amount: 15, regular: 20, currency: 'USD', summary: 'Tides.' };
+  const answers = {
+    action: { value: session([keep]) },
+    storefront: { value: { games: [forSale, { id: 12, title: 'Lantern Keep', genre: 'Puzzle' }], more: false } },
+  };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('nav button[data-page="store"]');
+    await page.click('#results button.game[title="Tidewater"]');
+    await page.waitForSelector('#workspace.product .gameBar');
+    const bar = await page.$eval('.gameBar', (b) => ({
+      main: b.querySelector('button.main').textContent,
+      price: b.querySelector('.priceTag')?.textContent,
+      sale: b.querySelector('.saleLabel')?.textContent,
+      genre: b.querySelector('.metric strong')?.textContent,
+    }));
+    assert.deepEqual(bar, { main: 'Get game', price: '$15.00', sale: '\u221225%', genre: 'Puzzle' });
+    assert.deepEqual(await page.$$eval('.detailTabs button', (b) => b.map((x) => x.textContent)), ['Overview', 'Community']);
+    assert.equal(await page.textContent('.infoColumns h2'), 'About this game');
+    assert.equal(await page.textContent('.relatedGames h3'), 'Lantern Keep', 'more in the same genre');
+    await page.screenshot({ path: artifact('store-page.png') });
+    await page.click('.backChip');
+    await page.click('#results button.game[title="Lantern Keep"]');
+    await page.waitForSelector('#workspace.product .gameBar');
+    assert.equal(await page.textContent('.gameBar button.main'), 'In library');
+    await page.click('.gameBar button.main');
+    await page.waitForFunction(() => document.body.dataset.page === 'library');
+    assert.equal(await page.textContent('.identity h1'), 'Lantern Keep');
+  });
+});
+
+test('an achievements failure offers Try again; the quarter-hour check refreshes and queues updates', async (t) => {
+  const old = { ...moss, installed: '1.0', update: true };
+  const current = game(15, 'Quiet Isle', { installed: '2.0' });
+  const answers = { action: [{ value: session([old, current]) }, { value: session([old, current]) }, { hold: true }], achievements: { error: 'Wait for the current store task to finish.' } };
+  const time = Date.UTC(2026, 5, 3, 12, 0);
+  await withPage(t, { answers, time, storage: { prefs: { reduce: true }, delivery: { auto: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame[title^="Moss Garden"]');
+    await page.click('.detailTab:has-text("Achievements")');
+    await page.waitForSelector('.awardList button');
+    assert.equal(await page.textContent('.awardList p'), 'Wait for the current store task to finish.');
+    assert.equal(await page.textContent('.awardList button'), 'Try again');
+    await page.clock.runFor(900000);
+    await page.waitForSelector('.railGame[title="Moss Garden · Downloading"]');
+    const ops = (await h.calls('action')).map((c) => [c.args.operation, c.args.id]);
+    assert.deepEqual(ops, [['connect', 0], ['refresh', 0], ['install', 13]]);
+    assert.equal(await page.textContent('#count'), '1');
   });
 });
