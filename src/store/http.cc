@@ -291,6 +291,8 @@ Response perform(const Request& request, const HttpOptions& options) {
   ok = ok && set(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
   ok = ok && set(e, CURLOPT_XFERINFODATA, static_cast<void*>(&t));
   ok = ok && set(e, CURLOPT_NOPROGRESS, 0L);
+  // Build files are large: a bigger receive buffer means far fewer reads, polls and callbacks.
+  if (request.sink) ok = ok && set(e, CURLOPT_BUFFERSIZE, 512L * 1024);
   if (!ok) return response;
 
   t.started = SteadyClock::now();
