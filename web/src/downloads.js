@@ -473,7 +473,7 @@ export function createDownloads(s) {
     ctx.clearRect(0, 0, w, h);
     const points = graphPoints(state.speedSamples, w, h);
     if (!points.length) return;
-    const colour = getComputedStyle(doc.body).getPropertyValue('--a').trim() || '#74f4ca';
+    const colour = doc.documentElement.style.getPropertyValue('--a').trim() || '#74f4ca';
     ctx.beginPath();
     points.forEach(([x, y], i) => (i ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
     ctx.strokeStyle = colour;

@@ -256,7 +256,7 @@ export function createLibrary(s) {
     c.setAttribute('aria-hidden', 'true');
     const g = c.getContext && c.getContext('2d');
     if (!g) return c;
-    const accent = getComputedStyle(doc.body).getPropertyValue('--a').trim() || '#ff7658';
+    const accent = doc.documentElement.style.getPropertyValue('--a').trim() || '#ff7658';
     const colours = { g: '#090f1a', w: '#dae2ed', s: '#7885a1', a: accent };
     PAD_ROWS.forEach((line, y) => {
       [...line].forEach((ch, x) => {
