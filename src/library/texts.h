@@ -2,6 +2,9 @@
 // Every sentence the game library answers. The page shows them as they are.
 #include <string_view>
 
+#include "records/texts.h"
+#include "store/texts.h"
+
 namespace qn::library::text {
 
 inline constexpr std::string_view write_failed = "Could not write game files. Check your disk space and permissions.";
@@ -13,15 +16,13 @@ inline constexpr std::string_view beyond_limit = "ZIP expands beyond the 800 GB 
 inline constexpr std::string_view install_space_before = "Not enough disk space to install: the game needs about ";
 inline constexpr std::string_view install_space_middle = " GB free, but only ";
 inline constexpr std::string_view install_space_after = " GB is available on this drive.";
-inline constexpr std::string_view manifest_bad = "quarnell.json must name one Windows executable inside this build.";
+inline constexpr std::string_view manifest_bad = records::texts::kBuildManifestBad;
 inline constexpr std::string_view no_executable =
     "This build needs a single Windows executable or a game.exe at the ZIP root.";
 inline constexpr std::string_view reconnect_drive = "Reconnect the selected drive.";
-inline constexpr std::string_view index_unreadable =
-    "The library index could not be read. Your game folders have been preserved.";
+inline constexpr std::string_view index_unreadable = records::texts::kIndexUnreadable;
 inline constexpr std::string_view not_installed = "Not installed.";
-inline constexpr std::string_view executable_changed =
-    "The installed executable changed or is missing. Reinstall this game.";
+inline constexpr std::string_view executable_changed = store::text::file_hash_failed;
 inline constexpr std::string_view install_first = "Install this game first.";
 inline constexpr std::string_view update_first = "Update this game before playing.";
 inline constexpr std::string_view use_reinstall = "Use Reinstall for an older installation.";

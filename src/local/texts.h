@@ -2,6 +2,8 @@
 // Every sentence the local-games commands answer, byte for byte as the player sees it.
 #include <string_view>
 
+#include "records/texts.h"
+
 namespace qn::local::texts {
 
 inline constexpr std::string_view kBusy = "Finish the current local task first.";
@@ -9,8 +11,7 @@ inline constexpr std::string_view kWindowUnavailable = "Window not available.";
 inline constexpr std::string_view kShortcutInterrupted = "Local task interrupted.";
 inline constexpr std::string_view kScanInterrupted = "Library scan interrupted.";
 inline constexpr std::string_view kArtworkInterrupted = "Artwork unavailable.";
-inline constexpr std::string_view kShortcutsUnreadable =
-    "Could not read shortcuts.json. Your games have not been changed.";
+inline constexpr std::string_view kShortcutsUnreadable = records::texts::kShortcutsUnreadable;
 inline constexpr std::string_view kShortcutsUnsaved = "Could not save your shortcuts. Check the library drive.";
 inline constexpr std::string_view kCloseGame = "Close the game first.";
 inline constexpr std::string_view kBadName = "Enter a game name of up to 100 characters.";

@@ -1,11 +1,13 @@
 #pragma once
 // Every sentence the store client can answer. The page shows them as they are, and several tell
 // the store owner what to fix, so they are kept byte for byte.
+#include "records/texts.h"
+
 namespace qn::store::text {
 
 // Both frames.
 inline constexpr const char* cannot_reach = "Can't reach the store. Check your connection and try again.";
-inline constexpr const char* unexpected = "The store returned an unexpected response. Refresh your library.";
+inline constexpr const char* unexpected = records::texts::kStoreUnexpected.data();
 inline constexpr const char* service_unavailable = "The Quarnell store service is unavailable.";
 
 // The signed POST frame.

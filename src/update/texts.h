@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/texts.h"
+
 namespace qn::update::text {
 
 // Manifest fetch.
@@ -11,7 +13,7 @@ inline constexpr std::string_view unknown_channel = "Unknown update channel.";
 inline constexpr std::string_view cannot_reach = "Can't reach the update server. Check your connection.";
 inline constexpr std::string_view no_manifest_before = "No update manifest yet (HTTP ";
 inline constexpr std::string_view no_manifest_after = "). The store needs /launcher/update.json.";
-inline constexpr std::string_view not_json = "Update manifest is not valid JSON.";
+inline constexpr std::string_view not_json = records::texts::kManifestNotJson;
 
 // Validation.
 inline constexpr std::string_view invalid_version = "Update manifest has an invalid version.";
