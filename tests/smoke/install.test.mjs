@@ -4,26 +4,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb, tempDir, waitForWindow, screenshot, evaluateInPage, freePort } from './xvfb.mjs';
+import { wineStandIn } from '../page/e2e/wine.mjs';
 import { gameBuild } from '../page/e2e/zipfile.mjs';
 
 const probe = process.env.QN_INSTALL_PROBE;
 const artifacts = process.env.QN_ARTIFACTS;
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const CODE = 'd4'.repeat(20);
-
-function wineStandIn(root) {
-  const bin = join(root, 'bin');
-  const records = join(root, 'records');
-  mkdirSync(bin, { recursive: true });
-  mkdirSync(records, { recursive: true });
-  writeFileSync(join(bin, 'wine'), '#!/bin/sh\n' + `rec="${records}/$$"\n` + 'echo "args=$*" > "$rec.tmp" && mv "$rec.tmp" "$rec"\nsleep 30\n');
-  chmodSync(join(bin, 'wine'), 0o755);
-  return { bin, records: () => readdirSync(records).filter((n) => !n.endsWith('.tmp')).map((n) => readFileSync(join(records, n), 'utf8')) };
-}
 
 test('the real window installs a game from the store and starts it', { timeout: 280000 }, async (t) => {
   assert.ok(probe, 'QN_INSTALL_PROBE names the probe program');

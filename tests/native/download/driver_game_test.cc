@@ -1,13 +1,6 @@
 // A bought game's whole road through the headless driver against the test store: sign in,
 // install a multi-block build, play it through a recording `wine`, catch an edited executable,
 // repair it, and uninstall it while keeping the player's save.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "support/driver_session.h"
 #include "support/fakestore.h"
 #include "support/run.h"
 #include "support/temp.h"
@@ -30,76 +24,13 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr const char* kCode = "0123456789abcdef0123456789abcdef01234567";
+// A whole install may take its time on a busy machine.
+constexpr auto kCallTimeout = 300s;
 
-// The driver as a conversation: one command line out, its answer line back.
-class Driver {
- public:
-  Driver(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> args, envp;
-    std::vector<std::string> a = argv, e = env;
-    for (auto& s : a) args.push_back(s.data());
-    args.push_back(nullptr);
-    for (auto& s : e) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    if (rc != 0) throw std::runtime_error("spawn driver");
-  }
-  ~Driver() {
-    if (to_ >= 0) ::close(to_);
-    int status = 0;
-    for (int i = 0; i < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    if (::waitpid(pid_, &status, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
-    ::close(from_);
-  }
-
-  // Sends one command and waits for its answer.
-  json call(const std::string& cmd, json args, std::chrono::seconds timeout = 300s) {
-    const int id = ++id_;
-    const std::string line = json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}}.dump() + "\n";
-    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) throw std::runtime_error("write");
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        json answer = json::parse(buffer_.substr(0, nl));
-        buffer_.erase(0, nl + 1);
-        if (answer.value("id", -1) == id) return answer;
-        continue;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) throw std::runtime_error("no answer to " + cmd);
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) throw std::runtime_error("driver ended");
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  json action(const std::string& operation, std::uint64_t id = 0, const std::string& code = "") {
-    return call("action", {{"operation", operation}, {"id", id}, {"code", code}});
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  int id_ = 0;
-  std::string buffer_;
-};
+// The driver's store actions, answered one at a time.
+json action(DriverSession& driver, const std::string& operation, std::uint64_t id = 0, const std::string& code = "") {
+  return driver.call("action", json{{"operation", operation}, {"id", id}, {"code", code}});
+}
 
 std::string random_bytes(std::size_t n, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -158,22 +89,22 @@ TEST(DriverGame, InstallPlayRepairUninstall) {
   env.push_back("QUARNELL_GAME_TOKEN=stale-token-of-the-launcher");
 
   const fs::path data = dir / "data";
-  Driver driver({driver_path(), "--data-dir", data.string(), "--store-port", std::to_string(store.port()),
-                 "--ca-file", store.ca_file()},
-                env);
+  DriverSession driver({driver_path(), "--data-dir", data.string(), "--store-port", std::to_string(store.port()),
+                        "--ca-file", store.ca_file()},
+                       {.env = env, .timeout = kCallTimeout});
 
-  auto connected = driver.action("connect", 0, kCode);
+  auto connected = action(driver, "connect", 0, kCode);
   ASSERT_TRUE(connected["ok"]) << connected.dump();
   ASSERT_NE(product(connected["value"], 31), nullptr);
 
-  auto installed = driver.action("install", 31, "{}");
+  auto installed = action(driver, "install", 31, "{}");
   ASSERT_TRUE(installed["ok"]) << installed.dump();
   EXPECT_EQ((*product(installed["value"], 31))["installed"], "2.0");
   EXPECT_EQ(store.requests("blob").size(), 2u);
   const auto progress = driver.call("progress", json::object());
   EXPECT_EQ(progress["value"]["phase"], "preparing");  // back to idle after the action
 
-  auto played = driver.action("play", 31);
+  auto played = action(driver, "play", 31);
   ASSERT_TRUE(played["ok"]) << played.dump();
   const std::string record = wait_for_file(dir / "record.txt");
   const fs::path game_folder = [&] {
@@ -199,48 +130,48 @@ TEST(DriverGame, InstallPlayRepairUninstall) {
   // The game ended at once: it does not stay running, so it can be played again. This time the
   // store's game token is malformed, and the launcher's own one must not leak through.
   for (int i = 0; i < 100; ++i) {
-    auto snap = driver.action("snapshot");
+    auto snap = action(driver, "snapshot");
     if (!(*product(snap["value"], 31))["running"].get<bool>()) break;
     std::this_thread::sleep_for(50ms);
   }
   store.set({{"games", json::array({{{"id", 31}, {"title", "Fern"}, {"version", "2.0"}, {"build", "build"},
                                      {"launch", {{"gameToken", std::string(63, 'a')}}}}})}});
   fs::remove(dir / "record.txt");
-  played = driver.action("play", 31);
+  played = action(driver, "play", 31);
   ASSERT_TRUE(played["ok"]) << played.dump();
   EXPECT_EQ(wait_for_file(dir / "record.txt").find("QUARNELL_GAME_TOKEN"), std::string::npos);
 
   // An edited executable is caught before play, and a repair brings it back without a download.
   write_file(game_folder / "Game" / "game.exe", "MZ patched by someone");
-  auto refused = driver.action("play", 31);
+  auto refused = action(driver, "play", 31);
   EXPECT_FALSE(refused["ok"]);
   EXPECT_EQ(refused["error"], "The installed executable changed or is missing. Reinstall this game.");
   store.clear_log();
-  auto repaired = driver.action("install", 31, R"({"repair":true})");
+  auto repaired = action(driver, "install", 31, R"({"repair":true})");
   ASSERT_TRUE(repaired["ok"]) << repaired.dump();
   EXPECT_TRUE(store.requests("blob").empty());  // every block came from the cache
   EXPECT_EQ(read_file(game_folder / "Game" / "game.exe"), exe);
-  played = driver.action("play", 31);
+  played = action(driver, "play", 31);
   EXPECT_TRUE(played["ok"]) << played.dump();
 
   // Uninstall keeps the changed save.
   write_file(game_folder / "Game" / "saves" / "slot1.sav", "twelve hours in");
   for (int i = 0; i < 100; ++i) {
-    auto snap = driver.action("snapshot");
+    auto snap = action(driver, "snapshot");
     if (!(*product(snap["value"], 31))["running"].get<bool>()) break;
     std::this_thread::sleep_for(50ms);
   }
-  auto removed = driver.action("uninstall", 31);
+  auto removed = action(driver, "uninstall", 31);
   ASSERT_TRUE(removed["ok"]) << removed.dump();
   EXPECT_TRUE((*product(removed["value"], 31))["installed"].is_null());
   EXPECT_EQ(read_file(game_folder / "Game" / "saves" / "slot1.sav"), "twelve hours in");
   EXPECT_FALSE(fs::exists(game_folder / "Game" / "game.exe"));
   EXPECT_FALSE(fs::exists(game_folder / "Game" / "data"));
-  auto again = driver.action("uninstall", 31);
+  auto again = action(driver, "uninstall", 31);
   EXPECT_EQ(again["error"], "Not installed.");
 
   // The cache is cleared on request; the game folders are not touched by it.
-  auto cleared = driver.action("clear_blocks", 0, "");
+  auto cleared = action(driver, "clear_blocks", 0, "");
   ASSERT_TRUE(cleared["ok"]) << cleared.dump();
   EXPECT_TRUE(fs::is_empty(data / "Library" / "blocks"));
 }
@@ -255,11 +186,11 @@ TEST(DriverGame, DiskSpaceAndRunningRules) {
                                      {"ticket", {{"size", 9000000000000000ull}}}},
                                     {{"id", 6}, {"title", "Other"}, {"version", "1"}, {"build", "small"}}})},
              {"accounts", json::array({{{"code", kCode}, {"library", json::array({5, 6})}}})}});
-  Driver driver({driver_path(), "--data-dir", (dir / "data").string(), "--store-port", std::to_string(store.port()),
-                 "--ca-file", store.ca_file()},
-                {"PATH=/usr/bin:/bin"});
-  ASSERT_TRUE(driver.action("connect", 0, kCode)["ok"]);
-  auto huge = driver.action("install", 5, "not json at all");
+  DriverSession driver({driver_path(), "--data-dir", (dir / "data").string(), "--store-port",
+                        std::to_string(store.port()), "--ca-file", store.ca_file()},
+                       {.env = std::vector<std::string>{"PATH=/usr/bin:/bin"}, .timeout = kCallTimeout});
+  ASSERT_TRUE(action(driver, "connect", 0, kCode)["ok"]);
+  auto huge = action(driver, "install", 5, "not json at all");
   ASSERT_FALSE(huge["ok"]);
   const std::string text = huge["error"];
   EXPECT_TRUE(text.starts_with("Not enough disk space: this download needs about 9000000.3 GB free on the install "
@@ -268,14 +199,14 @@ TEST(DriverGame, DiskSpaceAndRunningRules) {
   EXPECT_TRUE(text.ends_with(" GB is available. Free up space or choose another drive in Delivery settings."));
   EXPECT_TRUE(store.requests("blob").empty());
 
-  EXPECT_EQ(driver.action("install", 77, "{}")["error"], "Refresh your library first.");
-  EXPECT_EQ(driver.action("play", 6)["error"], "Install this game first.");
-  EXPECT_EQ(driver.action("install", 6, R"({"drive":"Q"})")["error"], "Reconnect the selected drive.");
-  EXPECT_EQ(driver.action("clear_blocks", 0, "q")["error"],
+  EXPECT_EQ(action(driver, "install", 77, "{}")["error"], "Refresh your library first.");
+  EXPECT_EQ(action(driver, "play", 6)["error"], "Install this game first.");
+  EXPECT_EQ(action(driver, "install", 6, R"({"drive":"Q"})")["error"], "Reconnect the selected drive.");
+  EXPECT_EQ(action(driver, "clear_blocks", 0, "q")["error"],
             "Could not write game files. Check your disk space and permissions.");
   // No wine on PATH: the game cannot start.
-  ASSERT_TRUE(driver.action("install", 6, R"({"limit":250000})")["ok"]);
-  EXPECT_EQ(driver.action("play", 6)["error"], "Windows could not start this game. Check its system requirements.");
+  ASSERT_TRUE(action(driver, "install", 6, R"({"limit":250000})")["ok"]);
+  EXPECT_EQ(action(driver, "play", 6)["error"], "Windows could not start this game. Check its system requirements.");
 }
 
 }  // namespace

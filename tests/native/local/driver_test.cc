@@ -77,7 +77,7 @@ class LocalDriver : public ::testing::Test {
     }
     return false;
   }
-  bool running(test::DriverSession& s, const std::string& id) {
+  bool running(test::LocalSession& s, const std::string& id) {
     const auto* g = test::game_in(test::value_of(s.shortcut("list")), id);
     return g != nullptr && g->find("running")->boolean;
   }
@@ -92,7 +92,7 @@ TEST_F(LocalDriver, PickSaveRenamePlayRelinkRemove) {
   test::write_fake_exe(exe, "build one");
   std::string id;
   {
-    test::DriverSession s(data, env, exe);
+    test::LocalSession s(data, env, exe);
     EXPECT_EQ(json::write_compact(test::value_of(s.shortcut("list"))), R"({"games":[]})");
     EXPECT_FALSE(fs::exists(data / "Library" / "shortcuts.json"));
 
@@ -106,7 +106,7 @@ TEST_F(LocalDriver, PickSaveRenamePlayRelinkRemove) {
     EXPECT_EQ(p.find("path")->text, exe.string());
     EXPECT_FALSE(p.find("exists")->boolean);
     EXPECT_TRUE(p.find("steam")->is_null());
-    EXPECT_NE(s.events().find("Choose a game executable"), std::string::npos);
+    EXPECT_NE(s.diagnostics().find("Choose a game executable"), std::string::npos);
 
     // A rejected name keeps the pick; a good one saves it, trimmed; the pick is then taken.
     EXPECT_EQ(test::error_of(s.shortcut("save", id, "\t")), texts::kBadName);
@@ -181,7 +181,7 @@ TEST_F(LocalDriver, PickSaveRenamePlayRelinkRemove) {
   fs::create_directories(moved.parent_path());
   fs::rename(exe, moved);
   {
-    test::DriverSession s(data, env, moved);
+    test::LocalSession s(data, env, moved);
     EXPECT_EQ(test::value_of(s.shortcut("health")).find("checks")->find(id)->text, "unavailable");
     EXPECT_EQ(test::error_of(s.shortcut("play", id)), texts::kMovedOrChanged);
     const std::string picked = test::value_of(s.shortcut("pick")).find("id")->text;
@@ -217,7 +217,7 @@ TEST_F(LocalDriver, WithoutWineAGameCannotStart) {
   std::vector<std::string> no_wine = env;
   for (auto& e : no_wine)
     if (e.starts_with("PATH=")) e = "PATH=" + (root / "empty").string();
-  test::DriverSession s(data, no_wine, exe);
+  test::LocalSession s(data, no_wine, exe);
   const std::string id = test::value_of(s.shortcut("pick")).find("id")->text;
   ASSERT_EQ(test::error_of(s.shortcut("save", id, "Game")), "");
   EXPECT_EQ(test::error_of(s.shortcut("play", id)), texts::kCannotStart);
@@ -275,7 +275,7 @@ TEST_F(LocalDriver, PickRefusals) {
   };
   for (const auto& c : cases) {
     const fs::path path = c.make();
-    test::DriverSession s(data, env, path);
+    test::LocalSession s(data, env, path);
     auto picked = s.shortcut("pick");
     EXPECT_EQ(test::error_of(picked), c.error) << c.name;
     if (!c.error.empty()) {
@@ -283,7 +283,7 @@ TEST_F(LocalDriver, PickRefusals) {
     }
   }
   // A cancelled picker answers null and leaves no pick.
-  test::DriverSession s(data, env);
+  test::LocalSession s(data, env);
   EXPECT_TRUE(test::value_of(s.shortcut("pick")).is_null());
 }
 
@@ -293,7 +293,7 @@ TEST_F(LocalDriver, DamagedShortcutsFileIsReportedAndKept) {
     write_file(file, bad);
     const auto exe = root / "g" / "game.exe";
     test::write_fake_exe(exe);
-    test::DriverSession s(data, env, exe);
+    test::LocalSession s(data, env, exe);
     EXPECT_EQ(test::error_of(s.shortcut("list")), texts::kShortcutsUnreadable);
     EXPECT_EQ(test::error_of(s.shortcut("remove", "pc-a")), texts::kShortcutsUnreadable);
     EXPECT_EQ(test::error_of(s.shortcut("pick")), texts::kShortcutsUnreadable);
@@ -307,18 +307,18 @@ TEST_F(LocalDriver, DamagedShortcutsFileIsReportedAndKept) {
   write_file(root / "real.json", "{}");
   fs::create_symlink(root / "real.json", file);
   {
-    test::DriverSession s(data, env);
+    test::LocalSession s(data, env);
     EXPECT_EQ(test::error_of(s.shortcut("list")), texts::kShortcutsUnsaved);
   }
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   {
-    test::DriverSession s(data, env);
+    test::LocalSession s(data, env);
     EXPECT_EQ(test::error_of(s.shortcut("list")), texts::kShortcutsUnsaved);
   }
   fs::remove(file);
   fs::create_directories(file);
-  test::DriverSession s(data, env);
+  test::LocalSession s(data, env);
   EXPECT_EQ(test::error_of(s.shortcut("list")), texts::kShortcutsUnsaved);
 }
 
@@ -341,7 +341,7 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
   write_file(prefix / "drive_c" / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests" / "c.item",
              test::epic_item_text("Celeste", "C:\\Games\\Celeste\\", "Celeste.exe", "Salt", "ns", "item"));
 
-  auto session = std::make_unique<test::DriverSession>(data, env);
+  auto session = std::make_unique<test::LocalSession>(data, env);
   auto& s = *session;
   auto installed = [&](const std::string& op, std::vector<std::string> ids) {
     Value args = Value::object();
@@ -380,7 +380,7 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
 
   // Steam opens its URL through the desktop; Epic Games runs `wine start` in the prefix.
   ASSERT_EQ(test::error_of(s.shortcut("play", "steam-400")), "");
-  EXPECT_NE(s.events().find("steam://rungameid/400"), std::string::npos) << s.events();
+  EXPECT_NE(s.diagnostics().find("steam://rungameid/400"), std::string::npos) << s.diagnostics();
   write_file(root / "release", "");
   auto epic_play = s.shortcut("play", epic_id);
   ASSERT_EQ(test::error_of(epic_play), "");
@@ -451,7 +451,7 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
 
   // A new run has no discovery yet: "list" cannot tell the game is gone, "health" finds out.
   session.reset();
-  test::DriverSession fresh(data, env);
+  test::LocalSession fresh(data, env);
   EXPECT_FALSE(test::game_in(test::value_of(fresh.shortcut("list")), "steam-400")->find("missing")->boolean);
   auto checked = test::value_of(fresh.shortcut("health"));
   EXPECT_EQ(checked.find("checks")->find("steam-400")->text, "client");
@@ -475,7 +475,7 @@ TEST_F(LocalDriver, ArtworkOfALocalGame) {
   ASSERT_TRUE(test::make_pe(bare, std::nullopt));
 
   auto add = [&](const fs::path& exe) {
-    test::DriverSession s(data, env, exe);
+    test::LocalSession s(data, env, exe);
     const auto picked = test::value_of(s.shortcut("pick"));
     const std::string id = picked.find("id")->text;
     EXPECT_EQ(test::error_of(s.shortcut("save", id, picked.find("title")->text)), "");
@@ -488,7 +488,7 @@ TEST_F(LocalDriver, ArtworkOfALocalGame) {
   auto [bare_id, bare_pick] = add(bare);
   EXPECT_EQ(bare_pick.find("title")->text, "bare");
 
-  test::DriverSession s(data, env);
+  test::LocalSession s(data, env);
   auto art = [&](const std::string& key, const std::string& kind) {
     Value args = Value::object();
     args.add("key", Value::from_string(key)).add("kind", Value::from_string(kind));

@@ -1,14 +1,7 @@
 #include "local/fixtures.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 #include "local/png_codec.h"
 #include "platform/drives.h"
@@ -265,81 +258,27 @@ std::vector<std::string> base_env(const std::vector<std::string>& extra) {
   return out;
 }
 
-DriverSession::DriverSession(const fs::path& data_dir, const std::vector<std::string>& env,
-                             const std::optional<fs::path>& open_file)
-    : err_file_(data_dir / "driver-events.log") {
+namespace {
+
+std::vector<std::string> driver_argv(const fs::path& data_dir, const std::optional<fs::path>& open_file) {
   fs::create_directories(data_dir);
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv{qn::test::driver_path(), "--data-dir", data_dir.string()};
   if (open_file) argv.insert(argv.end(), {"--open-file", open_file->string()});
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<std::string> env_copy = env;
-  for (auto& e : env_copy) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int rc = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  in_ = in[1];
-  out_ = out[0];
-  if (rc != 0) throw std::runtime_error("cannot start the driver");
+  return argv;
 }
 
-DriverSession::~DriverSession() {
-  if (in_ >= 0) ::close(in_);
-  if (out_ >= 0) ::close(out_);
-  if (pid_ > 0) {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-}
+}  // namespace
 
-json::Value DriverSession::call(const std::string& cmd, const json::Value& args) {
-  const std::uint64_t id = next_id_++;
-  json::Value request = json::Value::object();
-  request.add("id", json::Value::from_u64(id));
-  request.add("cmd", json::Value::from_string(cmd));
-  request.add("args", args);
-  const std::string line = json::write_compact(request) + "\n";
-  if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) throw std::runtime_error("write");
-  for (;;) {
-    std::size_t nl = buffer_.find('\n');
-    while (nl != std::string::npos) {
-      std::string answer = buffer_.substr(0, nl);
-      buffer_.erase(0, nl + 1);
-      auto v = json::parse(answer);
-      if (v && v->find("id") && v->find("id")->u64 == id) return *v;
-      nl = buffer_.find('\n');
-    }
-    pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the driver did not answer " + cmd);
-    char chunk[65536];
-    ssize_t n = ::read(out_, chunk, sizeof chunk);
-    if (n <= 0) throw std::runtime_error("the driver ended while answering " + cmd);
-    buffer_.append(chunk, static_cast<std::size_t>(n));
-  }
-}
+LocalSession::LocalSession(const fs::path& data_dir, const std::vector<std::string>& env,
+                           const std::optional<fs::path>& open_file)
+    : DriverSession(driver_argv(data_dir, open_file), {.env = env}) {}
 
-json::Value DriverSession::shortcut(const std::string& operation, const std::string& key, const std::string& title) {
+json::Value LocalSession::shortcut(const std::string& operation, const std::string& key, const std::string& title) {
   json::Value args = json::Value::object();
   args.add("operation", json::Value::from_string(operation));
   args.add("key", json::Value::from_string(key));
   args.add("title", json::Value::from_string(title));
   return call("shortcut", args);
-}
-
-std::string DriverSession::events() const {
-  std::error_code ec;
-  if (!fs::exists(err_file_, ec)) return {};
-  return qn::test::read_file(err_file_);
 }
 
 std::string error_of(const json::Value& reply) {

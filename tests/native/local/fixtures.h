@@ -1,9 +1,7 @@
 #pragma once
 // Fixtures the local-games tests build for themselves: Steam trees, Wine prefixes with Epic
 // Games items, pictures, real PE files with icon resources (made with windres and ld), and a
-// driver session that answers one call at a time.
-#include <sys/types.h>
-
+// driver session for the shortcut calls.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "records/json.h"
+#include "support/driver_session.h"
 
 namespace qn::local::test {
 
@@ -60,28 +59,13 @@ bool make_pe(const fs::path& path, const std::optional<std::string>& ico);
 // A file that starts with "MZ" and is no PE: enough for every check but the icon.
 void write_fake_exe(const fs::path& path, const std::string& tail = "payload");
 
-// A driver that answers one call at a time, so state carries from call to call.
-class DriverSession {
+// A driver on `data_dir` (and opening `open_file`), with its event lines kept apart.
+class LocalSession : public qn::test::DriverSession {
  public:
-  DriverSession(const fs::path& data_dir, const std::vector<std::string>& env,
-                const std::optional<fs::path>& open_file = std::nullopt);
-  DriverSession(const DriverSession&) = delete;
-  DriverSession& operator=(const DriverSession&) = delete;
-  ~DriverSession();
+  LocalSession(const fs::path& data_dir, const std::vector<std::string>& env,
+               const std::optional<fs::path>& open_file = std::nullopt);
 
-  // The whole answer line ({"id":…,"ok":…}).
-  json::Value call(const std::string& cmd, const json::Value& args);
   json::Value shortcut(const std::string& operation, const std::string& key = "", const std::string& title = "");
-  // The driver's event lines so far (its standard error).
-  std::string events() const;
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  fs::path err_file_;
-  std::string buffer_;
-  std::uint64_t next_id_ = 1;
 };
 
 // Shortcut answers, read for assertions.

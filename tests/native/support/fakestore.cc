@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "store/hosts.h"
-
-extern char** environ;
+#include "support/run.h"
 
 namespace qn::test {
 namespace {
@@ -83,10 +82,7 @@ void FakeStore::start() {
                                    state_dir_.string(),
                                    "--host",
                                    qn::store::store_host()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int rc = ::posix_spawn(&pid_, node.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = spawn(pid_, args, actions);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

@@ -14,6 +14,18 @@ extern char** environ;
 
 namespace qn::test {
 
+int spawn(pid_t& pid, const std::vector<std::string>& argv, const posix_spawn_file_actions_t& actions,
+          const std::vector<std::string>* env) {
+  std::vector<std::string> arg_store = argv;
+  std::vector<std::string> env_store = env ? *env : std::vector<std::string>();
+  std::vector<char*> args, envp;
+  for (auto& a : arg_store) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  return ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env ? envp.data() : environ);
+}
+
 std::string driver_path() { return std::string(QN_BINARY_DIR) + "/quarnell-driver"; }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& extra_env,
@@ -25,16 +37,11 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input, co
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
-  for (const auto& e : extra_env) env_store.push_back(e);
-  std::vector<char*> args, env;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (auto& e : env_store) env.push_back(e.data());
-  env.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const auto& e : extra_env) env.push_back(e);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  int rc = spawn(pid, argv, actions, &env);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

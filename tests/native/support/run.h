@@ -1,5 +1,7 @@
 #pragma once
 // Runs a program to its end for a test: feeds its standard input, collects both outputs.
+#include <spawn.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,6 +18,11 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {},
               const std::vector<std::string>& extra_env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// posix_spawnp of `argv` with `actions`, in `env` (this process's environment when null); 0 or
+// the error number.
+int spawn(pid_t& pid, const std::vector<std::string>& argv, const posix_spawn_file_actions_t& actions,
+          const std::vector<std::string>* env = nullptr);
 
 // The built program files.
 std::string driver_path();

@@ -3,33 +3,12 @@
 // play time counted, and shown stopped once the stand-in ends.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { wineStandIn } from './wine.mjs';
 
 after(closeBrowser);
-
-function wineStandIn(root) {
-  const bin = join(root, 'bin');
-  const records = join(root, 'records');
-  mkdirSync(bin, { recursive: true });
-  mkdirSync(records, { recursive: true });
-  const release = join(root, 'release');
-  writeFileSync(
-    join(bin, 'wine'),
-    '#!/bin/sh\n' +
-      `rec="${records}/$$"\n` +
-      '{ echo "cwd=$(pwd)"; echo "args=$*"; } > "$rec.tmp" && mv "$rec.tmp" "$rec"\n' +
-      'i=0\n' +
-      `while [ ! -e "${release}" ] && [ $i -lt 3000 ]; do sleep 0.05; i=$((i+1)); done\n`,
-  );
-  chmodSync(join(bin, 'wine'), 0o755);
-  return {
-    bin,
-    release: () => writeFileSync(release, ''),
-    records: () => readdirSync(records).filter((n) => !n.endsWith('.tmp')).map((n) => readFileSync(join(records, n), 'utf8')),
-  };
-}
 
 const until = async (what, fn, ms = 60000) => {
   const end = Date.now() + ms;
@@ -48,7 +27,7 @@ test('a local game: added through the file dialog, launched, shown running, its 
   }
   const root = tempDir('qn-local-');
   t.after(() => removeDir(root));
-  const wine = wineStandIn(root);
+  const wine = wineStandIn(root, { holdSeconds: 150 });
   const exe = join(root, 'games', 'Lantern_Keeper', 'Lantern_Keeper.exe');
   mkdirSync(join(root, 'games', 'Lantern_Keeper'), { recursive: true });
   writeFileSync(exe, Buffer.concat([Buffer.from('MZ'), Buffer.alloc(510, 7)]));

@@ -4,9 +4,10 @@
 // game started through a recording `wine` stand-in.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { wineStandIn } from './wine.mjs';
 import { gameBuild } from './zipfile.mjs';
 
 after(closeBrowser);
@@ -14,19 +15,6 @@ after(closeBrowser);
 const CODES = ['a1'.repeat(20), 'b2'.repeat(20), 'c3'.repeat(20)];
 const MIB = 1048576;
 const RESTORED = '2 download(s) restored — resume them from Downloads.';
-
-function wineStandIn(root) {
-  const bin = join(root, 'bin');
-  const records = join(root, 'records');
-  mkdirSync(bin, { recursive: true });
-  mkdirSync(records, { recursive: true });
-  writeFileSync(
-    join(bin, 'wine'),
-    '#!/bin/sh\n' + `rec="${records}/$$"\n` + '{ echo "cwd=$(pwd)"; echo "args=$*"; } > "$rec.tmp" && mv "$rec.tmp" "$rec"\nsleep 30\n',
-  );
-  chmodSync(join(bin, 'wine'), 0o755);
-  return { bin, records: () => readdirSync(records).filter((n) => !n.endsWith('.tmp')).map((n) => readFileSync(join(records, n), 'utf8')) };
-}
 
 const long = { timeout: 90000 };
 

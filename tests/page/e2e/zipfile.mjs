@@ -1,6 +1,20 @@
 // A small ZIP writer for test builds: deflated entries, one central directory, no extras.
 import { crc32, deflateRawSync } from 'node:zlib';
 
+// A local header and its central record share their fields from "version needed" on, `at` bytes in.
+function header(size, signature, at, crc, packedSize, rawSize, nameLength) {
+  const b = Buffer.alloc(size);
+  b.writeUInt32LE(signature, 0);
+  b.writeUInt16LE(20, at);
+  b.writeUInt16LE(0x0800, at + 2);
+  b.writeUInt16LE(8, at + 4);
+  b.writeUInt32LE(crc, at + 10);
+  b.writeUInt32LE(packedSize, at + 14);
+  b.writeUInt32LE(rawSize, at + 18);
+  b.writeUInt16LE(nameLength, at + 22);
+  return b;
+}
+
 export function zipOf(entries) {
   const locals = [];
   const centrals = [];
@@ -10,25 +24,9 @@ export function zipOf(entries) {
     const packed = deflateRawSync(raw, { level: 1 });
     const nameBytes = Buffer.from(name, 'utf8');
     const crc = crc32(raw);
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(0x0800, 6);
-    local.writeUInt16LE(8, 8);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(packed.length, 18);
-    local.writeUInt32LE(raw.length, 22);
-    local.writeUInt16LE(nameBytes.length, 26);
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(0x0800, 8);
-    central.writeUInt16LE(8, 10);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(packed.length, 20);
-    central.writeUInt32LE(raw.length, 24);
-    central.writeUInt16LE(nameBytes.length, 28);
+    const local = header(30, 0x04034b50, 4, crc, packed.length, raw.length, nameBytes.length);
+    const central = header(46, 0x02014b50, 6, crc, packed.length, raw.length, nameBytes.length);
+    central.writeUInt16LE(20, 4); // version made by
     central.writeUInt32LE(offset, 42);
     locals.push(local, nameBytes, packed);
     centrals.push(central, nameBytes);
