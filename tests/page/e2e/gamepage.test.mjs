@@ -55,7 +55,8 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
   ];
   const all = states.map((s) => s[1]);
   const uninstalled = { ...moss, installed: null };
-  const answers = { action: [{ value: session(all) }, { hold: true }, { value: session([uninstalled, ...all.slice(1)]) }] };
+  // The last answer repeats for the page's own timed refreshes; the uninstall gets its own below.
+  const answers = { action: [{ value: session(all) }, { hold: true }, { value: session(all) }] };
   await withPage(t, { answers, storage }, async (h) => {
     const { page } = h;
     await connect(h);
@@ -95,9 +96,10 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
     await manage(h, 'Moss Garden');
     await page.click('.infoColumns.manage button:has-text("Uninstall")');
     assert.deepEqual(await dialog(page), { open: true, title: 'Uninstall Moss Garden?', text: UNINSTALL_TEXT, buttons: ['Cancel', 'Uninstall'] });
+    await h.answer('action', { value: session([uninstalled, ...all.slice(1)]) });
     await page.click('#panel button.main');
     await page.waitForFunction(() => !document.querySelector('.infoColumns.manage small'));
-    assert.deepEqual((await h.calls('action')).at(-1).args, { operation: 'uninstall', id: 13, code: '' });
+    assert.deepEqual((await h.calls('action')).filter((c) => c.args.operation === 'uninstall').map((c) => c.args), [{ operation: 'uninstall', id: 13, code: '' }]);
     assert.equal(await page.textContent('.detailTab[aria-pressed="true"]'), 'Manage', 'the page stays on Manage');
     assert.equal(await page.textContent('.primaryPlay'), 'Install');
     assert.deepEqual((await tools(page)).filter((x) => x === 'Verify and repair' || x === 'Uninstall'), []);
