@@ -115,7 +115,9 @@ function fakeBridge(config) {
   window.__qn = fake;
   const invoke = (name, args) => {
     fake.log.push({ name, args: JSON.parse(JSON.stringify(args === undefined ? {} : args)) });
-    let reply = fake.answers[name];
+    // "name:operation" answers one operation of a command alone (timed refreshes use others).
+    const keyed = args && typeof args.operation === 'string' ? `${name}:${args.operation}` : null;
+    let reply = keyed && keyed in fake.answers ? fake.answers[keyed] : fake.answers[name];
     if (Array.isArray(reply)) reply = reply.length > 1 ? reply.shift() : reply[0];
     if (reply && reply.hold) return new Promise((res, rej) => fake.held.push({ name, args, res, rej }));
     if (reply && reply.delay) return new Promise((res, rej) => realTimeout(() => settle(reply, res, rej), reply.delay));
@@ -152,8 +154,9 @@ export const defaultAnswers = () => ({
   check_update: { value: null },
 });
 
-// Opens the page. options: answers (name -> {value} | {error} | {hold: true} | {delay} or a list
-// used in turn), time (ms since the epoch, installs the clock), storage (qn- keys to values),
+// Opens the page. options: answers (name or name:operation -> {value} | {error} | {hold: true} | {delay} or a list
+// used in turn), time (ms since the epoch, installs the clock; a test that pauses it later starts it a
+// minute early, so a slow page load never runs past the pause), storage (qn- keys to values),
 // reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge), beforeLoad.
 export async function openPage(t, options = {}) {
   const b = await browser();

@@ -21,6 +21,9 @@ const UNINSTALL_TEXT =
 const SERVICES_TEXT =
   'Grant this game access to your Quarn ID, friend profiles, presence, its cloud slots, game statistics, leaderboard and lobby services. Only allow games you trust. Changes apply to the next launch. Achievements are separate.';
 
+// What the page sent itself, without the running games' timed snapshots.
+const sent = async (h) => (await h.calls('action')).filter((c) => c.args.operation !== 'snapshot');
+
 async function connect(h) {
   await h.page.click('#account');
   await h.page.fill('#panel input[type="password"]', CODE);
@@ -55,8 +58,8 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
   ];
   const all = states.map((s) => s[1]);
   const uninstalled = { ...moss, installed: null };
-  // The last answer repeats for the page's own timed refreshes; the uninstall gets its own below.
-  const answers = { action: [{ value: session(all) }, { hold: true }, { value: session(all) }] };
+  // The install is held on its own; the running game's timed snapshots get the plain answer.
+  const answers = { action: { value: session(all) }, 'action:install': { hold: true } };
   await withPage(t, { answers, storage }, async (h) => {
     const { page } = h;
     await connect(h);
@@ -72,13 +75,13 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
     await page.click('#panel button:has-text("Cancel")');
     assert.equal((await dialog(page)).open, false);
     assert.equal(await page.evaluate(() => document.body.dataset.page), 'library');
-    assert.equal((await h.calls('action')).length, 1, 'nothing sent on Cancel');
+    assert.equal((await sent(h)).length, 1, 'nothing sent on Cancel');
 
     await page.click('button:has-text("Verify and repair")');
     await page.click('#panel button.main');
     await page.waitForSelector('.dlActive');
     assert.equal(await page.evaluate(() => document.body.dataset.page), 'downloads');
-    const install = (await h.calls('action')).at(-1).args;
+    const install = (await sent(h)).at(-1).args;
     assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: true, limit: 0, drive: '' }) });
     // While it runs the tools are gone from the game page.
     await manage(h, 'Moss Garden');
@@ -339,7 +342,7 @@ test('Clear cache: only while idle, names the delivery drive, and sends it', asy
         buttons: ['Cancel', 'Clear cache'],
       });
       await page.click('#panel button:has-text("Cancel")');
-      assert.equal((await h.calls('action')).length, 1, 'nothing sent on Cancel');
+      assert.equal((await sent(h)).length, 1, 'nothing sent on Cancel');
       await page.click('.dlToolbar button:has-text("Clear cache")');
       await page.click('#panel button.main');
       await page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'action').length === 2);

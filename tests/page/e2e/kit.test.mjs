@@ -14,7 +14,7 @@ const noticeState = (page) =>
   });
 
 test('a newer notice replaces an older one and gets its own 4.4 seconds', async (t) => {
-  await withPage(t, { time: T0 }, async (h) => {
+  await withPage(t, { time: T0 - 60000 }, async (h) => {
     await h.page.clock.pauseAt(T0 + 3000);
     await h.page.click('#account');
     await h.page.click('#panel button.main'); // empty code

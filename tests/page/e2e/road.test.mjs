@@ -160,7 +160,8 @@ test('the everyday road: store view to Play with a live meter and a queue that s
 
     await page.click('#pauseActive');
     await page.waitForFunction(() => document.getElementById('dlPhase').textContent === 'Paused — partial download kept', null, long);
-    assert.equal(await page.textContent('#pauseActive'), 'Resume');
+    // The poll may show the pause a moment before the button hears its own answer.
+    await page.waitForFunction(() => document.getElementById('pauseActive').textContent === 'Resume', null, long);
     assert.equal(await page.textContent('#dlSpeed'), 'Paused');
     assert.equal(await page.textContent('#dlEta'), '—');
     await page.click('#pauseActive');

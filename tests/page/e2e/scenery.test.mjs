@@ -8,7 +8,7 @@ after(closeBrowser);
 
 test('the period changes with the clock: 04:59 night, 05:00 morning', async (t) => {
   const T = at(2024, 12, 26, 4, 59, 0);
-  await withPage(t, { time: T }, async (h) => {
+  await withPage(t, { time: T - 60000 }, async (h) => {
     await h.page.clock.pauseAt(T + 1000);
     await goHome(h);
     await skyShows(h, 'night');

@@ -134,7 +134,7 @@ test('a queued download asks before closing, from the button and from the window
 
 test('a download state change pending at close is sent at once and the window closes after it', async (t) => {
   const T0 = at(2024, 6, 3, 10, 0);
-  await withPage(t, { time: T0, answers: { save_download_state: { hold: true } } }, async (h) => {
+  await withPage(t, { time: T0 - 60000, answers: { save_download_state: { hold: true } } }, async (h) => {
     await h.page.clock.pauseAt(T0 + 2000);
     // disconnecting stores the emptied queue; its native write waits 250 ms
     await signInAndDisconnect(h);
@@ -153,7 +153,7 @@ test('a download state change pending at close is sent at once and the window cl
 
 test('hiding the document sends a pending download state at once', async (t) => {
   const T0 = at(2024, 6, 3, 10, 0);
-  await withPage(t, { time: T0 }, async (h) => {
+  await withPage(t, { time: T0 - 60000 }, async (h) => {
     await h.page.clock.pauseAt(T0 + 2000);
     await signInAndDisconnect(h);
     assert.equal((await h.calls('save_download_state')).length, 0);
