@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "records/json.h"
 #include "store/request.h"
+#include "records/ascii.h"
 
 namespace qn::pairing {
 namespace {
@@ -52,18 +53,6 @@ std::string_view trim(std::string_view s) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::string to_hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0F]);
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<SignIn> parse_sign_in(std::string_view text_in) {
@@ -102,7 +91,7 @@ Result<std::string> device_identity(const std::filesystem::path& library_root) {
   auto contents = files::read_bounded(path, device_bytes);
   if (!contents) return fail(text::device_unavailable);
   if (contents->size() != device_bytes) return fail(text::invalid_device);
-  return to_hex(*contents);
+  return ascii::hex_lower(reinterpret_cast<const unsigned char*>(contents->data()), contents->size());
 }
 
 std::string challenge_message(std::string_view challenge) {

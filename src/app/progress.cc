@@ -1,4 +1,5 @@
 #include "app/progress.h"
+#include "records/json_number.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,12 +21,6 @@ double percent_of(std::uint64_t done, std::uint64_t total) {
   return p > 100.0 ? 100.0 : p;
 }
 
-void append_number(std::string& out, std::uint64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 }  // namespace
 
 std::uint64_t saturating_u64(double value) {
@@ -45,11 +40,11 @@ std::string progress_label(double percent, std::uint64_t speed_bps, std::optiona
   out += " MB/s";
   if (eta_secs) {
     out += " · ";
-    append_number(out, *eta_secs / 60);
+    json::append_decimal(out, *eta_secs / 60);
     out += "m ";
     std::uint64_t s = *eta_secs % 60;
     if (s < 10) out += '0';
-    append_number(out, s);
+    json::append_decimal(out, s);
     out += "s left";
   }
   return out;
@@ -179,9 +174,9 @@ void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t
   d->phase = checking ? "verifying" : "extracting";
   std::string label = checking ? "Checking files" : "Installing";
   label += " · file ";
-  append_number(label, file_number);
+  json::append_decimal(label, file_number);
   label += " of ";
-  append_number(label, file_count);
+  json::append_decimal(label, file_count);
   d->label = std::move(label);
   d->bytes_done = bytes_done;
   d->bytes_total = bytes_total;

@@ -11,6 +11,7 @@
 
 #include "library/fd.h"
 #include "records/digest.h"
+#include "records/ascii.h"
 
 namespace qn::library {
 
@@ -60,7 +61,7 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return failed();
-  return records::hex_lower(md, len);
+  return ascii::hex_lower(md, len);
 }
 
 }  // namespace qn::library

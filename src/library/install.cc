@@ -21,6 +21,7 @@
 #include "library/zip.h"
 #include "records/installed.h"
 #include "records/utf8.h"
+#include "records/ascii.h"
 
 namespace qn::library {
 namespace {
@@ -51,13 +52,6 @@ class StagingFolder {
   Fd fd_;
   bool kept_ = false;
 };
-
-std::string decimal(std::uint64_t v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  return std::string(buf, end);
-}
 
 struct HashJob {
   std::shared_ptr<Fd> folder;
@@ -140,7 +134,7 @@ Result<StagingFolder> create_staging(const fs::path& games, std::uint64_t id) {
   Fd games_fd = open_folder(games);
   if (!games_fd) return failure(text::write_failed);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const std::string name = "game-" + decimal(id) + "-" + random_alnum(6);
+    const std::string name = "game-" + ascii::decimal(id) + "-" + random_alnum(6);
     if (::mkdirat(games_fd.get(), name.c_str(), 0755) != 0) {
       if (errno == EEXIST) continue;
       return failure(text::write_failed);
@@ -275,7 +269,7 @@ Result<void> install_from_zip(const fs::path& default_root, const records::Game&
     executable = executables.front();
   } else {
     for (const auto& exe : executables)
-      if (ascii_lower(exe) == "game.exe") executable = exe;
+      if (ascii::lower(exe) == "game.exe") executable = exe;
     if (executable.empty()) return failure(text::no_executable);
   }
 

@@ -12,6 +12,7 @@
 
 #include "library/texts.h"
 #include "records/utf8.h"
+#include "records/ascii.h"
 
 namespace qn::library {
 namespace {
@@ -127,14 +128,7 @@ std::string random_alnum(std::size_t count) {
   return out;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool ends_with_exe(std::string_view name) { return ascii_lower(name).ends_with(".exe"); }
+bool ends_with_exe(std::string_view name) { return ascii::lower(name).ends_with(".exe"); }
 
 std::string unicode_lower(std::string_view text) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

@@ -21,7 +21,6 @@ namespace qn::library {
 // `count` random ASCII letters and digits from the system's random generator.
 std::string random_alnum(std::size_t count);
 
-std::string ascii_lower(std::string_view text);
 bool ends_with_exe(std::string_view name);
 
 // The full Unicode lower-case form (root locale) of UTF-8 text.

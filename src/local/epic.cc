@@ -6,6 +6,7 @@
 #include "local/text_rules.h"
 #include "records/digest.h"
 #include "records/epic.h"
+#include "records/ascii.h"
 
 namespace qn::local {
 namespace {
@@ -59,7 +60,7 @@ void scan_manifests(const std::filesystem::path& prefix, const std::filesystem::
     if (item->app_name.starts_with("UE_") || equals_ascii_nocase(item->app_name, "EpicGamesLauncher")) continue;
     std::string relative = slashes_to_backslashes(item->launch_executable);
     if (relative.starts_with(".\\")) relative.erase(0, 2);
-    if (!is_clean_relative_path(relative) || !ascii_lower(relative).ends_with(".exe")) continue;
+    if (!is_clean_relative_path(relative) || !ascii::lower(relative).ends_with(".exe")) continue;
     auto install = windows_to_unix(prefix, item->install_location);
     if (!install || !is_safe_local_folder(*install)) continue;
     std::filesystem::path exe = *install;
@@ -92,7 +93,7 @@ std::optional<std::filesystem::path> windows_to_unix(const std::filesystem::path
   if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
   if (p.find(':', 3) != std::string::npos) return std::nullopt;
   while (p.size() > 3 && p.back() == '\\') p.pop_back();
-  auto root = drive_target(prefix, ascii_lower(std::string_view(&letter, 1))[0]);
+  auto root = drive_target(prefix, ascii::lower(std::string_view(&letter, 1))[0]);
   if (!root) return std::nullopt;
   std::filesystem::path out = *root;
   std::size_t start = 3;

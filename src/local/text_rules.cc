@@ -1,4 +1,5 @@
 #include "local/text_rules.h"
+#include "records/ascii.h"
 
 #include <cstdint>
 
@@ -164,12 +165,6 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b) {
 
 bool ends_with_ascii_nocase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && equals_ascii_nocase(s.substr(s.size() - suffix.size()), suffix);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view s) {

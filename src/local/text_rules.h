@@ -35,7 +35,6 @@ namespace qn::local {
 
 [[nodiscard]] bool equals_ascii_nocase(std::string_view a, std::string_view b);
 [[nodiscard]] bool ends_with_ascii_nocase(std::string_view s, std::string_view suffix);
-[[nodiscard]] std::string ascii_lower(std::string_view s);
 
 // A decimal u32, optionally after one "+", leading zeros allowed.
 [[nodiscard]] std::optional<std::uint32_t> parse_u32(std::string_view s);

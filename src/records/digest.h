@@ -8,6 +8,5 @@
 namespace qn::records {
 
 std::string sha256_hex(std::string_view bytes);
-std::string hex_lower(const unsigned char* bytes, std::size_t size);
 
 }  // namespace qn::records

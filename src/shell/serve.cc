@@ -17,6 +17,7 @@
 
 #include "shell/assets.h"
 #include "shell/context.h"
+#include "records/ascii.h"
 
 namespace qn::shell {
 namespace {
@@ -183,11 +184,7 @@ PageServer::~PageServer() {
 Result<std::string> PageServer::start() {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) return fail("no random source");
-  static constexpr char hex[] = "0123456789abcdef";
-  for (unsigned char b : raw) {
-    token_ += hex[b >> 4];
-    token_ += hex[b & 15];
-  }
+  token_ = ascii::hex_lower(raw, sizeof raw);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) return fail(std::strerror(errno));
   sockaddr_in addr{};

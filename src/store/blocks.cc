@@ -1,4 +1,5 @@
 #include "store/blocks.h"
+#include "records/ascii.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -64,15 +65,8 @@ std::string Sha256::hex() {
     ok_ = false;
     return {};
   }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(digits[digest[i] >> 4]);
-    out.push_back(digits[digest[i] & 15]);
-  }
   ok_ = false;  // a finished digest takes no more input
-  return out;
+  return ascii::hex_lower(digest, length);
 }
 
 BlockReader::BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total)

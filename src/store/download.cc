@@ -22,19 +22,13 @@
 #include "store/request.h"
 #include "store/texts.h"
 #include "store/tickets.h"
+#include "records/ascii.h"
 
 namespace qn::store {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string decimal(std::uint64_t v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  return std::string(buf, end);
-}
 
 auto interrupted() { return fail(text::download_interrupted); }
 
@@ -287,7 +281,7 @@ struct BlockDownload {
                        std::uint64_t length, std::uint64_t cached) {
     const std::uint64_t size = req.ticket.size;
     const std::uint64_t end = offset + length - 1;
-    const std::string expected_range = "bytes " + decimal(offset) + "-" + decimal(end) + "/" + decimal(size);
+    const std::string expected_range = "bytes " + ascii::decimal(offset) + "-" + ascii::decimal(end) + "/" + ascii::decimal(size);
 
     std::optional<Message> fatal;
     std::unique_ptr<PendingBlock> pending;

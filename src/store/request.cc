@@ -7,16 +7,10 @@
 #include "store/hosts.h"
 #include "store/http.h"
 #include "store/texts.h"
+#include "records/ascii.h"
 
 namespace qn::store {
 namespace {
-
-std::string decimal(std::uint64_t v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  return std::string(buf, end);
-}
 
 http::Request base_request(const StoreClient& client) {
   http::Request r;
@@ -92,7 +86,7 @@ Result<json::Value> store_endpoint_get(const HttpOptions& options, std::string_v
   if (!client) return std::unexpected(client.error());
   const std::string base(store_base_url());
   const std::string name(endpoint);
-  const std::string page_text = decimal(page);
+  const std::string page_text = ascii::decimal(std::uint64_t{page});
   const std::string urls[2] = {
       base + api_prefix + name + (paged ? "?page=" + page_text : std::string()),
       base + query_prefix + name + (paged ? "&page=" + page_text : std::string()),

@@ -12,6 +12,7 @@
 #include "store/http.h"
 #include "update/texts.h"
 #include "update/trim.h"
+#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -56,7 +57,7 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
   request.idle_timeout = settings.package_idle;
   request.on_head = [&](const store::http::Head& head) {
     if (head.status < 200 || head.status > 299) {
-      stop_reason = text::join(text::download_status_before, decimal(head.status), text::download_status_after);
+      stop_reason = text::join(text::download_status_before, ascii::decimal(head.status), text::download_status_after);
       return false;
     }
     if (const auto* length = head.header("content-length")) {
@@ -110,13 +111,7 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_len = 0;
   if (EVP_DigestFinal_ex(sha.get(), digest, &digest_len) != 1) return fail(std::string(text::sha256_mismatch));
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string actual;
-  for (unsigned int i = 0; i < digest_len; ++i) {
-    actual.push_back(hex[digest[i] >> 4]);
-    actual.push_back(hex[digest[i] & 0xF]);
-  }
-  if (actual != lower_ascii(checked.release.sha256)) return fail(std::string(text::sha256_mismatch));
+  if (ascii::hex_lower(digest, digest_len) != ascii::lower(checked.release.sha256)) return fail(std::string(text::sha256_mismatch));
   return file;
 }
 

@@ -9,6 +9,7 @@
 #include "update/texts.h"
 #include "update/trim.h"
 #include "update/version.h"
+#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -50,7 +51,7 @@ Result<records::ChannelRelease> fetch_update_manifest(std::string_view channel, 
 
   if (!response.has_head()) return message(text::cannot_reach);
   if (response.head.status < 200 || response.head.status > 299)
-    return fail(text::join(text::no_manifest_before, decimal(response.head.status), text::no_manifest_after));
+    return fail(text::join(text::no_manifest_before, ascii::decimal(response.head.status), text::no_manifest_after));
   switch (response.outcome) {
     case store::http::Outcome::complete: break;
     case store::http::Outcome::limit_reached: return message(text::not_json);
@@ -67,7 +68,7 @@ Result<std::string> checked_package_url(std::string_view url) {
   if (!parsed || parsed->host.empty()) return message(text::invalid_url);
   const auto& hosts = store::download_hosts();
   const bool allowed_host = std::find(hosts.begin(), hosts.end(), parsed->host) != hosts.end();
-  if (parsed->scheme != "https" || !allowed_host || !lower_ascii(parsed->path).ends_with(".zip"))
+  if (parsed->scheme != "https" || !allowed_host || !ascii::lower(parsed->path).ends_with(".zip"))
     return message(text::url_not_allowed);
   // Rebuilt from the parts that were checked. User information is not sent anywhere.
   std::string out = "https://" + parsed->host;

@@ -10,6 +10,7 @@
 #include "update/base64.h"
 #include "update/texts.h"
 #include "update/trim.h"
+#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -79,7 +80,7 @@ std::string signed_message(std::string_view channel, const records::ChannelRelea
   a.push(json::Value::from_string(std::string(channel)));
   a.push(json::Value::from_string(release.version));
   a.push(json::Value::from_string(release.url));
-  a.push(json::Value::from_string(lower_ascii(release.sha256)));
+  a.push(json::Value::from_string(ascii::lower(release.sha256)));
   a.push(json::Value::from_u64(release.size));
   a.push(json::Value::from_string(release.min_version));
   a.push(json::Value::from_string(release.notes));

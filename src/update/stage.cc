@@ -18,6 +18,7 @@
 #include "update/program.h"
 #include "update/texts.h"
 #include "update/trim.h"
+#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -45,9 +46,9 @@ std::string_view last_component(std::string_view name) {
 
 // Which program file an entry stands for, by its last component in any letter case.
 std::optional<std::string> selected_name(std::string_view entry) {
-  const std::string last = lower_ascii(last_component(entry));
+  const std::string last = ascii::lower(last_component(entry));
   for (const auto& name : program_files())
-    if (last == lower_ascii(name)) return name;
+    if (last == ascii::lower(name)) return name;
   return std::nullopt;
 }
 

@@ -9,10 +9,6 @@ namespace qn::update {
 
 [[nodiscard]] std::string_view trim_space(std::string_view s);
 
-// Only A-Z change; other bytes (UTF-8 included) stay as they are.
-[[nodiscard]] std::string lower_ascii(std::string_view s);
 
-// A status code without locale.
-[[nodiscard]] std::string decimal(long value);
 
 }  // namespace qn::update
