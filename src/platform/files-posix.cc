@@ -28,7 +28,8 @@ std::expected<std::filesystem::path, std::string> write_temporary(const std::fil
       return std::unexpected(errno_text(errno));
     }
     Fd fd(raw);
-    if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    // The umask may take bits away from 0600; the private file keeps exactly owner read and write.
+    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
       int err = errno;
       ::unlink(tmp.c_str());
       return std::unexpected(errno_text(err));
@@ -100,12 +101,15 @@ bool sync_folder(const std::filesystem::path& folder) {
   return ::fsync(fd.get()) == 0;
 }
 
-std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes,
+                                               bool* at_place) {
+  if (at_place) *at_place = false;
   auto tmp = write_temporary(path, bytes);
   if (!tmp) return std::unexpected(tmp.error());
   if (::rename(tmp->c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp->c_str());
+    if (at_place) *at_place = true;
     return std::unexpected(errno_text(err));
   }
   sync_folder(path.parent_path());
@@ -113,15 +117,15 @@ std::expected<void, std::string> write_replace(const std::filesystem::path& path
 }
 
 std::expected<void, std::string> write_new(const std::filesystem::path& path, std::string_view bytes,
-                                           bool* exists) {
-  if (exists) *exists = false;
+                                           bool* at_place) {
+  if (at_place) *at_place = false;
   auto tmp = write_temporary(path, bytes);
   if (!tmp) return std::unexpected(tmp.error());
   int rc = ::link(tmp->c_str(), path.c_str());
   int err = errno;
   ::unlink(tmp->c_str());
   if (rc != 0) {
-    if (err == EEXIST && exists) *exists = true;
+    if (at_place) *at_place = true;
     return std::unexpected(errno_text(err));
   }
   sync_folder(path.parent_path());

@@ -28,14 +28,15 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
 
 // Writes `bytes` to a new temporary file (O_EXCL, mode 0600) in the destination's folder,
 // flushes it, renames it over `path` and flushes the folder. On failure the old file is
-// untouched and no temporary file remains. The error is a system description.
+// untouched and no temporary file remains. The error is a system description; `at_place` tells
+// a failure of the final step (the name is held by a folder, say) from one before it.
 std::expected<void, std::string> write_replace(const std::filesystem::path& path,
-                                               std::string_view bytes);
+                                               std::string_view bytes, bool* at_place = nullptr);
 
-// Same, but never replaces: the finished temporary file is linked into place and fails when
-// `path` already exists (errno_exists set true in that case).
+// Same, but never replaces: the finished temporary file is linked into place, which fails when
+// `path` already exists.
 std::expected<void, std::string> write_new(const std::filesystem::path& path, std::string_view bytes,
-                                           bool* exists = nullptr);
+                                           bool* at_place = nullptr);
 
 // Flushes a folder's entries to disk.
 bool sync_folder(const std::filesystem::path& folder);
