@@ -16,8 +16,6 @@
 
 namespace qn::library {
 
-using qn::Fd;
-
 // A real folder at `path` (the final component not a link).
 Fd open_folder(const std::filesystem::path& path);
 // A real folder `name` inside `parent`, never through a link.
@@ -30,8 +28,5 @@ enum class Walk { ok, missing, not_plain, failed };
 // Walks from `base` through every component of `relative` but the last. With `create`, missing
 // folders are made (0755). Gives the folder holding the last component.
 std::pair<Walk, Fd> walk_parents(int base, const std::filesystem::path& relative, bool create);
-
-// Writes all of `size` bytes; false on any failure.
-inline bool write_all(int fd, const char* data, std::size_t size) { return qn::write_all(fd, {data, size}); }
 
 }  // namespace qn::library

@@ -69,7 +69,7 @@ Result<void> save_installed_index(const fs::path& default_root, const records::I
     if (!file && errno != EEXIST) return write_failed();
   }
   if (!file) return write_failed();
-  const bool written = write_all(file.get(), document->data(), document->size()) && ::fsync(file.get()) == 0 &&
+  const bool written = qn::write_all(file.get(), *document) && ::fsync(file.get()) == 0 &&
                        ::renameat(folder.get(), name.c_str(), folder.get(), std::string(index_file).c_str()) == 0;
   if (!written) {
     ::unlinkat(folder.get(), name.c_str(), 0);

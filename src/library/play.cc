@@ -63,7 +63,7 @@ bool copy_file_content(int from, int to) {
       return false;
     }
     if (n == 0) return true;
-    if (!write_all(to, buffer, static_cast<std::size_t>(n))) return false;
+    if (!qn::write_all(to, {buffer, static_cast<std::size_t>(n)})) return false;
     at += n;
   }
 }

@@ -319,7 +319,7 @@ std::expected<std::uint64_t, ZipCopyError> ZipArchive::copy_open_entry(int fd, s
     if (n == 0) break;
     if (copied >= limit) return copied + static_cast<std::uint64_t>(n);
     const auto got = static_cast<std::size_t>(n);
-    if (!write_all(fd, buffer_.get(), got)) return std::unexpected(ZipCopyError::write);
+    if (!qn::write_all(fd, {buffer_.get(), static_cast<std::size_t>(got)})) return std::unexpected(ZipCopyError::write);
     if (sha != nullptr) sha->update(buffer_.get(), got);
     copied += got;
   }
