@@ -80,10 +80,8 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
 }
 
 bool sync_folder(const std::filesystem::path& folder) {
-  int raw = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (raw < 0) return false;
-  Fd fd(raw);
-  return ::fsync(fd.get()) == 0;
+  Fd fd = open_folder(folder.empty() ? std::filesystem::path(".") : folder, true);
+  return fd && sync(fd);
 }
 
 std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes,
@@ -112,9 +110,8 @@ std::expected<void, std::string> write_new(const std::filesystem::path& path, st
 }
 
 bool is_plain_file_or_dir(const std::filesystem::path& path, bool want_folder) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return want_folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  auto attributes = stat_path(path);
+  return attributes && (want_folder ? attributes->folder() : attributes->regular());
 }
 
 }  // namespace qn::files
