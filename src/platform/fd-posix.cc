@@ -51,6 +51,8 @@ std::optional<std::size_t> read_at(const Fd& fd, void* buffer, std::size_t size,
   return have;
 }
 
+bool rewind(const Fd& fd) { return ::lseek(fd.get(), 0, SEEK_SET) == 0; }
+
 bool sync(const Fd& fd) { return ::fsync(fd.get()) == 0; }
 
 void advise_sequential(const Fd& fd) { (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL); }

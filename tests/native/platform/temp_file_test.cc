@@ -172,6 +172,11 @@ TEST(FolderDescriptor, PositionalReadsFillTheBufferUntilTheEnd) {
   // Positional reads leave the position where it was.
   ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
   EXPECT_EQ(buffer.substr(0, 4), content.substr(0, 4));
+  ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
+  EXPECT_EQ(buffer.substr(0, 4), content.substr(4, 4));
+  ASSERT_TRUE(rewind(file->fd));
+  ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
+  EXPECT_EQ(buffer.substr(0, 4), content.substr(0, 4));
 }
 
 }  // namespace
