@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort } from '../../../web/src/listing.js';
-import { shownSort } from '../../../web/src/store.js';
+import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort, ALL_GAMES } from '../../../web/src/listing.js';
+import { shownSort } from '../../../web/src/listing.js';
 
 const g = (id, extra = {}) => ({ id, title: `Game ${id}`, ...extra });
 
@@ -68,7 +68,7 @@ test('genres in order of first appearance, blanks and non-texts left out', () =>
 const storeCtx = (extra = {}) => ({
   store: true,
   sort: 'Latest',
-  collection: 'All games',
+  collection: ALL_GAMES,
   searchQuery: '',
   group: '',
   priceFilter: 'Any price',

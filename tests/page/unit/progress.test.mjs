@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseProgress, formatBytes, formatSpeed, formatEta, progressSummary, deliveryOpen, installDrive, idleProgress } from '../../../web/src/progress.js';
-import { isQueued, installCode, moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads.js';
+import { moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads.js';
+import { isQueued, installCode } from '../../../web/src/downloads-runner.js';
 import { newerCopy } from '../../../web/src/downloads-state.js';
 
 test('number formats', () => {
