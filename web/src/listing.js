@@ -112,6 +112,9 @@ export function filterAndSort(list, ctx) {
   return sortList(out, ctx);
 }
 
+// A game without a known typical length sorts after every game with one.
+export const sessionKey = (minutes) => (Number.isFinite(minutes) && minutes > 0 ? minutes : Number.POSITIVE_INFINITY);
+
 function keyed(list, key, order, tie) {
   const keys = new Map(list.map((g) => [g, key(g)]));
   return list.sort((a, b) => {
@@ -146,7 +149,7 @@ function sortList(list, ctx) {
     if (sort === 'My rating') return keyed(list, (g) => (ctx.rating ? ctx.rating(g) : 0) || 0, (a, b) => b - a, tie);
     if (sort === 'Newest added') return keyed(list, (g) => (ctx.added || {})[g.id] || 0, (a, b) => b - a, tie);
     if (sort === 'Least played') return keyed(list, (g) => seconds[g.id] || 0, (a, b) => a - b, tie);
-    if (sort === 'Short sessions') return keyed(list, (g) => (ctx.typical ? ctx.typical(g) : 0), (a, b) => (a === b ? 0 : a < b ? -1 : 1), tie);
+    if (sort === 'Short sessions') return keyed(list, (g) => sessionKey(ctx.typical ? ctx.typical(g) : 0), (a, b) => (a === b ? 0 : a < b ? -1 : 1), tie);
   }
   if (sort === 'A – Z') return list.sort(byTitle);
   if (sort === 'Z – A') return list.sort((a, b) => byTitle(b, a));
