@@ -289,15 +289,12 @@ scenery.wire();
 navigation.wire();
 win.quarnellCloseRequested = guarded(() => navigation.closeGuard());
 
+// The first list of local games runs as a local task like every other, so an answer that
+// comes back late never replaces a list changed meanwhile.
 async function listLocalGames() {
   try {
-    if (state.localBusy) return;
-    const answer = await local.shortcutCall('list');
+    const answer = await local.localTask('list');
     const games = answer && Array.isArray(answer.games) ? answer.games : [];
-    if (!state.localBusy && games.length) {
-      state.localGames = games;
-      render();
-    }
     const next = firstLook({
       returning,
       games: games.length,
