@@ -2,7 +2,7 @@
 // queue, the available updates and the history; the install confirmation and the delivery
 // settings dialog. The queue runner does the work; this module shows and steers it.
 import { D } from './downloads-texts.js';
-import { phaseLabel, formatBytes, formatSpeed, formatEta, partsLine, locationText, LIMITS } from './progress.js';
+import { phaseLabel, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './progress.js';
 
 const two = (n) => String(n).padStart(2, '0');
 
@@ -211,8 +211,7 @@ export function createDownloads({
     canvas.setAttribute('aria-label', D.speedGraph);
     const parts = node('small', 'muted dlParts', '');
     parts.id = 'dlParts';
-    const target = d.moveTo !== null && d.moveTo !== undefined && d.moveTo !== '' ? d.moveTo : d.drive;
-    const where = target ? `${target}:\\QuarnellLibrary` : locationText(delivery.drive);
+    const where = installTarget(d, delivery);
     return wrap(
       'task dlActive',
       wrap('pair dlHead', row, info, wrap('pair dlButtons', pause, stop)),

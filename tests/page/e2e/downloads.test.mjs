@@ -212,6 +212,25 @@ test('Move to another drive: the same drive opens the delivery settings, another
   });
 });
 
+test('Move to the default library from a drive: the install names no drive and the meter says so', async (t) => {
+  const onD = { ...moss, drive: 'D' };
+  const answers = { action: [{ value: session([onD]) }, { hold: true }] };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame');
+    await page.click('.detailTab:has-text("Manage")');
+    assert.equal(await page.textContent('.infoColumns.manage small'), 'Installed · D:');
+    await page.click('button:has-text("Move to another drive")');
+    assert.match(await page.textContent('#panel .confirmText'), /^Reinstall on the default drive using the latest build\./);
+    await page.click('#panel button.main');
+    await page.waitForSelector('.dlActive');
+    const install = (await h.calls('action')).at(-1).args;
+    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: '' }) });
+    assert.match(await page.textContent('.dlWhereTo'), /^Installing to App data library · /);
+  });
+});
+
 test('the store page: owned games lead to the library, others to the store panel, with price and sale', async (t) => {
   const forSale = { id: 70, title: 'Tidewater', genre: 'Puzzle', price: '$15.00', amount: 15, regular: 20, currency: 'USD', summary: 'Tides.' };
   const answers = {
