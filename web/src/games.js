@@ -97,6 +97,9 @@ export function heroLine(listed, seconds) {
 // A collection's name as the page shows it; every collection but "All games" is its own name.
 export const collectionTitle = (collection) => (collection === ALL_GAMES ? L.allGames : collection);
 
+// The collection page's heading: the chosen group, else the collection's name.
+export const collectionHeading = (group, collection) => group || collectionTitle(collection);
+
 // The collection page's hero: the chosen group, else the library itself for all games.
 export const heroTitle = (group, collection) => group || (collection === ALL_GAMES ? L.yourLibrary : collection);
 

@@ -3,7 +3,7 @@
 // game live here too; the game page itself is its own module.
 import { L } from './library-texts.js';
 import { LIBRARY_SORTS, ALL_GAMES } from './listing.js';
-import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, heroTitle } from './games.js';
+import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, collectionHeading, heroTitle } from './games.js';
 
 const PAD_ROWS = [
   '..........gg..........',
@@ -264,7 +264,7 @@ export function createLibrary({
   function drawCollection(games) {
     const page = $('gamePage');
     const library = all();
-    const name = heroTitle(state.group, state.collection);
+    const name = collectionHeading(state.group, state.collection);
     const text = wrap('heroText', node('h1', '', heroTitle(state.group, state.collection)));
     if (library.length) text.append(node('p', 'heroLine', heroLine(games, state.seconds)));
     const buttons = wrap('pair heroButtons');

@@ -12,6 +12,8 @@ import {
   offeredTab,
   formatPlayed,
   collectionTitle,
+  collectionHeading,
+  heroTitle,
 } from '../../../web/src/games.js';
 import { ALL_GAMES } from '../../../web/src/listing.js';
 
@@ -58,6 +60,20 @@ test('the collection line and the rail links', () => {
   assert.deepEqual(names(railLinks(all, { pins: new Set([1]), playNext: [], collection: ALL_GAMES })), ['All games 2', 'Favorites 1', 'Play next 0', 'Installed 1', 'On this PC 1', 'Steam 1']);
   assert.equal(railLinks(all, { pins: new Set(), playNext: [], collection: ALL_GAMES })[0].key, ALL_GAMES, 'the key is not the shown text');
   assert.ok(names(railLinks(all, { pins: new Set(), playNext: [], collection: 'Updates' })).includes('Updates 0'), 'Updates shows while current');
+});
+
+test('collection page: the hero names the library, the heading names the collection', () => {
+  const rows = [
+    // group, collection, hero, heading
+    ['', ALL_GAMES, 'Your library', 'All games'],
+    ['', 'Favorites', 'Favorites', 'Favorites'],
+    ['', 'Play next', 'Play next', 'Play next'],
+    ['Cozy nights', ALL_GAMES, 'Cozy nights', 'Cozy nights'],
+  ];
+  for (const [group, collection, hero, heading] of rows) {
+    assert.equal(heroTitle(group, collection), hero, `hero of ${group || collection}`);
+    assert.equal(collectionHeading(group, collection), heading, `heading of ${group || collection}`);
+  }
 });
 
 test('tabs, facts and notes', () => {
