@@ -8,6 +8,17 @@ import { failureText } from './kit.js';
 // Which registered view draws the workspace or the shelf for the current view.
 export const drawnView = (view, product) => (view === 'store' && product ? 'product' : view);
 
+// A press starts a window drag on a drag region's own surface, and inside a drag region other
+// than the header (the brand, the stretch); the header's other children are regions of their
+// own. Buttons and fields never drag.
+export function dragTarget(target, header) {
+  if (!target || !target.closest) return false;
+  if (target.closest('button, a, input, select')) return false;
+  const region = target.closest('[data-drag]');
+  if (!region) return false;
+  return region !== header || target === header;
+}
+
 // importer, couch, compare, backups, palette, settings, support, player and dashboard are the
 // plug points of the tools around the views; pick, closeProduct and loadCatalogue are late-bound.
 export function createNavigation({
@@ -198,9 +209,7 @@ export function createNavigation({
   }
 
   function onDrag(e) {
-    if (e.button !== 0) return;
-    const region = e.target.closest('[data-drag]');
-    if (!region || e.target.closest('button, a, input, select')) return;
+    if (e.button !== 0 || !dragTarget(e.target, e.currentTarget)) return;
     e.preventDefault();
     Promise.resolve(appWindow.startDragging()).catch((err) => notice(failureText(err)));
   }
