@@ -65,7 +65,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, dashboard, health, importer, backups, update, couch, compare, palette, settings, community, support } = plugs;
+const { player, dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
 
 const fx = createFx({ doc, win, prefs });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
@@ -190,20 +190,20 @@ const runner = createQueueRunner({
   go,
   drawMeter: () => downloads.drawDownloadMeter(),
 });
-const { queued, enqueue, delivery } = runner;
+const { delivery, saveDelivery, deliveryOpen, findGame, queued, enqueue, runQueue, togglePause, cancel } = runner;
 
 const downloads = createDownloads({
   ...ui,
   state,
-  delivery: runner.delivery,
-  saveDelivery: runner.saveDelivery,
-  deliveryOpen: runner.deliveryOpen,
-  findGame: runner.findGame,
-  queued: runner.queued,
-  enqueue: runner.enqueue,
-  runQueue: runner.runQueue,
-  togglePause: runner.togglePause,
-  cancel: runner.cancel,
+  delivery,
+  saveDelivery,
+  deliveryOpen,
+  findGame,
+  queued,
+  enqueue,
+  runQueue,
+  togglePause,
+  cancel,
   persist: () => downloadState.persistDownloads(),
   art,
   importer,
@@ -302,7 +302,7 @@ async function listLocalGames() {
       dialogOpen: modal.open,
       importerActive: importer.active(),
     });
-    if (next === 'tour') plugs.tour.open();
+    if (next === 'tour') tour.open();
     else importer.start();
   } catch (err) {
     notice(failureText(err));
