@@ -2,10 +2,33 @@
 // time runner of store tasks, and the account dialog with sign-in and e-mail verification.
 import { T } from './texts.js';
 import { emptySession } from './state.js';
+import { failureText } from './kit.js';
 import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from './codes.js';
 
-export function createAccount(s) {
-  const { $, node, wrap, icon, btn, popup, panel, hide, notice, confirmAction, invoke, state } = s;
+// runQueue, clearFilters, render, go and moveNavLine belong to
+// modules built later and are late-bound.
+export function createAccount({
+  $,
+  node,
+  wrap,
+  icon,
+  btn,
+  popup,
+  panel,
+  hide,
+  notice,
+  confirmAction,
+  invoke,
+  state,
+  clearDownloads,
+  runQueue,
+  clearFilters,
+  render,
+  go,
+  moveNavLine,
+  support,
+  community,
+}) {
 
   async function checkStatus() {
     if (state.statusChecking) return;
@@ -18,7 +41,7 @@ export function createAccount(s) {
       state.storeError = '';
     } catch (err) {
       state.storeStatus = T.localMode;
-      state.storeError = String(err);
+      state.storeError = failureText(err);
     }
     state.statusChecking = false;
     drawStatus();
@@ -77,7 +100,7 @@ export function createAccount(s) {
     } else {
       transfer.replaceChildren();
     }
-    s.moveNavLine();
+    moveNavLine();
   }
 
   const actionCall = (operation, id = 0, code = '') => invoke('action', { operation, id, code });
@@ -91,25 +114,25 @@ export function createAccount(s) {
         state.storeStatus = T.storeOnline;
         state.storeError = '';
       } else if (operation === 'disconnect') {
-        s.downloads.clear();
-        s.resetLibraryFilters();
+        clearDownloads();
+        clearFilters();
       }
       return true;
     } catch (err) {
-      const text = String(err);
+      const text = failureText(err);
       const expired = text.includes(T.sessionExpired);
       if ((operation === 'connect' && !state.session.connected) || expired) {
         await actionCall('disconnect').catch(() => {});
         state.session = emptySession();
         // Only an ended session takes the queue with it; a sign-in attempt from the signed-out
         // state keeps what the user had queued before.
-        if (expired) s.downloads.clear();
+        if (expired) clearDownloads();
       }
       throw err;
     } finally {
       state.storeBusy = false;
-      s.render();
-      if (!state.activeDownload) s.downloads.runQueue();
+      render();
+      if (!state.activeDownload) runQueue();
     }
   }
 
@@ -144,8 +167,8 @@ export function createAccount(s) {
         node('p', '', `${session.games.length}${T.purchasesSuffix}`),
         wrap(
           'stack accountActions',
-          btn(staff ? T.staffInbox : T.supportTickets, () => s.openSupport(), '', 'chat'),
-          btn(T.community, () => s.openCommunity(), '', 'chat'),
+          btn(staff ? T.staffInbox : T.supportTickets, () => support.openSupport(), '', 'chat'),
+          btn(T.community, () => community.openCommunity(0), '', 'chat'),
           btn(T.manageAccount, () => openStorePanel(), '', 'user'),
         ),
         wrap(
@@ -215,12 +238,12 @@ export function createAccount(s) {
     try {
       await storeTask('connect', 0, connectCode(code, emailCode, trust));
     } catch (err) {
-      if (!isVerification(String(err))) throw err;
+      if (!isVerification(failureText(err))) throw err;
       verifyDialog(code, forSupport, Boolean(emailCode), trust);
       return;
     }
-    s.go('library');
-    if (forSupport === true) s.openSupport();
+    go('library');
+    if (forSupport === true) support.openSupport();
     else notice(T.accountConnected);
   }
 

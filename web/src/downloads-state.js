@@ -57,8 +57,8 @@ export function restoredFrom(doc) {
   return out;
 }
 
-export function createDownloadState(s) {
-  const { state, invoke, read, save, notice, timers } = s;
+// render is late-bound: the views come after.
+export function createDownloadState({ state, invoke, read, save, notice, clock, render }) {
   let pending = null;
   let timer = 0;
 
@@ -67,7 +67,7 @@ export function createDownloadState(s) {
   // One native write at a time: two writes in flight can land in either order, and the older
   // document would then stand for the next start.
   function writeNative() {
-    timers.clearTimeout(timer);
+    clock.clearTimeout(timer);
     timer = 0;
     if (inFlight) return inFlight.then(writeNative);
     const doc = pending;
@@ -84,11 +84,11 @@ export function createDownloadState(s) {
   }
 
   function persistDownloads() {
-    const doc = downloadDocument(state.queue, state.history, Date.now());
+    const doc = downloadDocument(state.queue, state.history, clock.now());
     save('downloads', doc);
     pending = doc;
-    timers.clearTimeout(timer);
-    timer = timers.setTimeout(writeNative, 250);
+    clock.clearTimeout(timer);
+    timer = clock.setTimeout(writeNative, 250);
   }
 
   const flush = () => writeNative();
@@ -108,8 +108,8 @@ export function createDownloadState(s) {
       // The native copy fell behind: bring it up to the local one, which stays as it is.
       if (doc && doc !== native && nonEmpty(doc)) {
         pending = doc;
-        timers.clearTimeout(timer);
-        timer = timers.setTimeout(writeNative, 250);
+        clock.clearTimeout(timer);
+        timer = clock.setTimeout(writeNative, 250);
       }
     } catch {
       // the local copy stands
@@ -123,11 +123,8 @@ export function createDownloadState(s) {
         notice(`${state.queue.length}${T.restoredSuffix}`);
       }
     }
-    s.render();
+    render();
   }
 
-  // The runner of the download manager plugs in here; until then nothing starts on its own.
-  const runQueue = () => s.startQueue();
-
-  return { persistDownloads, restoreDownloads, flush, clear, runQueue };
+  return { persistDownloads, restoreDownloads, flush, clear };
 }

@@ -1,32 +1,10 @@
-// The download manager: the page's own queue handed to the native install one entry at a time,
-// the 350 ms meter poll, pause, resume and cancel, the delivery settings with their timers, and
-// the Downloads view. The native side does the work; this module orders, shows and steers it.
+// The Downloads view: the toolbar with the install location, the active download's meter, the
+// queue, the available updates and the history; the install confirmation and the delivery
+// settings dialog. The queue runner does the work; this module shows and steers it.
 import { D } from './downloads-texts.js';
-import {
-  parseProgress,
-  progressText,
-  phaseLabel,
-  formatBytes,
-  formatSpeed,
-  formatEta,
-  partsLine,
-  deliveryOpen,
-  readDelivery,
-  installDrive,
-  locationText,
-  idleProgress,
-  LIMITS,
-} from './progress.js';
+import { phaseLabel, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './progress.js';
 
-export const SAMPLES = 90;
 const two = (n) => String(n).padStart(2, '0');
-
-export const isQueued = (g, queue, active) => Boolean(active && active.id === g.id) || queue.some((e) => e.id === g.id);
-
-// The code text of the native install: what to repair, how fast and where.
-export function installCode(entry, game, delivery) {
-  return JSON.stringify({ repair: Boolean(entry.repair), limit: delivery.limit, drive: installDrive(entry, game, delivery) });
-}
 
 export function moved(list, index, step) {
   const to = index + step;
@@ -68,21 +46,42 @@ export function graphPoints(samples, w, h) {
   return samples.map((v, i) => [(i / (n - 1)) * (w - 4) + 2, h - 4 - (v / max) * (h - 12)]);
 }
 
-export function createDownloads(s) {
-  const { $, doc, node, wrap, icon, btn, glyph, popup, panel, hide, notice, confirmAction, invoke, read, save, state, timers } = s;
-  const delivery = readDelivery(read('delivery', null));
-  state.progressNow = idleProgress();
-  state.speedSamples = [];
-  let pollTimer = 0;
-  let pollCount = 0;
-
-  const allGames = () => [...state.localGames, ...(state.session.games || [])];
-  const findGame = (id) => allGames().find((g) => g.id === id);
-  const queued = (g) => isQueued(g, state.queue, state.activeDownload);
-  const windowOpen = () => deliveryOpen(delivery, new Date().getHours());
-  const persist = () => s.downloads.persistDownloads();
-  const render = () => s.render();
-
+// The queue runner's operations come in by name; details is late-bound (the library comes after); importer is a
+// plug point.
+export function createDownloads({
+  $,
+  doc,
+  node,
+  wrap,
+  icon,
+  btn,
+  glyph,
+  popup,
+  panel,
+  hide,
+  notice,
+  confirmAction,
+  emptyBlock,
+  state,
+  delivery,
+  saveDelivery,
+  deliveryOpen,
+  findGame,
+  queued,
+  enqueue,
+  runQueue,
+  togglePause,
+  cancel,
+  persist,
+  art,
+  importer,
+  storeTask,
+  drawStatus,
+  register,
+  render,
+  go,
+  details,
+}) {
   function valueSelect(label, options, value, onChange) {
     const el = node('select');
     el.setAttribute('aria-label', label);
@@ -102,138 +101,12 @@ export function createDownloads(s) {
 
   function install(g) {
     if (g.local) {
-      if (g.provider) s.importer.open();
+      if (g.provider) importer.open();
       else notice(D.useAddGame);
       return;
     }
     const verb = verbOf(g);
     confirmAction(`${verb} ${g.title}?`, (g.installed ? D.replaces : '') + D.trust, verb, () => enqueue(g));
-  }
-
-  function enqueue(g, extra = {}) {
-    const game = findGame(g.id);
-    if (!game || queued(game)) return false;
-    state.queue = [...state.queue, { ...game, ...extra }];
-    persist();
-    s.go('downloads');
-    runQueue();
-    return true;
-  }
-
-  function startPoll(download) {
-    stopPoll();
-    pollTimer = timers.setInterval(async () => {
-      pollCount += 1;
-      const mine = pollCount;
-      let answer = '';
-      try {
-        answer = await invoke('progress');
-      } catch {
-        answer = '';
-      }
-      if (mine !== pollCount || answer === '' || answer === null || answer === undefined) return;
-      if (state.activeDownload !== download || download.cancelling) return;
-      const p = parseProgress(answer);
-      state.progressNow = p;
-      state.progressText = progressText(p);
-      if (p.phase === 'downloading' && !p.paused) {
-        state.speedSamples.push(p.currentSpeedBps);
-        if (state.speedSamples.length > SAMPLES) state.speedSamples.splice(0, state.speedSamples.length - SAMPLES);
-      }
-      drawDownloadMeter();
-    }, 350);
-  }
-
-  function stopPoll() {
-    if (pollTimer) window.clearInterval(pollTimer);
-    pollTimer = 0;
-    pollCount += 1;
-  }
-
-  const failText = (err) => (err instanceof Error ? err.message : String(err));
-
-  async function runQueue() {
-    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.queue.length === 0) return;
-    // Queue entries are store games: without a session every one would look changed and be
-    // dropped, so the queue waits for the player to sign in.
-    if (!state.session.connected) return;
-    const [entry, ...rest] = state.queue;
-    state.queue = rest;
-    const game = findGame(entry.id);
-    persist();
-    if (!game || game.sha256 !== entry.sha256) {
-      notice(D.versionChanged);
-      render();
-      runQueue();
-      return;
-    }
-    const download = { ...game, repair: Boolean(entry.repair), moveTo: entry.moveTo === undefined ? null : entry.moveTo };
-    state.activeDownload = download;
-    state.progressNow = parseProgress({ phase: 'preparing', label: D.preparing });
-    state.progressText = D.preparing;
-    state.speedSamples = [];
-    render();
-    startPoll(download);
-    try {
-      await s.storeTask('install', download.id, installCode(download, game, delivery));
-      state.history = [
-        { g: download, message: (download.repair ? D.repairedPrefix : D.installedPrefix) + download.version, at: Date.now() },
-        ...state.history,
-      ];
-      notice(download.title + (download.repair ? D.repairedSuffix : D.installedSuffix));
-      s.fx.tone(830);
-    } catch (err) {
-      const text = failText(err);
-      if (text.includes(D.cancelledMark)) {
-        state.history = [{ g: download, message: D.cancelledHistory, retry: true, at: Date.now() }, ...state.history];
-        notice(D.cancelledNotice);
-      } else {
-        if (state.session.connected) state.history = [{ g: download, message: text, retry: true, at: Date.now() }, ...state.history];
-        notice(text);
-      }
-    } finally {
-      stopPoll();
-      state.activeDownload = null;
-      state.progressText = '';
-      state.progressNow = idleProgress();
-      persist();
-      render();
-      runQueue();
-    }
-  }
-
-  async function togglePause() {
-    const d = state.activeDownload;
-    if (!d) return;
-    if (!state.progressNow.paused) {
-      await invoke('pause_download', { id: d.id });
-      if (state.activeDownload !== d) return;
-      state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
-      state.progressText = D.paused;
-    } else {
-      await invoke('resume_download', { id: d.id });
-      if (state.activeDownload !== d) return;
-      state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
-      state.progressText = D.resuming;
-    }
-    drawDownloadMeter();
-  }
-
-  async function cancel() {
-    const d = state.activeDownload;
-    if (!d) return;
-    await invoke('cancel_download', { id: d.id });
-    d.cancelling = true;
-    if (state.activeDownload === d) {
-      state.progressText = D.cancelling;
-      drawDownloadMeter();
-    }
-  }
-
-  function saveDelivery(next) {
-    for (const k of Object.keys(delivery)) delete delivery[k];
-    Object.assign(delivery, next);
-    save('delivery', delivery);
   }
 
   function deliverySettings() {
@@ -279,19 +152,13 @@ export function createDownloads(s) {
     );
   }
 
-  function emptyState(iconName, title, text, buttons) {
-    if (s.emptyState) return s.emptyState(iconName, title, text, ...buttons);
-    $('results').append(wrap('empty', wrap('halo', icon(iconName)), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons)));
-    return undefined;
-  }
-
   const scheduleText = () => `${D.scheduledFrom}${delivery.start}${D.local}`;
 
   function toolbar() {
     const left = wrap(
       'dlWhere',
       node('strong', '', D.installLocation + locationText(delivery.drive)),
-      node('small', 'muted', (delivery.auto ? D.autoOn : '') + (windowOpen() ? D.allowedNow : scheduleText())),
+      node('small', 'muted', (delivery.auto ? D.autoOn : '') + (deliveryOpen() ? D.allowedNow : scheduleText())),
     );
     const bandwidth = valueSelect(D.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
       const n = Number(v);
@@ -307,7 +174,7 @@ export function createDownloads(s) {
         btn(D.clearCache, () => {
           const where = delivery.drive ? `${delivery.drive}:` : D.appData;
           confirmAction(D.clearTitle, D.clearPrefix + where + D.clearSuffix, D.clearCache, () =>
-            s.storeTask('clear_blocks', 0, delivery.drive),
+            storeTask('clear_blocks', 0, delivery.drive),
           );
         }, 'link', 'close'),
       );
@@ -316,7 +183,7 @@ export function createDownloads(s) {
   }
 
   function activeBlock(d) {
-    const row = wrap('pair dlTitle', s.art ? s.art.paint(d, 'icon') : node('span'), node('h3', 'truncate', d.title));
+    const row = wrap('pair dlTitle', art.paint(d, 'icon'), node('h3', 'truncate', d.title));
     const info = node('small', '', state.progressText);
     info.id = 'stats';
     info.setAttribute('aria-live', 'polite');
@@ -344,8 +211,7 @@ export function createDownloads(s) {
     canvas.setAttribute('aria-label', D.speedGraph);
     const parts = node('small', 'muted dlParts', '');
     parts.id = 'dlParts';
-    const target = d.moveTo !== null && d.moveTo !== undefined && d.moveTo !== '' ? d.moveTo : d.drive;
-    const where = target ? `${target}:\\QuarnellLibrary` : locationText(delivery.drive);
+    const where = installTarget(d, delivery);
     return wrap(
       'task dlActive',
       wrap('pair dlHead', row, info, wrap('pair dlButtons', pause, stop)),
@@ -367,7 +233,7 @@ export function createDownloads(s) {
 
   function queueBlock() {
     const held = state.queueHeld;
-    const open = windowOpen();
+    const open = deliveryOpen();
     const head = wrap(
       'pair dlSection',
       node('h2', '', held ? D.queuePaused : `${D.upNext}${state.queue.length})`),
@@ -429,7 +295,7 @@ export function createDownloads(s) {
       const game = findGame(h.g.id);
       const right = [];
       if (game && h.retry && !queued(game)) right.push(btn(D.retry, () => install(game), '', 'refresh'));
-      else if (game && s.details) right.push(btn(D.view, () => s.details(game), 'link'));
+      else if (game) right.push(btn(D.view, () => details(game), 'link'));
       return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)), wrap('pair', ...right));
     });
     return wrap(
@@ -458,7 +324,7 @@ export function createDownloads(s) {
     if (updates.length) results.append(updatesBlock(updates));
     if (state.history.length) results.append(historyBlock());
     if (results.children.length === 1) {
-      emptyState('download', D.noDownloads, D.noDownloadsText, [btn(D.viewLibrary, () => s.go('library'), 'main', 'library')]);
+      results.append(emptyBlock(icon('download'), D.noDownloads, D.noDownloadsText, btn(D.viewLibrary, () => go('library'), 'main', 'library')));
     }
     if (d) drawDownloadMeter();
   }
@@ -489,7 +355,7 @@ export function createDownloads(s) {
   }
 
   function drawDownloadMeter() {
-    s.drawStatus();
+    drawStatus();
     const d = state.activeDownload;
     if (state.view !== 'downloads' || !d || !$('meter')) return;
     const f = meterFields(state.progressNow, Boolean(d.cancelling));
@@ -513,7 +379,7 @@ export function createDownloads(s) {
     pause.replaceChildren(icon(f.paused ? 'play' : 'pause'), doc.createTextNode(f.paused ? D.resume : D.pause));
   }
 
-  // The shelf of the Downloads view when the store view's shelf is not there to draw it.
+  // The shelf's frame on the Downloads view: its heading and the update check, then the view.
   function drawShelf() {
     const shelf = $('shelf');
     shelf.querySelector('.shelfHead h1').textContent = D.downloads;
@@ -521,44 +387,11 @@ export function createDownloads(s) {
     $('filters').replaceChildren();
     $('filters').hidden = true;
     $('storeHero').hidden = true;
-    if (state.session.connected) $('actions').append(btn(D.checkUpdates, () => s.storeTask('refresh'), '', 'refresh'));
+    if (state.session.connected) $('actions').append(btn(D.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
     drawDownloads();
   }
 
-  async function autoUpdate() {
-    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld) return;
-    if (!windowOpen() || s.modal.open) return;
-    try {
-      await s.storeTask('refresh');
-      const add = (state.session.games || []).filter((g) => g.update && !g.running && !queued(g));
-      if (add.length) state.queue = [...state.queue, ...add];
-      persist();
-      runQueue();
-    } catch (err) {
-      notice(failText(err));
-    }
-  }
+  register('downloads', { draw: drawShelf, reset: () => {} });
 
-  function startTimers() {
-    timers.setInterval(() => {
-      if (state.queue.length && !state.activeDownload && !state.queueHeld && windowOpen()) runQueue();
-    }, 30000);
-    timers.setInterval(autoUpdate, 900000);
-  }
-
-  return {
-    install,
-    enqueue,
-    queued,
-    runQueue,
-    deliveryOpen: windowOpen,
-    deliverySettings,
-    delivery,
-    drawDownloads,
-    drawDownloadMeter,
-    drawShelf,
-    startTimers,
-    togglePause,
-    cancel,
-  };
+  return { install, deliverySettings, drawDownloads, drawDownloadMeter };
 }

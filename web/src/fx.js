@@ -4,9 +4,8 @@ export function reducedMotion(systemReduce, prefs) {
   return Boolean(systemReduce) || Boolean(prefs.reduce);
 }
 
-export function createFx(s) {
-  const { doc, prefs } = s;
-  const query = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
+export function createFx({ doc, win, prefs }) {
+  const query = win.matchMedia ? win.matchMedia('(prefers-reduced-motion: reduce)') : null;
 
   function update() {
     const still = reducedMotion(query && query.matches, prefs);

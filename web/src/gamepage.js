@@ -5,17 +5,60 @@
 import { L } from './library-texts.js';
 import { mainAction, orderAchievements, libraryTabs, offeredTab, gameFacts, noteEntry, collectionNames, formatPlayed } from './games.js';
 import { saleLabel, priceDropped } from './listing.js';
+import { failureText } from './kit.js';
 
 const shortDate = (ms) => new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
 
-export function createGamePage(s) {
-  const { $, node, wrap, icon, btn, glyph, confirmAction, notice, invoke, save, state } = s;
-  const queued = (g) => (s.queued ? s.queued(g) : false);
-  const lib = () => s.library;
-  const notes = () => state.notes || {};
-  const art = (g, kind, eager) => (s.art ? s.art.paint(g, kind, eager) : node('div', kind === 'icon' ? 'gameIcon' : 'cover'));
-  const seconds = (g) => (state.seconds || {})[g.id] || 0;
-  const lastStart = (g) => (state.recent || {})[g.id] || 0;
+// importer, health, player, dashboard, compare, community and support are plug points.
+export function createGamePage({
+  $,
+  node,
+  wrap,
+  icon,
+  btn,
+  glyph,
+  confirmAction,
+  notice,
+  guarded,
+  invoke,
+  save,
+  state,
+  art,
+  artStore,
+  owned,
+  label,
+  queued,
+  play,
+  shortcutDialog,
+  removeShortcut,
+  install,
+  enqueue,
+  delivery,
+  deliverySettings,
+  storeTask,
+  openStorePanel,
+  details,
+  closePage,
+  listed,
+  clearFilters,
+  listing,
+  gameCard,
+  star,
+  importer,
+  health,
+  player,
+  dashboard,
+  compare,
+  community,
+  support,
+  register,
+  render,
+  go,
+}) {
+  const notes = () => state.notes;
+  const paint = (g, kind, eager) => art.paint(g, kind, eager);
+  const seconds = (g) => state.seconds[g.id] || 0;
+  const lastStart = (g) => state.recent[g.id] || 0;
 
   function metric(label, value, iconName = '', id = '') {
     const strong = node('strong', 'truncate', value);
@@ -27,16 +70,11 @@ export function createGamePage(s) {
   }
 
   function runMain(a, g) {
-    if (a.kind === 'repair') return s.health && s.health.repair ? s.health.repair(g) : undefined;
-    if (a.kind === 'rescan') return s.importer.open();
-    if (a.kind === 'downloads') return s.go('downloads');
-    if (a.kind === 'play') return s.play ? s.play(g) : undefined;
-    return s.install(g);
-  }
-
-  function star(g, wish) {
-    if (s.star) return s.star(g, wish);
-    return node('span');
+    if (a.kind === 'repair') return health.repair(g);
+    if (a.kind === 'rescan') return importer.open();
+    if (a.kind === 'downloads') return go('downloads');
+    if (a.kind === 'play') return play(g);
+    return install(g);
   }
 
   function libraryBar(g) {
@@ -44,26 +82,27 @@ export function createGamePage(s) {
     const main = btn(a.label, () => runMain(a, g), 'primaryPlay', a.icon);
     main.disabled = a.disabled;
     const imported = Boolean(g.provider);
-    const status = imported && !g.missing ? L.installed : lib().label(g);
+    const status = imported && !g.missing ? L.installed : label(g);
     const bar = wrap('gameBar', main, metric(L.status, status, 'check'));
     if (imported) bar.append(metric(L.lastRequest, lastStart(g) ? shortDate(lastStart(g)) : L.never, 'clock'));
     else bar.append(metric(L.lastPlayed, lastStart(g) ? shortDate(lastStart(g)) : L.never, 'clock'));
     if (imported) bar.append(metric(L.launchVia, g.provider));
     else bar.append(metric(L.playTime, formatPlayed(seconds(g)), 'pad', 'livePlayTime'));
     bar.append(node('span', 'stretch'));
-    if (s.player && s.player.queueButton) bar.append(s.player.queueButton(g));
+    const next = player.queueButton(g, true);
+    if (next) bar.append(next);
     bar.append(star(g, false), glyph('settings', L.manageGame, () => openTab(g, true, 'Manage')));
     return bar;
   }
 
   function storeBar(g) {
-    const mine = lib().owned(g);
+    const mine = owned(g);
     const main = mine
-      ? btn(L.inLibrary, () => lib().details(g), 'main', 'library')
-      : btn(L.getGame, () => s.openStorePanel(g.id), 'main', 'bag');
+      ? btn(L.inLibrary, () => details(g), 'main', 'library')
+      : btn(L.getGame, () => openStorePanel(g.id), 'main', 'bag');
     const bar = wrap('gameBar', main);
     if (g.price) bar.append(node('h2', 'priceTag', g.price));
-    const sale = saleLabel(g, state.wishes || new Set(), state.watchPrices || {});
+    const sale = saleLabel(g, state.wishes, state.watchPrices);
     if (sale) bar.append(node('strong', 'saleLabel', sale));
     if (g.genre) bar.append(metric(L.genre, g.genre));
     bar.append(node('span', 'stretch'), star(g, true));
@@ -72,26 +111,26 @@ export function createGamePage(s) {
 
   function backLabel(library) {
     if (library) return L.library;
-    return s.compare && s.compare.active() ? L.compare : L.store;
+    return compare.active() ? L.compare : L.store;
   }
 
-  function drawGamePage(g, library) {
+  function drawGamePage(g, inLibrary) {
     const page = $('gamePage');
-    const back = btn(backLabel(library), () => lib().closePage(), 'backChip', 'left');
-    const banner = wrap('heroBanner', art(g, 'banner', true));
-    const hero = wrap('gameHero', banner, back, wrap('identity', art(g, 'icon'), node('h1', '', g.title)));
-    const tabs = library ? libraryTabs(g) : ['Overview'];
+    const back = btn(backLabel(inLibrary), () => closePage(), 'backChip', 'left');
+    const banner = wrap('heroBanner', paint(g, 'banner', true));
+    const hero = wrap('gameHero', banner, back, wrap('identity', paint(g, 'icon'), node('h1', '', g.title)));
+    const tabs = inLibrary ? libraryTabs(g) : ['Overview'];
     state.detailTab = offeredTab(state.detailTab, tabs);
     const tabRow = wrap('detailTabs');
     for (const t of tabs) {
-      const b = btn(t, () => openTab(g, library, t), 'link detailTab');
+      const b = btn(t, () => openTab(g, inLibrary, t), 'link detailTab');
       tabRow.append(b);
     }
-    if (!g.local) tabRow.append(btn(L.community, () => s.openCommunity(g.id), 'link', 'chat'));
-    if (library && !g.local && s.listing) tabRow.append(btn(L.storePage, () => s.listing(g), 'link', 'store'));
+    if (!g.local) tabRow.append(btn(L.community, () => community.openCommunity(g.id), 'link', 'chat'));
+    if (inLibrary && !g.local) tabRow.append(btn(L.storePage, () => listing(g), 'link', 'store'));
     const body = wrap('detailBody');
-    page.replaceChildren(hero, library ? libraryBar(g) : storeBar(g), tabRow, body);
-    openTab(g, library, state.detailTab, true);
+    page.replaceChildren(hero, inLibrary ? libraryBar(g) : storeBar(g), tabRow, body);
+    openTab(g, inLibrary, state.detailTab, true);
   }
 
   function openTab(g, library, tab, first = false) {
@@ -110,9 +149,10 @@ export function createGamePage(s) {
   function overview(g, library, body) {
     const main = wrap('infoColumn');
     const facts = wrap('infoColumn facts', node('h2', '', L.gameDetails));
-    const rows = gameFacts(g, { notes: notes(), added: state.added || {}, date: (ms) => new Date(ms).toLocaleDateString() });
-    for (const [label, value] of rows) facts.append(wrap('fact', node('small', 'muted', label), node('strong', '', value)));
-    if (!library && priceDropped(g, state.wishes || new Set(), state.watchPrices || {})) {
+    const fact = (name, value) => facts.append(wrap('fact', node('small', 'muted', name), node('strong', '', value)));
+    const rows = gameFacts(g, { notes: notes(), added: state.added, date: (ms) => new Date(ms).toLocaleDateString() });
+    for (const [name, value] of rows) fact(name, value);
+    if (!library && priceDropped(g, state.wishes, state.watchPrices)) {
       const w = state.watchPrices[g.id];
       let amount = String(w.amount);
       try {
@@ -120,10 +160,10 @@ export function createGamePage(s) {
       } catch {
         // an odd currency code shows as the bare amount
       }
-      facts.append(wrap('fact', node('small', 'muted', L.whenWishlisted), node('strong', '', amount)));
+      fact(L.whenWishlisted, amount);
     }
     if (g.summary) main.append(node('h2', '', L.aboutGame), node('p', 'summary', g.summary));
-    const shots = (Array.isArray(g.gallery) ? g.gallery : []).filter((u) => (s.art ? s.art.valid(u) : false)).slice(0, 5);
+    const shots = (Array.isArray(g.gallery) ? g.gallery : []).filter((u) => art.valid(u)).slice(0, 5);
     if (shots.length) {
       const gallery = wrap('gallery');
       shots.forEach((url, i) => {
@@ -147,7 +187,9 @@ export function createGamePage(s) {
       main.append(gallery);
     }
     if (library) {
-      if (s.player && s.player.summary) main.append(s.player.summary(g));
+      const actions = wrap('pair summaryActions');
+      player.summary(g, main, actions, fact);
+      if (actions.childElementCount) main.append(actions);
       const at = lastStart(g);
       const line = at
         ? (g.provider ? `${L.launchRequestedVia}${g.provider} · ` : L.lastLaunched) + new Date(at).toLocaleString()
@@ -162,8 +204,8 @@ export function createGamePage(s) {
       if (g.genre) {
         const catalog = Array.isArray(state.catalog) ? state.catalog : [];
         const related = catalog.filter((x) => x.genre === g.genre && x.id !== g.id).slice(0, 4);
-        if (related.length && s.gameCard) {
-          main.append(node('h2', '', `${L.moreIn}${g.genre}`), wrap('relatedGames games grid', ...related.map((x, i) => s.gameCard(x, i, true))));
+        if (related.length) {
+          main.append(node('h2', '', `${L.moreIn}${g.genre}`), wrap('relatedGames games grid', ...related.map((x, i) => gameCard(x, i, true))));
         }
       }
     }
@@ -191,7 +233,7 @@ export function createGamePage(s) {
     text.maxLength = 1200;
     text.value = entry.note || '';
     const form = wrap('infoColumn notesForm', node('h2', '', L.collectionNotes), group, list);
-    const edit = s.player && s.player.edit ? s.player.edit(g) : null;
+    const edit = player.edit(g);
     if (edit && edit.element) form.append(edit.element);
     form.append(
       text,
@@ -203,9 +245,9 @@ export function createGamePage(s) {
           all[g.id] = noteEntry(group.value, text.value);
           save('notes', all);
           if (edit && edit.commit) edit.commit();
-          if (!lib().listed().some((x) => x.id === g.id)) lib().clearFilters();
+          if (!listed().some((x) => x.id === g.id)) clearFilters();
           state.detailTab = 'Overview';
-          s.render();
+          render();
           notice(L.changesSaved);
         },
         'main',
@@ -219,11 +261,11 @@ export function createGamePage(s) {
     const input = node('input');
     input.type = 'file';
     input.accept = L.imageTypes;
-    input.addEventListener('change', s.guarded(async () => {
+    input.addEventListener('change', guarded(async () => {
       const file = input.files && input.files[0];
       if (!file) return;
-      await s.artStore.set(s.art.slot(g, kind), file);
-      s.render();
+      await artStore.set(art.slot(g, kind), file);
+      render();
     }));
     input.click();
   }
@@ -233,15 +275,13 @@ export function createGamePage(s) {
     for (const [kind, word] of [['banner', L.banner], ['icon', L.icon]]) {
       const row = wrap('pair', btn(`${L.change}${word}`, () => chooseImage(g, kind), '', 'picture'));
       col.append(row);
-      if (s.artStore && s.art) {
-        s.artStore.read(s.art.slot(g, kind)).then((stored) => {
-          if (!stored || !row.isConnected) return;
-          row.append(btn(`${L.reset}${word}`, async () => {
-            await s.artStore.remove(s.art.slot(g, kind));
-            s.render();
-          }, 'link'));
-        });
-      }
+      artStore.read(art.slot(g, kind)).then((stored) => {
+        if (!stored || !row.isConnected) return;
+        row.append(btn(`${L.reset}${word}`, async () => {
+          await artStore.remove(art.slot(g, kind));
+          render();
+        }, 'link'));
+      });
     }
     return col;
   }
@@ -251,28 +291,27 @@ export function createGamePage(s) {
     col.append(
       wrap(
         'pair',
-        btn(L.rename, () => s.shortcutDialog(g, false)),
-        btn(L.removeShortcut, () => s.removeShortcut(g), 'link warn'),
+        btn(L.rename, () => shortcutDialog(g, false)),
+        btn(L.removeShortcut, () => removeShortcut(g), 'link warn'),
         g.provider
-          ? btn(L.rescanInstallations, () => s.importer.open(), '', 'refresh')
-          : btn(L.locateExe, () => (s.health && s.health.repair ? s.health.repair(g) : undefined), '', 'folder'),
+          ? btn(L.rescanInstallations, () => importer.open(), '', 'refresh')
+          : btn(L.locateExe, () => health.repair(g), '', 'folder'),
       ),
     );
     const known = wrap('artAnswer');
     col.append(known);
-    const answer = s.art && s.art.local ? Promise.resolve(s.art.local(g, 'banner')) : Promise.resolve(null);
-    answer.then((got) => {
+    Promise.resolve(art.local(g, 'banner')).then((got) => {
       if (!got || !known.isConnected) return;
       const steam = g.steam || got.steam;
       known.append(node('p', 'muted', steam ? `${L.steamAppIdPrefix}${steam}${L.checksCache}` : g.provider ? L.importedArt : L.shortcutArt));
       if (!steam) return;
-      const on = Boolean((state.onlineArt || {})[g.id]);
+      const on = Boolean(state.onlineArt[g.id]);
       const toggle = btn(on ? L.disableFallback : L.allowFallback, () => {
         const map = state.onlineArt;
         if (on) delete map[g.id];
         else map[g.id] = true;
         save('onlineArt', map);
-        s.render();
+        render();
       }, 'link');
       toggle.setAttribute('aria-pressed', String(on));
       known.append(node('small', 'muted', L.fallbackHelp), toggle);
@@ -281,37 +320,33 @@ export function createGamePage(s) {
   }
 
   function installationColumn(g) {
-    const col = wrap('infoColumn', node('h2', '', L.installation), node('p', '', `${lib().label(g)}${L.versionDot}${g.version}`));
+    const col = wrap('infoColumn', node('h2', '', L.installation), node('p', '', `${label(g)}${L.versionDot}${g.version}`));
     const row = wrap('pair');
-    if (g.installed && !g.update && !queued(g) && !g.running) row.append(btn(L.reinstall, () => s.install(g), '', 'download'));
-    row.append(btn(L.checkUpdates, () => s.storeTask('refresh'), 'link', 'refresh'));
-    row.append(
-      state.session.staff
-        ? btn(L.viewTickets, () => s.openSupport(g.id), '', 'chat')
-        : btn(L.getHelp, () => s.openSupport(g.id), '', 'chat'),
-    );
+    if (g.installed && !g.update && !queued(g) && !g.running) row.append(btn(L.reinstall, () => install(g), '', 'download'));
+    row.append(btn(L.checkUpdates, () => storeTask('refresh'), 'link', 'refresh'));
+    row.append(btn(state.session.staff ? L.viewTickets : L.getHelp, () => support.openSupport(g.id), '', 'chat'));
     col.append(row);
     if (g.installed && !g.running && !queued(g)) {
       col.append(node('small', 'muted', L.installedDot + (g.drive ? `${g.drive}:` : L.appData)));
       const tools = wrap('pair');
       if (!g.update) {
         tools.append(
-          btn(L.verifyRepair, () => confirmAction(L.verifyTitle, L.verifyText, L.verifyRepair, () => s.enqueue(g, { repair: true }))),
+          btn(L.verifyRepair, () => confirmAction(L.verifyTitle, L.verifyText, L.verifyRepair, () => enqueue(g, { repair: true }))),
         );
       }
       tools.append(
         btn(L.moveDrive, () => {
-          const target = s.delivery.drive;
+          const target = delivery.drive;
           if (target === (g.drive || '')) {
-            s.deliverySettings();
+            deliverySettings();
             return;
           }
           const where = target ? `${target}:` : L.defaultDrive;
-          confirmAction(L.moveTitle, `${L.reinstallOn}${where}${L.moveText}`, L.move, () => s.enqueue(g, { moveTo: target }));
+          confirmAction(L.moveTitle, `${L.reinstallOn}${where}${L.moveText}`, L.move, () => enqueue(g, { moveTo: target }));
         }),
         btn(
           L.uninstall,
-          () => confirmAction(`${L.uninstall} ${g.title}?`, L.uninstallText, L.uninstall, () => s.storeTask('uninstall', g.id)),
+          () => confirmAction(`${L.uninstall} ${g.title}?`, L.uninstallText, L.uninstall, () => storeTask('uninstall', g.id)),
           'link warn',
         ),
       );
@@ -342,7 +377,8 @@ export function createGamePage(s) {
     if (!g.local) {
       right.append(wrap('pair', btn(L.onlineServices, () => consent(g), '', 'user')));
     }
-    if (s.dashboard && s.dashboard.exclusionButton) body.append(s.dashboard.exclusionButton(g));
+    const hidden = dashboard.exclusionButton(g);
+    if (hidden) body.append(hidden);
   }
 
   async function achievements(g, body) {
@@ -356,14 +392,14 @@ export function createGamePage(s) {
       answer = await invoke('achievements', { id: g.id });
     } catch (err) {
       if (!list.isConnected) return;
-      list.replaceChildren(node('p', 'muted', String(err)), btn(L.tryAgain, () => {
+      list.replaceChildren(node('p', 'muted', failureText(err)), btn(L.tryAgain, () => {
         body.replaceChildren();
         achievements(g, body);
       }, '', 'refresh'));
       return;
     }
     // The player may have moved on while the store answered.
-    if (!list.isConnected || !lib().owned(g)) return;
+    if (!list.isConnected || !owned(g)) return;
     const entries = Array.isArray(answer) ? answer : [];
     if (!entries.length) {
       list.replaceChildren(node('p', 'muted', L.noAchievements));
@@ -393,6 +429,14 @@ export function createGamePage(s) {
     });
     list.replaceChildren(score, ...rows);
   }
+
+  register('product', {
+    draw: () => drawGamePage(state.storeProduct, false),
+    reset: () => {
+      state.detailTab = 'Overview';
+      $('gamePage').scrollTop = 0;
+    },
+  });
 
   return { drawGamePage, openTab };
 }

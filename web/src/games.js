@@ -1,5 +1,7 @@
 // Rules about one game that several views share: its state label and ready test, played-time
 // texts, the play-time counting, the game page's main action and the achievements order. Pure.
+import { ALL_GAMES } from './listing.js';
+import { L } from './library-texts.js';
 
 export function formatPlayed(seconds) {
   const s = typeof seconds === 'number' && Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
@@ -92,20 +94,29 @@ export function heroLine(listed, seconds) {
   return line;
 }
 
+// A collection's name as the page shows it; every collection but "All games" is its own name.
+export const collectionTitle = (collection) => (collection === ALL_GAMES ? L.allGames : collection);
+
+// The collection page's heading: the chosen group, else the collection's name.
+export const collectionHeading = (group, collection) => group || collectionTitle(collection);
+
+// The collection page's hero: the chosen group, else the library itself for all games.
+export const heroTitle = (group, collection) => group || (collection === ALL_GAMES ? L.yourLibrary : collection);
+
 // The rail's plain links with their counts, in order; a few show only when they mean something.
 export function railLinks(all, ctx) {
   const has = (f) => all.some(f);
   const links = [
-    { name: 'All games', icon: 'library', count: all.length },
-    { name: 'Favorites', icon: 'star', count: all.filter((g) => ctx.pins.has(g.id)).length },
-    { name: 'Play next', icon: 'play', count: all.filter((g) => ctx.playNext.includes(g.id)).length },
-    { name: 'Installed', icon: 'download', count: all.filter((g) => g.installed).length },
-    { name: 'On this PC', icon: 'pad', count: all.filter((g) => g.local).length },
+    { key: ALL_GAMES, icon: 'library', count: all.length },
+    { key: 'Favorites', icon: 'star', count: all.filter((g) => ctx.pins.has(g.id)).length },
+    { key: 'Play next', icon: 'play', count: all.filter((g) => ctx.playNext.includes(g.id)).length },
+    { key: 'Installed', icon: 'download', count: all.filter((g) => g.installed).length },
+    { key: 'On this PC', icon: 'pad', count: all.filter((g) => g.local).length },
   ];
   for (const p of ['Steam', 'Epic Games']) {
-    if (has((g) => g.provider === p)) links.push({ name: p, icon: 'library', count: all.filter((g) => g.provider === p).length });
+    if (has((g) => g.provider === p)) links.push({ key: p, icon: 'library', count: all.filter((g) => g.provider === p).length });
   }
-  if (has((g) => g.update) || ctx.collection === 'Updates') links.push({ name: 'Updates', icon: 'up', count: all.filter((g) => g.update).length });
+  if (has((g) => g.update) || ctx.collection === 'Updates') links.push({ key: 'Updates', icon: 'up', count: all.filter((g) => g.update).length });
   return links;
 }
 

@@ -2,13 +2,15 @@
 // every dialog of the page shares. A failure of a button never escapes to the page.
 import { T } from './texts.js';
 
+// The one way a rejection becomes the text the page shows: the native side rejects with its
+// message itself; a page error shows as the browser writes it.
 export function failureText(err) {
   if (err instanceof Error) return `Error: ${err.message}`;
   return String(err);
 }
 
-export function createKit({ doc, dom, timers, hooks }) {
-  const { $, node, wrap, icon } = dom;
+// tour and scenery are late-bound: both are built after the kit and both close with its dialog.
+export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery }) {
   const modal = $('modal');
   const panel = $('panel');
   const toast = $('notice');
@@ -21,8 +23,8 @@ export function createKit({ doc, dom, timers, hooks }) {
     toast.textContent = String(text);
     toast.hidden = false;
     if (!still()) toast.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 200 });
-    timers.clearTimeout(toastTimer);
-    toastTimer = timers.setTimeout(() => {
+    clock.clearTimeout(toastTimer);
+    toastTimer = clock.setTimeout(() => {
       toast.hidden = true;
     }, 4400);
   }
@@ -81,13 +83,13 @@ export function createKit({ doc, dom, timers, hooks }) {
     if (cls === 'tour') return;
     modal.removeAttribute('aria-label');
     modal.removeAttribute('aria-labelledby');
-    hooks.skipTourStep();
+    tour().skip();
   }
 
   function popup(title, cls = '') {
     clearLabels(cls);
-    hooks.leaveScenery();
-    timers.clearTimeout(toastTimer);
+    leaveScenery();
+    clock.clearTimeout(toastTimer);
     toast.hidden = true;
     doc.body.append(toast);
     panel.replaceChildren();
@@ -109,9 +111,14 @@ export function createKit({ doc, dom, timers, hooks }) {
     clearLabels(modal.className);
     if (modal.open) modal.close();
     panel.replaceChildren();
-    timers.clearTimeout(toastTimer);
+    clock.clearTimeout(toastTimer);
     doc.body.append(toast);
     toast.hidden = true;
+  }
+
+  // The blank state of a listing: a haloed picture, a heading, a line and its ways out.
+  function emptyBlock(picture, title, text, ...buttons) {
+    return wrap('empty', wrap('halo', picture), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons));
   }
 
   function confirmAction(title, text, label, action, danger = false) {
@@ -145,5 +152,5 @@ export function createKit({ doc, dom, timers, hooks }) {
   });
   $('dismiss').addEventListener('click', () => hide());
 
-  return { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, modal, panel };
+  return { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, emptyBlock, modal, panel };
 }

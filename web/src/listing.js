@@ -1,6 +1,9 @@
 // The listing rules shared by the store and the library: catalogue pages merged by id, the price
 // and sale rules, and filter and sort. Pure: every input comes in as an argument.
 
+// The collection that keeps every game: a key of its own, shown as "All games".
+export const ALL_GAMES = 'all';
+
 export const isStoreGame = (g) =>
   Boolean(g) && typeof g === 'object' && Number.isSafeInteger(g.id) && g.id > 0 && typeof g.title === 'string' && g.title.trim() !== '';
 
@@ -39,6 +42,9 @@ export const BASE_SORTS = ['Latest', 'A – Z', 'Z – A'];
 export const PRICE_FILTERS = ['Any price', 'Free', 'On sale', 'Wishlist drops'];
 export const LIBRARY_SORTS = ['Recent', 'A – Z', 'Z – A', 'Most played', 'Least played', 'My rating', 'Newest added', 'Short sessions'];
 
+// The sort shown and used: a stored sort the catalogue cannot offer reads as "Latest".
+export const shownSort = (sort, sorts) => (sorts.includes(sort) ? sort : 'Latest');
+
 // Price sorts only make sense when every priced game counts in the same money.
 export function storeSorts(catalog) {
   const priced = catalog.filter(hasPrice);
@@ -65,8 +71,8 @@ export function recentFirst(recent, added) {
 const words = (q) => q.toLowerCase().split(/\s+/).filter(Boolean);
 
 // ctx: store, sort, collection, searchQuery, group, priceFilter, pins, wishes, watchPrices,
-// recentlyViewed, owned(g), notes, recent, added, seconds, searchText(g), matches(name, g),
-// playNext (ids), rating(g), sessionLength(g).
+// recentlyViewed, owned(g), notes, recent, added, seconds, searchText(g), matches(g, name),
+// playNext (ids), rating(g), typical(g) (minutes, 0 when unknown).
 export function filterAndSort(list, ctx) {
   const store = ctx.store;
   let out = list.slice();
@@ -102,9 +108,12 @@ export function filterAndSort(list, ctx) {
     Updates: (g) => Boolean(g.update),
   }[ctx.collection];
   if (keep) out = out.filter(keep);
-  else if (!store && ctx.collection !== 'All games' && ctx.matches) out = out.filter((g) => ctx.matches(ctx.collection, g));
+  else if (!store && ctx.collection !== ALL_GAMES && ctx.matches) out = out.filter((g) => ctx.matches(g, ctx.collection));
   return sortList(out, ctx);
 }
+
+// A game without a known typical length sorts after every game with one.
+export const sessionKey = (minutes) => (Number.isFinite(minutes) && minutes > 0 ? minutes : Number.POSITIVE_INFINITY);
 
 function keyed(list, key, order, tie) {
   const keys = new Map(list.map((g) => [g, key(g)]));
@@ -140,10 +149,7 @@ function sortList(list, ctx) {
     if (sort === 'My rating') return keyed(list, (g) => (ctx.rating ? ctx.rating(g) : 0) || 0, (a, b) => b - a, tie);
     if (sort === 'Newest added') return keyed(list, (g) => (ctx.added || {})[g.id] || 0, (a, b) => b - a, tie);
     if (sort === 'Least played') return keyed(list, (g) => seconds[g.id] || 0, (a, b) => a - b, tie);
-    if (sort === 'Short sessions') {
-      const none = Number.POSITIVE_INFINITY;
-      return keyed(list, (g) => (ctx.sessionLength ? ctx.sessionLength(g) : null) ?? none, (a, b) => (a === b ? 0 : a < b ? -1 : 1), tie);
-    }
+    if (sort === 'Short sessions') return keyed(list, (g) => sessionKey(ctx.typical ? ctx.typical(g) : 0), (a, b) => (a === b ? 0 : a < b ? -1 : 1), tie);
   }
   if (sort === 'A – Z') return list.sort(byTitle);
   if (sort === 'Z – A') return list.sort((a, b) => byTitle(b, a));

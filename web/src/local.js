@@ -5,6 +5,7 @@ import { T } from './texts.js';
 import { failureText } from './kit.js';
 import { formatPlayed, gameLabel, isReady, tickStep, countedSeconds } from './games.js';
 import { recentFirst as recentOrder } from './listing.js';
+import { isQueued } from './downloads-runner.js';
 
 // One tick's counting for the games that were running when it began. `fresh(id)` is the game
 // as the refreshed lists have it (nothing when it is gone). Pure: changes only `seconds`.
@@ -20,46 +21,72 @@ export function countTick({ running, fresh, step, now, recent, seconds }) {
   return out;
 }
 
-export function createLocal(s) {
-  const { state, node, wrap, btn, popup, panel, hide, notice, confirmAction, save, read, doc, $ } = s;
-  let lastTick = Date.now();
+// render, go, storeTask, actionCall and clearFilters are late-bound (their modules come
+// after); importer, health and player are plug points.
+export function createLocal({
+  $,
+  doc,
+  node,
+  wrap,
+  btn,
+  popup,
+  panel,
+  hide,
+  notice,
+  confirmAction,
+  invoke,
+  read,
+  save,
+  state,
+  clock,
+  art,
+  artStore,
+  importer,
+  health,
+  player,
+  render,
+  go,
+  storeTask,
+  actionCall,
+  clearFilters,
+}) {
+  let lastTick = clock.now();
   let ticking = false;
 
   const all = () => [...state.localGames, ...state.session.games];
   const owned = (g) => (g ? all().find((x) => x.id === g.id) : undefined);
-  const queued = (g) => state.queue.some((q) => q.id === g.id);
+  const queued = (g) => isQueued(g, state.queue, state.activeDownload);
   const ctx = () => ({
     issues: state.shortcutIssues,
     activeId: state.activeDownload ? state.activeDownload.id : null,
     queued,
   });
   const label = (g) => gameLabel(g, ctx());
-  const ready = (g) => isReady(g, ctx()) && !(state.activeDownload && state.activeDownload.id === g.id);
+  const ready = (g) => isReady(g, ctx());
   const elapsed = (id) => formatPlayed(state.seconds[id] || 0);
   const recentFirst = (a, b) => recentOrder(state.recent, state.added)(a, b);
-  const importing = () => Boolean(s.importer.importing && s.importer.importing());
 
-  const shortcutCall = (operation, key = '', title = '') => s.invoke('shortcut', { operation, key, title });
+  const shortcutCall = (operation, key = '', title = '') => invoke('shortcut', { operation, key, title });
 
   async function localTask(operation, game, title = '') {
-    if (state.localBusy || importing()) throw new Error(LT.localBusy);
+    if (state.localBusy || importer.busy()) throw new Error(LT.localBusy);
     state.localBusy = true;
     try {
       const answer = await shortcutCall(operation, game ? String(game.id) : '', title);
       if (answer && Array.isArray(answer.games)) state.localGames = answer.games;
       if (game && ['remove', 'save', 'relink'].includes(operation)) {
         state.shortcutIssues.delete(game.id);
-        if (s.importer.invalidate) s.importer.invalidate();
+        importer.invalidate();
       }
       return answer;
     } finally {
       state.localBusy = false;
-      s.render();
+      render();
     }
   }
 
   async function choose() {
-    if (state.localBusy || importing()) return undefined;
+    if (state.localBusy || importer.busy()) return undefined;
     hide();
     state.localBusy = true;
     try {
@@ -91,15 +118,15 @@ export function createLocal(s) {
         }
         hide();
         await localTask(fresh ? 'save' : 'rename', game, title);
-        s.art.forget(game);
+        art.forget(game);
         if (fresh) {
           if (!state.added[game.id]) {
-            state.added[game.id] = Date.now();
+            state.added[game.id] = clock.now();
             save('added', state.added);
           }
           state.selection = game.id;
           save('selection', game.id);
-          s.go('library');
+          go('library');
         }
         notice(LT.shortcutSaved);
       },
@@ -125,7 +152,7 @@ export function createLocal(s) {
       async () => {
         await localTask('remove', game);
         const id = game.id;
-        if (s.player && s.player.forget) s.player.forget(id);
+        player.log.forget(id);
         const references = read('references', {});
         if (references && typeof references === 'object') delete references[id];
         for (const map of [state.notes, state.added, state.recent, state.seconds]) delete map[id];
@@ -138,46 +165,36 @@ export function createLocal(s) {
         save('pins', [...state.pins]);
         delete state.onlineArt[id];
         save('onlineArt', state.onlineArt);
-        s.art.forget(game);
+        art.forget(game);
         state.selection = null;
         save('selection', null);
-        s.resetLibraryFilters();
-        const results = await Promise.allSettled([s.artStore.remove(s.art.slot(game, 'banner')), s.artStore.remove(s.art.slot(game, 'icon'))]);
-        s.render();
+        clearFilters();
+        const results = await Promise.allSettled([artStore.remove(art.slot(game, 'banner')), artStore.remove(art.slot(game, 'icon'))]);
+        render();
         notice(results.some((r) => r.status === 'rejected') ? LT.removedArtLeft : LT.removed);
       },
       true,
     );
   }
 
-  function launchFailed(game, err) {
-    if (s.health && s.health.failed) {
-      s.health.failed(game, err);
-      return;
-    }
-    popup(LT.couldNotLaunch(game.title));
-    const row = game.local ? wrap('pair') : wrap('pair', btn(LT.viewGame, () => s.listing(game), 'main', 'arrow'));
-    panel.append(node('p', '', String(err)), row);
-  }
-
   function play(game) {
-    if (state.shortcutIssues.has(game.id) && s.health && s.health.repair) return s.health.repair(game);
-    if (game.provider && game.missing) return s.importer.open();
+    if (state.shortcutIssues.has(game.id)) return health.repair(game);
+    if (game.provider && game.missing) return importer.open();
     const text = game.provider ? LT.launchImported(game.provider) : game.local ? game.path || '' : LT.launchStore;
     confirmAction(LT.launchTitle(game.title), text, LT.launch, async () => {
       notice(LT.checking);
       try {
         if (game.local) await localTask('play', game);
-        else await s.storeTask('play', game.id);
+        else await storeTask('play', game.id);
       } catch (err) {
-        launchFailed(game, failureText(err));
+        health.failed(game, failureText(err));
         return;
       }
-      const now = Date.now();
+      const now = clock.now();
       state.recent[game.id] = now;
-      if (!game.provider && s.player && s.player.start) s.player.start(game.id, now);
+      if (!game.provider) player.log.start(game.id, now);
       save('recentTimes', state.recent);
-      s.render();
+      render();
       notice(game.provider ? LT.requestSent(game.provider) : LT.started(game.title));
     });
   }
@@ -185,7 +202,7 @@ export function createLocal(s) {
   async function playTick() {
     if (ticking) return;
     const running = all().filter((g) => g.running);
-    const now = Date.now();
+    const now = clock.now();
     const step = tickStep(now, lastTick);
     lastTick = now;
     if (!running.length) return;
@@ -197,15 +214,15 @@ export function createLocal(s) {
       const wantSnap = !state.storeBusy && running.some((g) => !g.local);
       const [list, snap] = await Promise.all([
         wantList ? shortcutCall('list').catch(() => null) : null,
-        wantSnap ? s.actionCall('snapshot').catch(() => null) : null,
+        wantSnap ? actionCall('snapshot').catch(() => null) : null,
       ]);
       if (list && Array.isArray(list.games) && state.localGames === locals && !state.localBusy) state.localGames = list.games;
       if (snap && typeof snap === 'object' && Array.isArray(snap.games) && state.session === session && !state.storeBusy) state.session = snap;
       const fresh = (id) => all().find((g) => g.id === id);
-      const counted = countTick({ running, fresh, step, now: Date.now(), recent: state.recent, seconds: state.seconds });
-      for (const c of counted) if (s.player && s.player.tick) s.player.tick(c.id, c.counted, c.still);
+      const counted = countTick({ running, fresh, step, now: clock.now(), recent: state.recent, seconds: state.seconds });
+      for (const c of counted) player.log.tick(c.id, c.counted, c.still);
       const focus = doc.activeElement;
-      if (state.view === 'activity' && !(focus && focus.tagName === 'SELECT')) s.drawView('activity', false);
+      if (state.view === 'activity' && !(focus && focus.tagName === 'SELECT')) player.activity();
       save('seconds', state.seconds);
       const live = $('livePlayTime');
       if (state.view === 'library' && live && running.some((g) => g.id === state.selection)) {
@@ -214,7 +231,7 @@ export function createLocal(s) {
         strong.textContent = text;
         live.title = `${LT.playTime}${text}`;
       }
-      if (counted.some((c) => !c.still)) s.render();
+      if (counted.some((c) => !c.still)) render();
     } finally {
       ticking = false;
     }

@@ -1,229 +1,334 @@
-// The page's one script: builds the kit and the shared state, then every module once from one
-// object of named services, wires the fixed regions and runs the start-up sequence.
+// The page's one script: builds the kit and the shared state, then every module once, each
+// handed the named services it asks for, wires the fixed regions and runs the start-up sequence.
+// A service of a module built later is handed over late-bound (a function that looks it up when
+// called), so the order below is the only wiring there is.
 import { createDom } from './dom.js';
-import { createKit } from './kit.js';
+import { createClock } from './clock.js';
+import { createKit, failureText } from './kit.js';
 import { createStorage, loadPrefs } from './storage.js';
 import { createState, createBridge } from './state.js';
-import { dayPeriods } from './periods.js';
+import { dayPeriods, wallpaper } from './periods.js';
+import { createPlugs } from './plugs.js';
 import { createFx } from './fx.js';
 import { createScenery } from './scenery.js';
 import { createAccount } from './account.js';
 import { createDownloadState } from './downloads-state.js';
 import { createNavigation } from './navigation.js';
 import { isReturning, firstLook } from './startup.js';
-import { wallpaper } from './periods.js';
 import { createArt } from './art.js';
 import { createArtStore, browserReaders } from './art-store.js';
 import { createLocal } from './local.js';
+import { createListings } from './listings.js';
 import { createStore } from './store.js';
-// downloads, library and game page
+import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
 
 const doc = document;
-const timers = {
-  setTimeout: (fn, ms) => window.setTimeout(fn, ms),
-  clearTimeout: (id) => window.clearTimeout(id),
-  setInterval: (fn, ms) => window.setInterval(fn, ms),
-};
-
-const s = { doc, timers, dayPeriods, backups: null };
+const win = window;
+const clock = createClock(win);
 const dom = createDom(doc);
-Object.assign(s, dom);
 dom.replaceIcons();
+const { $, node, wrap, icon } = dom;
 
-const noop = () => {};
-// Hooks that the kit calls into modules built after it.
-const hooks = {
-  skipTourStep: () => s.tour.skipStep(),
-  leaveScenery: () => {
-    if (s.scenery && s.scenery.scenery) s.scenery.setScenery(false);
-  },
-};
-Object.assign(s, createKit({ doc, dom, timers, hooks }));
-Object.assign(
-  s,
-  createStorage({
-    storage: () => window.localStorage,
-    notice: (text) => s.notice(text),
-    backups: () => s.backups,
-  }),
-);
-Object.assign(s, createBridge(window));
-const returning = isReturning(s.read, s.has);
-s.prefs = loadPrefs(s.read);
-s.state = createState(s.read);
-s.setPref = (field, value) => {
-  s.prefs[field] = value;
-  s.save('prefs', s.prefs);
-  s.appearance();
-};
+// Modules built further down are reached through late-bound services like these two.
+const render = () => navigation.render();
+const go = (view) => navigation.go(view);
 
-// Views and services of later modules plug in here; until they do, their openers do nothing and
-// their regions stay empty.
-Object.assign(s, {
-  tour: { skipStep: noop, open: noop },
-  importer: { close: noop, open: noop, active: () => false, startupScan: noop },
-  couch: { close: noop, shown: () => false, redraw: noop, toggle: noop, step: noop },
-  compare: { close: noop, active: () => false },
-  openSearch: noop,
-  openSettings: noop,
-  openSupport: noop,
-  openCommunity: noop,
-  focusSupportSearch: noop,
-  findGame: noop,
-  breakReminder: noop,
-  homeLayout: noop,
-  pick: noop,
-  loadCatalogue: noop,
-  startQueue: noop,
-  closeProduct: () => {
-    s.state.storeProduct = null;
-    s.render();
-  },
-  resetViewState: noop,
-  resetLibraryFilters: noop,
-  drawView: noop,
-  checkUpdate: noop,
+const storage = createStorage({
+  storage: () => win.localStorage,
+  notice: (text) => kit.notice(text),
+  backups: () => plugs.backups,
 });
+const { read, save, has } = storage;
+const state = createState(read);
+const prefs = loadPrefs(read);
+const returning = isReturning(read, has);
+const { invoke, appWindow } = createBridge(win);
 
-s.fx = createFx(s);
-s.scenery = createScenery(s);
-s.appearance = s.scenery.appearance;
-Object.assign(s, createAccount(s));
-s.downloads = createDownloadState(s);
-Object.assign(s, createNavigation(s));
-
-// ---- artwork, local games and launching, store view ----
-s.artStore = createArtStore({ indexedDB: window.indexedDB, ...browserReaders(window) });
-s.art = createArt({
+const kit = createKit({
   doc,
-  win: window,
-  artStore: s.artStore,
-  invoke: s.invoke,
-  onlineArt: s.state.onlineArt,
+  $,
+  node,
+  wrap,
+  icon,
+  clock,
+  tour: () => plugs.tour,
+  leaveScenery: () => {
+    if (scenery && scenery.scenery) scenery.setScenery(false);
+  },
+});
+const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, emptyBlock, modal, panel } = kit;
+// The page kit: the element builders and the dialog, handed to every module that draws; each
+// takes from it what its signature names.
+const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
+
+const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
+const { player, dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+const fx = createFx({ doc, win, prefs });
+const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
+const { setPref } = scenery;
+
+const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
+
+const account = createAccount({
+  ...ui,
+  invoke,
+  state,
+  clearDownloads: () => downloadState.clear(),
+  runQueue: () => runner.runQueue(),
+  clearFilters: () => library.clearFilters(),
+  render,
+  go,
+  moveNavLine: () => navigation.moveNavLine(),
+  support,
+  community,
+});
+const { drawStatus, storeTask, actionCall, accountDialog, connectionDialog, openStorePanel } = account;
+
+const navigation = createNavigation({
+  ...ui,
+  win,
+  state,
+  prefs,
+  appWindow,
+  save,
+  fx,
+  scenery,
+  drawStatus,
+  accountDialog,
+  connectionDialog,
+  flushDownloads: () => downloadState.flush(),
+  importer,
+  couch,
+  compare,
+  backups,
+  palette,
+  settings,
+  support,
+  community,
+  player,
+  dashboard,
+  pick: () => local.pick(),
+  closeProduct: () => store.closeProduct(),
+  loadCatalogue: () => store.loadCatalogue(),
+});
+const { register } = navigation;
+// Home and Activity are drawn by modules still to come.
+register('home', { draw: () => dashboard.home(), reset: () => {} });
+register('activity', { draw: () => player.activity(), reset: () => {} });
+
+const artStore = createArtStore({ indexedDB: win.indexedDB, ...browserReaders(win) });
+const art = createArt({
+  doc,
+  win,
+  artStore,
+  invoke,
+  onlineArt: state.onlineArt,
   wallpaper,
   scene: () => doc.body.dataset.scene || 'summit',
 });
-s.artwork = s.art.artwork;
-s.profile = s.art.profile;
-Object.assign(s, createLocal(s));
-s.store = createStore(s);
-Object.assign(s, s.store);
-s.loadCatalogue = () => {
-  if (s.state.catalogPage === 0 && !s.state.catalogLoading) s.store.loadCatalog(1);
-};
-if (!s.drawDownloads) s.drawDownloads = noop;
-if (!s.details) s.details = noop;
-{
-  // The shelf draws the store listing and the frame of Downloads; other views keep their own.
-  const drawBefore = s.drawView;
-  s.drawView = (view, product) => {
-    if ((view === 'store' && !product) || view === 'downloads') s.shelf();
-    else drawBefore(view, product);
-  };
-  const resetBefore = s.resetViewState;
-  s.resetViewState = () => {
-    Object.assign(s.state, { collection: 'All games', searchQuery: '', group: '', priceFilter: 'Any price' });
-    resetBefore();
-  };
-  if (s.resetLibraryFilters === noop) {
-    s.resetLibraryFilters = () => Object.assign(s.state, { collection: 'All games', searchQuery: '', group: '' });
-  }
-}
-timers.setInterval(() => s.playTick(), 3000);
-// ---- end of artwork, local games and store view ----
 
-// ---- downloads, library view and game page ----
-{
-  const manager = createDownloads(s);
-  s.downloadManager = manager;
-  Object.assign(s, {
-    install: manager.install,
-    enqueue: manager.enqueue,
-    queued: manager.queued,
-    runQueue: manager.runQueue,
-    startQueue: manager.runQueue,
-    deliveryOpen: manager.deliveryOpen,
-    deliverySettings: manager.deliverySettings,
-    delivery: manager.delivery,
-    drawDownloads: manager.drawDownloads,
-    drawDownloadMeter: manager.drawDownloadMeter,
-  });
-  s.library = createLibrary(s);
-  s.gamePage = createGamePage(s);
-  Object.assign(s, {
-    details: s.library.details,
-    selectGame: s.library.selectGame,
-    closePage: s.library.closePage,
-    clearFilters: s.library.clearFilters,
-    librarySort: () => s.state.librarySort,
-  });
-  s.resetLibraryFilters = s.library.clearFilters;
-  const drawBefore = s.drawView;
-  s.drawView = (view, product) => {
-    if (view === 'library') s.library.drawRail();
-    else if (view === 'store' && product) s.gamePage.drawGamePage(s.state.storeProduct, false);
-    else if (view === 'downloads' && !s.shelf) manager.drawShelf();
-    else drawBefore(view, product);
-  };
-  const resetBefore = s.resetViewState;
-  s.resetViewState = () => {
-    resetBefore();
-    s.state.detailTab = 'Overview';
-    s.$('gamePage').scrollTop = 0;
-  };
-  manager.startTimers();
-}
-// ---- end of downloads, library view and game page ----
+const local = createLocal({
+  ...ui,
+  invoke,
+  read,
+  save,
+  state,
+  clock,
+  art,
+  artStore,
+  importer,
+  health,
+  player,
+  render,
+  go,
+  storeTask,
+  actionCall,
+  clearFilters: () => library.clearFilters(),
+});
+const { all, owned, label, ready, elapsed } = local;
 
-s.scenery.wire();
-s.wire();
-window.quarnellCloseRequested = s.guarded(() => s.closeGuard());
+const { filterAndSort } = createListings({ state, owned, player });
 
+const store = createStore({
+  ...ui,
+  invoke,
+  save,
+  prefs,
+  setPref,
+  state,
+  fx,
+  art,
+  drawStatus,
+  filterAndSort,
+  compare,
+  register,
+  owned,
+  label,
+  elapsed,
+  details: (g) => library.details(g),
+  render,
+  go,
+});
+
+const runner = createQueueRunner({
+  state,
+  invoke,
+  notice,
+  read,
+  save,
+  clock,
+  modal,
+  fx,
+  persist: () => downloadState.persistDownloads(),
+  all,
+  storeTask,
+  render,
+  go,
+  drawMeter: () => downloads.drawDownloadMeter(),
+});
+const { delivery, saveDelivery, deliveryOpen, findGame, queued, enqueue, runQueue, togglePause, cancel } = runner;
+
+const downloads = createDownloads({
+  ...ui,
+  state,
+  delivery,
+  saveDelivery,
+  deliveryOpen,
+  findGame,
+  queued,
+  enqueue,
+  runQueue,
+  togglePause,
+  cancel,
+  persist: () => downloadState.persistDownloads(),
+  art,
+  importer,
+  storeTask,
+  drawStatus,
+  register,
+  render,
+  go,
+  details: (g) => library.details(g),
+});
+const { install, deliverySettings } = downloads;
+
+const library = createLibrary({
+  ...ui,
+  read,
+  save,
+  state,
+  prefs,
+  fx,
+  filterAndSort,
+  all,
+  owned,
+  label,
+  ready,
+  queued,
+  profile: art.profile,
+  pick: local.pick,
+  storeTask,
+  accountDialog,
+  listing: store.listing,
+  closeProduct: store.closeProduct,
+  gameCard: store.gameCard,
+  viewSwitcher: store.viewSwitcher,
+  sceneArt: store.sceneArt,
+  importer,
+  health,
+  player,
+  register,
+  render,
+  go,
+  drawGamePage: (g, inLibrary) => gamePage.drawGamePage(g, inLibrary),
+});
+
+const gamePage = createGamePage({
+  ...ui,
+  invoke,
+  save,
+  state,
+  art,
+  artStore,
+  owned,
+  label,
+  queued,
+  play: local.play,
+  shortcutDialog: local.shortcutDialog,
+  removeShortcut: local.removeShortcut,
+  install,
+  enqueue,
+  delivery,
+  deliverySettings,
+  storeTask,
+  openStorePanel,
+  details: library.details,
+  closePage: library.closePage,
+  listed: library.listed,
+  clearFilters: library.clearFilters,
+  listing: store.listing,
+  gameCard: store.gameCard,
+  star: store.star,
+  importer,
+  health,
+  player,
+  dashboard,
+  compare,
+  community,
+  support,
+  register,
+  render,
+  go,
+});
+
+scenery.wire();
+navigation.wire();
+win.quarnellCloseRequested = guarded(() => navigation.closeGuard());
+
+// The first list of local games runs as a local task like every other, so an answer that
+// comes back late never replaces a list changed meanwhile.
 async function listLocalGames() {
-  const st = s.state;
   try {
-    if (st.localBusy) return;
-    const answer = await s.invoke('shortcut', { operation: 'list', key: '', title: '' });
+    const answer = await local.localTask('list');
     const games = answer && Array.isArray(answer.games) ? answer.games : [];
-    if (!st.localBusy && games.length) {
-      st.localGames = games;
-      s.render();
-    }
     const next = firstLook({
       returning,
       games: games.length,
-      view: st.view,
-      dialogOpen: s.modal.open,
-      importerActive: s.importer.active(),
+      view: state.view,
+      dialogOpen: modal.open,
+      importerActive: importer.active(),
     });
-    if (next === 'tour') s.tour.open();
-    else s.importer.startupScan();
+    if (next === 'tour') tour.open();
+    else importer.start();
   } catch (err) {
-    s.notice(String(err));
+    notice(failureText(err));
   }
 }
 
 function start() {
-  s.appearance();
-  s.go('library');
-  if (s.backups) s.backups.start();
-  s.downloads.restoreDownloads();
+  scenery.appearance();
+  go('library');
+  backups.start();
+  downloadState.restoreDownloads();
   doc.addEventListener('visibilitychange', () => {
     if (doc.visibilityState !== 'hidden') return;
-    if (s.backups) s.backups.flush();
-    s.downloads.flush();
+    backups.flush();
+    downloadState.flush();
   });
-  timers.setInterval(() => s.scenery.tickClock(), 1000);
-  window.addEventListener('focus', () => s.scenery.tickClock());
+  clock.setInterval(() => scenery.tickClock(), 1000);
+  win.addEventListener('focus', () => scenery.tickClock());
   doc.addEventListener('visibilitychange', () => {
-    if (doc.visibilityState === 'visible') s.scenery.tickClock();
+    if (doc.visibilityState === 'visible') scenery.tickClock();
   });
-  s.checkStatus();
-  s.checkUpdate();
-  s.fx.monitor();
+  account.checkStatus();
+  update.checkForUpdate(false);
+  fx.monitor();
+  clock.setInterval(() => local.playTick(), 3000);
+  runner.startTimers();
   listLocalGames();
 }
 

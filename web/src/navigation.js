@@ -1,12 +1,72 @@
 // Ties the page together: the five views and the switch between them, the back action, the
-// global keys, the title bar's window buttons with the close guard, and the drag regions.
+// global keys, the title bar's window buttons with the close guard, and the drag regions. Each
+// view registers how it draws and how its state resets; navigation knows no view's insides.
 import { T } from './texts.js';
 import { keyCommand } from './keys.js';
+import { failureText } from './kit.js';
 
-export function createNavigation(s) {
-  const { $, doc, state, prefs, modal, hide, notice, confirmAction, guarded, appWindow } = s;
+// Which registered view draws the workspace or the shelf for the current view.
+export const drawnView = (view, product) => (view === 'store' && product ? 'product' : view);
+
+// A press starts a window drag on a drag region's own surface, and inside a drag region other
+// than the header (the brand, the stretch); the header's other children are regions of their
+// own. Buttons and fields never drag.
+export function dragTarget(target, header) {
+  if (!target || !target.closest) return false;
+  if (target.closest('button, a, input, select')) return false;
+  const region = target.closest('[data-drag]');
+  if (!region) return false;
+  return region !== header || target === header;
+}
+
+// importer, couch, compare, backups, palette, settings, support, player and dashboard are the
+// plug points of the tools around the views; pick, closeProduct and loadCatalogue are late-bound.
+export function createNavigation({
+  $,
+  doc,
+  win,
+  state,
+  prefs,
+  modal,
+  hide,
+  notice,
+  confirmAction,
+  guarded,
+  appWindow,
+  save,
+  fx,
+  scenery,
+  drawStatus,
+  accountDialog,
+  connectionDialog,
+  flushDownloads,
+  importer,
+  couch,
+  compare,
+  backups,
+  palette,
+  settings,
+  support,
+  community,
+  player,
+  dashboard,
+  pick,
+  closeProduct,
+  loadCatalogue,
+}) {
   const body = doc.body;
   const navButtons = () => [...doc.querySelectorAll('header nav button[data-page]')];
+  const registry = new Map();
+
+  // A view registers { draw, reset }; a later registration under the same name replaces it.
+  function register(name, view) {
+    registry.set(name, view);
+  }
+
+  const drawView = (name) => {
+    const view = registry.get(name);
+    if (view) view.draw();
+  };
 
   function moveNavLine() {
     const line = $('line');
@@ -17,15 +77,14 @@ export function createNavigation(s) {
   }
 
   function go(view) {
-    s.importer.close();
-    s.couch.close();
-    s.compare.close();
-    if (s.scenery.scenery) s.scenery.setScenery(false);
+    importer.close();
+    couch.close();
+    compare.close();
+    if (scenery.scenery) scenery.setScenery(false);
     hide();
     if (view !== state.view) state.previousView = state.view;
     state.view = view;
-    state.storeProduct = null;
-    s.resetViewState();
+    for (const v of registry.values()) v.reset();
     body.classList.toggle('home', view === 'home');
     for (const b of navButtons()) {
       const on = b.dataset.page === view;
@@ -36,9 +95,9 @@ export function createNavigation(s) {
     $('home').hidden = view !== 'home';
     $('shelf').scrollTop = 0;
     $('activity').scrollTop = 0;
-    s.fx.update();
+    fx.update();
     render();
-    if (view === 'store') s.loadCatalogue();
+    if (view === 'store') loadCatalogue();
     if (view !== 'home' && !prefs.reduce && !body.classList.contains('still')) {
       const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
       shown.animate([{ opacity: 0, transform: 'translateY(12px)' }, { opacity: 1, transform: 'none' }], {
@@ -61,33 +120,33 @@ export function createNavigation(s) {
     if (workspace.hidden) $('gamePage').replaceChildren();
     if (view !== 'library') $('rail').replaceChildren();
     if (view !== 'store') $('storeHero').replaceChildren();
-    s.drawStatus();
-    s.drawView(view, product);
-    s.couch.redraw();
-    s.fx.update();
+    drawStatus();
+    drawView(drawnView(view, product));
+    couch.draw();
+    fx.update();
   }
 
   function back() {
     if (modal.open) return hide();
-    if (s.couch.shown()) return s.couch.close();
-    if (s.importer.active()) return s.importer.close();
-    if (state.storeProduct === null && s.compare.active()) {
-      s.compare.close();
+    if (couch.shown()) return couch.close();
+    if (importer.active()) return importer.close();
+    if (state.storeProduct === null && compare.active()) {
+      compare.close();
       return render();
     }
-    if (s.scenery.scenery) return s.scenery.setScenery(false);
+    if (scenery.scenery) return scenery.setScenery(false);
     if (closeOpenGame()) return;
     if (state.view !== 'home') go('home');
   }
 
   function closeOpenGame() {
     if (state.storeProduct !== null && state.view === 'store') {
-      s.closeProduct();
+      closeProduct();
       return true;
     }
     if (state.view === 'library' && state.selection !== null) {
       state.selection = null;
-      s.save('selection', null);
+      save('selection', null);
       render();
       return true;
     }
@@ -96,14 +155,14 @@ export function createNavigation(s) {
 
   function stepView(step) {
     if (modal.open) return;
-    if (s.couch.shown()) return s.couch.step(step);
+    if (couch.shown()) return couch.step(step);
     const n = state.views.length;
     const i = state.views.indexOf(state.view);
     go(state.views[(((i + step) % n) + n) % n]);
   }
 
   async function closeWindow() {
-    await Promise.all([s.backups ? s.backups.flush() : null, s.downloads.flush()]);
+    await Promise.all([backups.flush(), flushDownloads()]);
     await appWindow.close();
   }
 
@@ -120,18 +179,18 @@ export function createNavigation(s) {
   }
 
   const runners = {
-    search: () => s.openSearch(),
-    settings: () => s.openSettings('controls'),
-    importer: () => s.importer.open(),
-    pick: guarded(() => s.pick()),
-    findGame: () => s.findGame(),
-    breakReminder: () => s.breakReminder(),
+    search: () => palette.open(),
+    settings: () => settings.settingsDialog(false),
+    importer: () => importer.open(),
+    pick: guarded(() => pick()),
+    findGame: () => player.finder(),
+    breakReminder: () => player.timer(),
     go: (i) => go(state.views[i]),
-    supportSearch: () => s.focusSupportSearch(),
+    supportSearch: () => support.focusSearch(),
     back,
     altBack: () => {
       if (modal.open) return hide();
-      if (s.importer.active()) return s.importer.close();
+      if (importer.active()) return importer.close();
       if (closeOpenGame()) return;
       go(state.previousView);
     },
@@ -150,35 +209,36 @@ export function createNavigation(s) {
   }
 
   function onDrag(e) {
-    if (e.button !== 0) return;
-    const region = e.target.closest('[data-drag]');
-    if (!region || e.target.closest('button, a, input, select')) return;
+    if (e.button !== 0 || !dragTarget(e.target, e.currentTarget)) return;
     e.preventDefault();
-    Promise.resolve(appWindow.startDragging()).catch((err) => notice(String(err)));
+    Promise.resolve(appWindow.startDragging()).catch((err) => notice(failureText(err)));
   }
 
   function wire() {
     for (const b of navButtons()) b.addEventListener('click', () => go(b.dataset.page));
     const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
-    on('search', () => s.openSearch());
-    on('keys', () => s.openSearch());
-    on('shortcut', () => s.pick());
-    on('settings', () => s.openSettings('controls'));
-    on('theme', () => s.openSettings('appearance'));
-    on('account', s.accountDialog);
-    on('network', s.connectionDialog);
+    on('search', () => palette.open());
+    on('keys', () => palette.open());
+    on('shortcut', () => pick());
+    on('settings', () => settings.settingsDialog(false));
+    on('theme', () => settings.settingsDialog(true));
+    on('account', accountDialog);
+    on('network', connectionDialog);
     on('transfer', () => go('downloads'));
-    on('couchMode', () => s.couch.toggle());
-    on('people', () => s.openCommunity());
-    on('support', () => s.openSupport());
-    on('layout', () => s.homeLayout());
+    on('couchMode', () => {
+      if (scenery.scenery) scenery.setScenery(false);
+      couch.open(state.selection);
+    });
+    on('people', () => community.openCommunity(0));
+    on('support', () => support.openSupport());
+    on('layout', () => dashboard.customize());
     on('min', () => appWindow.minimize());
     on('max', () => appWindow.toggleMaximize());
     on('close', closeGuard);
     doc.querySelector('header').addEventListener('mousedown', onDrag);
-    window.addEventListener('resize', moveNavLine);
-    window.addEventListener('keydown', onKey);
+    win.addEventListener('resize', moveNavLine);
+    win.addEventListener('keydown', onKey);
   }
 
-  return { go, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+  return { register, go, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
 }

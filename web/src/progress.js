@@ -159,3 +159,6 @@ export function installDrive(entry, game, delivery) {
 }
 
 export const locationText = (drive) => (drive ? `${drive}:\\QuarnellLibrary` : 'App data library');
+
+// Where the active download really installs: the same drive its install call names.
+export const installTarget = (download, delivery) => locationText(installDrive(download, download, delivery));

@@ -18,9 +18,9 @@ import {
   densityOf,
   fontScaleOf,
 } from './periods.js';
+import { localTime } from './clock.js';
 
-export function createScenery(s) {
-  const { $, node, icon, doc, prefs, state, timers, notice } = s;
+export function createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods }) {
   const body = doc.body;
   let livePeriod = null;
   let previewPeriod = null;
@@ -43,7 +43,7 @@ export function createScenery(s) {
   }
 
   function tickClock(force = false) {
-    const now = new Date();
+    const now = localTime(clock);
     const period = periodOfHour(now.getHours());
     if (force || period !== livePeriod) {
       livePeriod = period;
@@ -77,7 +77,7 @@ export function createScenery(s) {
       for (const img of doc.querySelectorAll('img[data-wallpaper]')) img.src = wallpaper(choice.scene);
     }
     body.classList.toggle('compact', Boolean(prefs.compact) || density === 'compact');
-    s.fx.update();
+    fx.update();
     showScene(choice.scene);
 
     const h12 = Boolean(prefs.h12);
@@ -91,7 +91,7 @@ export function createScenery(s) {
       if (line) {
         line.textContent = schedule;
         for (const entry of doc.querySelectorAll('[data-period]')) {
-          const p = s.dayPeriods.find((d) => d.title === entry.dataset.period);
+          const p = dayPeriods.find((d) => d.title === entry.dataset.period);
           if (!p) continue;
           if (p === livePeriod) entry.setAttribute('aria-current', 'time');
           else entry.removeAttribute('aria-current');
@@ -137,7 +137,7 @@ export function createScenery(s) {
         }
         while (sky.children.length > 1) sky.firstElementChild.remove();
         sky.append(img);
-        timers.setTimeout(() => {
+        clock.setTimeout(() => {
           if (sky.lastElementChild === img) sky.replaceChildren(img);
         }, 1000);
       },
@@ -163,14 +163,21 @@ export function createScenery(s) {
 
   function stepScene(step) {
     if (prefs.autoTheme) {
-      previewPeriod = nextPeriod(previewPeriod || livePeriod || periodOfHour(new Date().getHours()), step);
+      previewPeriod = nextPeriod(previewPeriod || livePeriod || periodOfHour(localTime(clock).getHours()), step);
       applyAppearance();
       tickClock();
       return;
     }
     const n = sceneList.length;
     const at = Number.isInteger(prefs.scene) && prefs.scene >= 0 && prefs.scene < n ? prefs.scene : 0;
-    s.setPref('scene', (((at + step) % n) + n) % n);
+    setPref('scene', (((at + step) % n) + n) % n);
+  }
+
+  // A preference change is stored and shown at once.
+  function setPref(field, value) {
+    prefs[field] = value;
+    save('prefs', prefs);
+    tickClock(true);
   }
 
   function keepScene() {
@@ -178,13 +185,13 @@ export function createScenery(s) {
     prefs.scene = sceneList.indexOf(previewPeriod.scene);
     prefs.accent = Math.max(0, accentNames.indexOf(previewPeriod.accent));
     prefs.autoTheme = false;
-    s.save('prefs', prefs);
+    save('prefs', prefs);
     setScenery(false);
     notice(T.themeSaved);
   }
 
   function onKey(e) {
-    if (s.modal.open || !$('couch').hidden || state.view !== 'home') return;
+    if (modal.open || !$('couch').hidden || state.view !== 'home') return;
     let handled = true;
     if (e.key === 'F11') setScenery(!scenery);
     else if (scenery && e.key === 'ArrowLeft') stepScene(-1);
@@ -198,13 +205,13 @@ export function createScenery(s) {
   }
 
   function wire() {
-    const on = (id, fn) => $(id).addEventListener('click', s.guarded(fn));
+    const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
     on('prev', () => stepScene(-1));
     on('next', () => stepScene(1));
     on('panorama', () => setScenery(true));
     on('exitScene', () => setScenery(false));
     on('keepScene', keepScene);
-    window.addEventListener('keydown', onKey, true);
+    win.addEventListener('keydown', onKey, true);
   }
 
   return {
@@ -215,6 +222,7 @@ export function createScenery(s) {
     setScenery,
     stepScene,
     wire,
+    setPref,
     get scenery() {
       return scenery;
     },

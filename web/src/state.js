@@ -2,6 +2,7 @@
 // changed in place; the lists localGames, session, queue and history are replaced, so modules
 // read them through this object each time.
 import { T } from './texts.js';
+import { ALL_GAMES, LIBRARY_SORTS } from './listing.js';
 
 export const views = ['home', 'store', 'library', 'downloads', 'activity'];
 
@@ -33,10 +34,12 @@ export function createState(read) {
     storeProduct: null,
     progressText: '',
     // The listing filters of the store and the library; every view switch resets them.
-    collection: 'All games',
+    collection: ALL_GAMES,
     searchQuery: '',
     group: '',
     priceFilter: 'Any price',
+    librarySort: LIBRARY_SORTS.includes(read('sort', 'Recent')) ? read('sort', 'Recent') : 'Recent',
+    detailTab: 'Overview',
     // Stored per-game maps, read once; changed in place and saved by whoever changes them.
     pins: new Set(listOf(read('pins', []))),
     wishes: new Set(listOf(read('wishes', []))),

@@ -1,12 +1,10 @@
 // What the store view says, byte for byte.
 export const ST = {
   store: 'Store',
-  downloads: 'Downloads',
-  checkForUpdates: 'Check for updates',
   searchStore: 'Search store',
   refreshCatalog: 'Refresh catalog',
   compare: 'Compare',
-  tabs: ['All games', 'Wishlist', 'Owned', 'Recently viewed'],
+  allGames: 'All games',
   allGenres: 'All genres',
   priceFilter: 'Price filter',
   sortGames: 'Sort games',

@@ -2,25 +2,52 @@
 // cards shared with the library, the wishlist with its price watch, and opening a store page.
 import { ST } from './store-texts.js';
 import { T } from './texts.js';
+import { failureText } from './kit.js';
 import { wallpaper } from './periods.js';
-import {
-  mergeCatalog,
-  moreAfter,
-  hasPrice,
-  saleLabel,
-  genresOf,
-  storeSorts,
-  PRICE_FILTERS,
-  filterAndSort as listingRules,
-} from './listing.js';
+import { mergeCatalog, moreAfter, hasPrice, saleLabel, genresOf, storeSorts, shownSort, PRICE_FILTERS, ALL_GAMES } from './listing.js';
 
 const RECENT_KEEP = 60;
 
-// The sort shown and used: a stored sort the catalogue cannot offer reads as "Latest".
-export const shownSort = (sort, sorts) => (sorts.includes(sort) ? sort : 'Latest');
+// The store's tabs: the collection key and its text.
+const TABS = [
+  [ALL_GAMES, ST.allGames],
+  ['Wishlist', 'Wishlist'],
+  ['Owned', 'Owned'],
+  ['Recently viewed', 'Recently viewed'],
+];
 
-export function createStore(s) {
-  const { $, state, node, wrap, icon, btn, glyph, select, field, save, doc, prefs } = s;
+// owned, label, elapsed, details and render are late-bound (local games, the library and
+// navigation come after); compare is a plug point.
+export function createStore({
+  $,
+  doc,
+  node,
+  wrap,
+  icon,
+  btn,
+  glyph,
+  select,
+  field,
+  emptyBlock,
+  guarded,
+  invoke,
+  save,
+  prefs,
+  setPref,
+  state,
+  fx,
+  art,
+  drawStatus,
+  filterAndSort,
+  compare,
+  register,
+  owned,
+  label,
+  elapsed,
+  details,
+  render,
+  go,
+}) {
   Object.assign(state, {
     catalog: [],
     catalogPage: 0,
@@ -33,35 +60,6 @@ export function createStore(s) {
   });
 
   const listingOpen = () => state.view === 'store' && state.storeProduct === null;
-  const owned = (g) => s.owned(g);
-
-  function rulesContext(store) {
-    const player = s.player || {};
-    return {
-      store,
-      sort: store ? shownSort(state.storeSort, storeSorts(state.catalog).sorts) : s.librarySort ? s.librarySort() : 'Recent',
-      collection: state.collection,
-      searchQuery: state.searchQuery,
-      group: state.group,
-      priceFilter: state.priceFilter,
-      pins: state.pins,
-      wishes: state.wishes,
-      watchPrices: state.watchPrices,
-      recentlyViewed: state.recentlyViewed,
-      owned,
-      notes: state.notes,
-      recent: state.recent,
-      added: state.added,
-      seconds: state.seconds,
-      searchText: player.searchText,
-      matches: player.matches,
-      playNext: player.playNext ? player.playNext() : [],
-      rating: player.rating,
-      sessionLength: player.sessionLength,
-    };
-  }
-
-  const filterAndSort = (list, store) => listingRules(list, rulesContext(Boolean(store)));
 
   async function loadCatalog(page = 1) {
     if (state.catalogLoading) return;
@@ -69,24 +67,24 @@ export function createStore(s) {
     state.catalogError = '';
     if (listingOpen()) drawStoreResults();
     try {
-      const answer = await s.invoke('storefront', { page });
+      const answer = await invoke('storefront', { page });
       state.catalog = mergeCatalog(state.catalog, page, answer && answer.games);
       if (page === 1) state.heroIndex = 0;
       state.catalogPage = page;
       state.catalogMore = moreAfter(answer, page);
       state.storeStatus = T.storeOnline;
       state.storeError = '';
-      s.drawStatus();
+      drawStatus();
     } catch (err) {
-      const text = String(err);
+      const text = failureText(err);
       state.catalogError = text;
       state.failedPage = page;
       state.storeStatus = T.localMode;
       state.storeError = text;
-      s.drawStatus();
+      drawStatus();
     } finally {
       state.catalogLoading = false;
-      if (state.view === 'store') s.render();
+      if (state.view === 'store') render();
     }
   }
 
@@ -94,8 +92,8 @@ export function createStore(s) {
     const mode = prefs.mode === 'list' ? 'list' : 'grid';
     const make = (name) => {
       const b = glyph(name, `${name[0].toUpperCase()}${name.slice(1)}${ST.view}`, () => {
-        s.setPref('mode', name);
-        s.render();
+        setPref('mode', name);
+        render();
       }, mode === name ? 'chosen' : '');
       b.setAttribute('aria-pressed', String(mode === name));
       return b;
@@ -104,27 +102,20 @@ export function createStore(s) {
   }
 
   function shelf() {
-    const store = state.view === 'store';
-    $('shelf').querySelector('h1').textContent = store ? ST.store : ST.downloads;
+    $('shelf').querySelector('h1').textContent = ST.store;
     const actions = $('actions');
     const filters = $('filters');
     actions.replaceChildren();
     filters.replaceChildren();
-    filters.hidden = !store;
-    if (!store) {
-      $('storeHero').hidden = true;
-      if (state.session.connected) actions.append(btn(ST.checkForUpdates, () => s.storeTask('refresh'), '', 'refresh'));
-      s.drawDownloads();
-      return;
-    }
-    if (s.compare.active() && state.catalog.length >= 2 && s.compare.draw) {
+    filters.hidden = false;
+    if (compare.active() && state.catalog.length >= 2) {
       filters.hidden = true;
       $('storeHero').hidden = true;
       $('results').className = '';
-      s.compare.draw();
+      compare.draw(state.catalog);
       return;
     }
-    s.compare.close();
+    compare.close();
 
     actions.append(
       field(ST.searchStore, state.searchQuery, (value) => {
@@ -133,16 +124,16 @@ export function createStore(s) {
       }),
       glyph('refresh', ST.refreshCatalog, () => loadCatalog(1)),
     );
-    if (state.catalog.length >= 2 && s.compare.open) actions.append(btn(ST.compare, () => s.compare.open(), '', 'grid'));
+    if (state.catalog.length >= 2 && compare.open) actions.append(btn(ST.compare, () => compare.open(), '', 'grid'));
 
-    const tabs = ST.tabs.filter((t) => t !== 'Recently viewed' || state.recentlyViewed.length > 0);
+    const tabs = TABS.filter(([key]) => key !== 'Recently viewed' || state.recentlyViewed.length > 0);
     const tabRow = wrap('tabs');
-    for (const t of tabs) {
-      const b = btn(t, () => {
-        state.collection = t;
+    for (const [key, text] of tabs) {
+      const b = btn(text, () => {
+        state.collection = key;
         shelf();
-      }, `filter${state.collection === t ? ' selected' : ''}`);
-      b.setAttribute('aria-pressed', String(state.collection === t));
+      }, `filter${state.collection === key ? ' selected' : ''}`);
+      b.setAttribute('aria-pressed', String(state.collection === key));
       tabRow.append(b);
     }
     filters.append(tabRow, node('span', 'spacer'));
@@ -192,7 +183,7 @@ export function createStore(s) {
   }
 
   function filtersActive() {
-    return state.searchQuery.trim() !== '' || state.collection !== 'All games' || state.group !== '' || state.priceFilter !== 'Any price';
+    return state.searchQuery.trim() !== '' || state.collection !== ALL_GAMES || state.group !== '' || state.priceFilter !== 'Any price';
   }
 
   function drawStoreHero() {
@@ -212,7 +203,7 @@ export function createStore(s) {
       if (game.price && !owned(game)) row.append(node('strong', 'price', game.price));
       text.append(row);
     }
-    const banner = wrap('storeBanner', game ? s.art.paint(game, 'banner', true) : sceneArt());
+    const banner = wrap('storeBanner', game ? art.paint(game, 'banner', true) : sceneArt());
     hero.replaceChildren(banner, text);
     if (list.length > 1) {
       const step = (d) => () => {
@@ -221,14 +212,10 @@ export function createStore(s) {
       };
       hero.append(wrap('pager', glyph('left', ST.previousGame, step(-1)), glyph('right', ST.nextGame, step(1))));
     }
-    s.fx.update();
+    fx.update();
   }
 
-  function emptyState(iconName, title, text, ...buttons) {
-    const block = wrap('empty', wrap('halo', icon(iconName)), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons));
-    $('results').append(block);
-    return block;
-  }
+  const emptyState = (iconName, title, text, ...buttons) => $('results').append(emptyBlock(icon(iconName), title, text, ...buttons));
 
   function drawStoreResults() {
     const results = $('results');
@@ -248,15 +235,15 @@ export function createStore(s) {
           ST.storeUnavailable,
           `${state.catalogError}${ST.localStill}`,
           btn(ST.tryAgain, () => loadCatalog(), 'main', 'refresh'),
-          btn(ST.goToLibrary, () => s.go('library')),
+          btn(ST.goToLibrary, () => go('library')),
         );
       else if (state.catalogMore)
         emptyState('bag', ST.noGamesOnPage, ST.checkNextSet, btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'main'));
       else emptyState('bag', ST.noGamesYet, ST.checkBack);
     } else if (state.collection === 'Wishlist' && !state.searchQuery.trim() && !state.group && state.wishes.size === 0) {
-      emptyState('heart', ST.wishlistEmpty, ST.wishlistHelp, btn(ST.browseGames, () => s.go('store'), 'main'));
+      emptyState('heart', ST.wishlistEmpty, ST.wishlistHelp, btn(ST.browseGames, () => go('store'), 'main'));
     } else {
-      emptyState('search', ST.noMatches, ST.noMatchesHelp, btn(ST.clearFilters, () => s.go(state.view), 'main'));
+      emptyState('search', ST.noMatches, ST.noMatchesHelp, btn(ST.clearFilters, () => go(state.view), 'main'));
     }
     if (state.catalog.length && (state.catalogMore || state.catalogError)) {
       if (state.catalogError) results.append(node('p', 'loadError', state.catalogError));
@@ -279,11 +266,11 @@ export function createStore(s) {
     const open = node('button', 'game lit');
     open.type = 'button';
     open.title = g.title;
-    open.addEventListener('click', s.guarded(() => (store ? listing(game) : s.details(g))));
-    const line = mine ? s.label(g) : [g.genre, g.price].filter((x) => typeof x === 'string' && x).join(' · ');
-    open.append(s.art.artwork(g), wrap('caption', node('h3', 'truncate', g.title), node('small', '', line)));
+    open.addEventListener('click', guarded(() => (store ? listing(game) : details(g))));
+    const line = mine ? label(g) : [g.genre, g.price].filter((x) => typeof x === 'string' && x).join(' · ');
+    open.append(art.artwork(g), wrap('caption', node('h3', 'truncate', g.title), node('small', '', line)));
     if (prefs.mode === 'list') {
-      const extra = mine && !g.provider ? `${s.elapsed(g.id)}${ST.played}` : '';
+      const extra = mine && !g.provider ? `${elapsed(g.id)}${ST.played}` : '';
       open.append(node('small', 'extra', extra), icon('right'));
     }
     const card = wrap('item', open, star(g, store));
@@ -312,12 +299,12 @@ export function createStore(s) {
         }
         if (adding) {
           set.add(game.id);
-          s.fx.burst(b);
+          fx.burst(b);
         } else {
           set.delete(game.id);
         }
         save(key, [...set]);
-        s.render();
+        render();
         b.classList.toggle('on', on());
         b.setAttribute('aria-pressed', String(on()));
       },
@@ -328,7 +315,7 @@ export function createStore(s) {
   }
 
   function listing(game) {
-    if (state.view !== 'store') s.go('store');
+    if (state.view !== 'store') go('store');
     state.shelfScroll = $('shelf').scrollTop;
     state.storeProduct = game;
     const at = state.recentlyViewed.indexOf(game.id);
@@ -337,15 +324,28 @@ export function createStore(s) {
     state.recentlyViewed.length = Math.min(state.recentlyViewed.length, RECENT_KEEP);
     save('recentlyViewed', state.recentlyViewed);
     state.detailTab = 'Overview';
-    s.render();
+    render();
     $('gamePage').scrollTop = 0;
   }
 
   function closeProduct() {
     state.storeProduct = null;
-    s.render();
+    render();
     $('shelf').scrollTop = state.shelfScroll;
   }
 
-  return { loadCatalog, shelf, drawStoreHero, drawStoreResults, filterAndSort, gameCard, emptyState, viewSwitcher, star, listing, closeProduct, sceneArt };
+  // The first catalogue page loads when the store is first shown.
+  function loadCatalogue() {
+    if (state.catalogPage === 0 && !state.catalogLoading) loadCatalog(1);
+  }
+
+  register('store', {
+    draw: shelf,
+    reset: () => {
+      state.storeProduct = null;
+      state.priceFilter = 'Any price';
+    },
+  });
+
+  return { loadCatalog, loadCatalogue, drawStoreHero, drawStoreResults, gameCard, viewSwitcher, star, listing, closeProduct, sceneArt };
 }

@@ -13,6 +13,14 @@ const keep = game(12, 'Lantern Keep');
 const moss = game(13, 'Moss Garden', { installed: '2.0' });
 const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
 
+// The collection page's hero title, its heading and the rail's current link.
+const headings = (page) =>
+  page.evaluate(() => ({
+    hero: document.querySelector('.collectionHero h1').textContent,
+    heading: document.querySelector('.collectionHead h2').textContent,
+    current: document.querySelector('.railLink.current span').textContent,
+  }));
+
 async function connect(h) {
   await h.page.click('#account');
   await h.page.fill('#panel input[type="password"]', CODE);
@@ -112,6 +120,7 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
     const { page } = h;
     await page.waitForSelector('.collectionHero');
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-selection'))), 13, 'kept while the store list is not loaded');
+    assert.deepEqual(await headings(page), { hero: 'Your library', heading: 'All games', current: 'All games' });
     await connect(h);
     await page.waitForFunction(() => document.querySelector('.identity h1')?.textContent === 'Moss Garden');
     await page.fill('.railHead input', 'lantern');
@@ -125,6 +134,13 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
     assert.equal(await h.notice(), 'Changes saved');
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-notes'))), { 12: { group: 'Cozy nights', note: '' } });
     assert.ok((await page.$$eval('.railLink span', (s) => s.map((x) => x.textContent))).includes('Cozy nights'));
+    await page.fill('.railHead input', '');
+    await page.click('.railLink:has-text("Cozy nights")');
+    assert.deepEqual(await headings(page), { hero: 'Cozy nights', heading: 'Cozy nights', current: 'Cozy nights' });
+    await page.click('.railLink:has-text("Favorites")');
+    assert.deepEqual(await headings(page), { hero: 'Favorites', heading: 'Favorites', current: 'Favorites' });
+    await page.click('.railLink:has-text("All games")');
+    assert.deepEqual(await headings(page), { hero: 'Your library', heading: 'All games', current: 'All games' });
   });
 });
 
@@ -209,6 +225,25 @@ test('Move to another drive: the same drive opens the delivery settings, another
     assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: 'D' }) });
     assert.match(await page.textContent('.dlWhereTo'), /^Installing to D:\\QuarnellLibrary · /);
     await page.screenshot({ path: artifact('downloads-move.png') });
+  });
+});
+
+test('Move to the default library from a drive: the install names no drive and the meter says so', async (t) => {
+  const onD = { ...moss, drive: 'D' };
+  const answers = { action: [{ value: session([onD]) }, { hold: true }] };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    await page.click('.railGame');
+    await page.click('.detailTab:has-text("Manage")');
+    assert.equal(await page.textContent('.infoColumns.manage small'), 'Installed · D:');
+    await page.click('button:has-text("Move to another drive")');
+    assert.match(await page.textContent('#panel .confirmText'), /^Reinstall on the default drive using the latest build\./);
+    await page.click('#panel button.main');
+    await page.waitForSelector('.dlActive');
+    const install = (await h.calls('action')).at(-1).args;
+    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: '' }) });
+    assert.match(await page.textContent('.dlWhereTo'), /^Installing to App data library · /);
   });
 });
 

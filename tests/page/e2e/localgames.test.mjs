@@ -142,6 +142,38 @@ test('one local task at a time: a second pick while one runs is ignored', async 
   });
 });
 
+test('the start-up list is a local task: nothing can be added while it runs, so its late answer never drops a new shortcut', async (t) => {
+  const old = localGame('pc-old', 'Old Friend');
+  const fresh = localGame('pc-new', 'New Arrival');
+  const answers = {
+    'shortcut:list': { hold: true },
+    'shortcut:pick': { value: { id: 'pc-new', title: 'New Arrival', path: fresh.path, exists: false, steam: null } },
+    'shortcut:save': { value: { games: [old, fresh] } },
+    shortcut_art: { value: { image: null, steam: null } },
+  };
+  const rail = (page) => page.$$eval('.railGame', (b) => b.map((x) => x.title));
+  await withPage(t, { answers, storage: base }, async (h) => {
+    await h.page.waitForFunction(() => window.__qn.heldNames().length === 1);
+    assert.deepEqual(await h.held(), ['shortcut']);
+    // Adding a game while the list is out asks for nothing: the list would land on top of it.
+    await ctrlO(h.page);
+    await h.page.click('.railAdd:has-text("Add a game")');
+    assert.deepEqual((await h.calls('shortcut')).map((c) => c.args.operation), ['list']);
+    assert.equal((await dialog(h.page)).open, false);
+
+    await h.release(0, { value: { games: [old] } });
+    await h.page.waitForFunction(() => document.querySelectorAll('.railGame').length === 1);
+    assert.deepEqual(await rail(h.page), ['Old Friend · On this PC']);
+
+    await ctrlO(h.page);
+    await h.page.waitForSelector('#modal[open] input[aria-label="Game title"]');
+    await h.page.click('#panel button:has-text("Save shortcut")');
+    await h.page.waitForFunction(() => document.getElementById('notice').textContent === 'Shortcut saved');
+    assert.deepEqual(await rail(h.page), ['New Arrival · On this PC', 'Old Friend · On this PC']);
+    assert.deepEqual((await h.calls('shortcut')).map((c) => c.args.operation), ['list', 'pick', 'save']);
+  });
+});
+
 test('the play-time tick: a running game with no known start counts the step; a stopped game redraws', async (t) => {
   const game = localGame('pc-run', 'Runner', { running: true });
   const answers = {

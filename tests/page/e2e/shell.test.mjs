@@ -101,6 +101,24 @@ test('dragging starts on the header, the brand and the stretch, never on its but
     }
     await h.page.click('#stretch', { button: 'right' });
     assert.equal((await h.windowOps()).filter((o) => o === 'startDragging').length, expected, 'right button');
+    // The navigation and the button cluster sit in the header but are not drag regions: a press
+    // on their empty space, between their buttons, leaves the window where it is.
+    for (const sel of ['header nav', '#cluster']) {
+      const point = await h.page.evaluate((q) => {
+        const el = document.querySelector(q);
+        const r = el.getBoundingClientRect();
+        for (let x = Math.ceil(r.left); x < r.right; x += 1) {
+          const y = r.top + r.height / 2;
+          if (document.elementFromPoint(x, y) === el) return { x, y };
+        }
+        return null;
+      }, sel);
+      assert.ok(point, `${sel} has empty space`);
+      await h.page.mouse.move(point.x, point.y);
+      await h.page.mouse.down();
+      await h.page.mouse.up();
+      assert.equal((await h.windowOps()).filter((o) => o === 'startDragging').length, expected, `empty space of ${sel}`);
+    }
   });
 });
 

@@ -1,6 +1,21 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mainAction, orderAchievements, pickSelection, heroLine, railLinks, gameFacts, noteEntry, libraryTabs, offeredTab, formatPlayed } from '../../../web/src/games.js';
+import {
+  mainAction,
+  orderAchievements,
+  pickSelection,
+  heroLine,
+  railLinks,
+  gameFacts,
+  noteEntry,
+  libraryTabs,
+  offeredTab,
+  formatPlayed,
+  collectionTitle,
+  collectionHeading,
+  heroTitle,
+} from '../../../web/src/games.js';
+import { ALL_GAMES } from '../../../web/src/listing.js';
 
 const none = { issues: new Map(), queued: () => false };
 
@@ -41,9 +56,24 @@ test('the collection line and the rail links', () => {
   assert.equal(heroLine([{ id: 1, installed: '1' }, { id: 2 }], { 1: 3900 }), '2 games   ·   1 installed   ·   1h 5m played');
   assert.equal(heroLine([{ id: 1 }], {}), '1 game   ·   0 installed');
   const all = [{ id: 1, installed: '1' }, { id: 'steam-2', local: true, provider: 'Steam' }];
-  const names = (links) => links.map((l) => `${l.name} ${l.count}`);
-  assert.deepEqual(names(railLinks(all, { pins: new Set([1]), playNext: [], collection: 'All games' })), ['All games 2', 'Favorites 1', 'Play next 0', 'Installed 1', 'On this PC 1', 'Steam 1']);
+  const names = (links) => links.map((l) => `${collectionTitle(l.key)} ${l.count}`);
+  assert.deepEqual(names(railLinks(all, { pins: new Set([1]), playNext: [], collection: ALL_GAMES })), ['All games 2', 'Favorites 1', 'Play next 0', 'Installed 1', 'On this PC 1', 'Steam 1']);
+  assert.equal(railLinks(all, { pins: new Set(), playNext: [], collection: ALL_GAMES })[0].key, ALL_GAMES, 'the key is not the shown text');
   assert.ok(names(railLinks(all, { pins: new Set(), playNext: [], collection: 'Updates' })).includes('Updates 0'), 'Updates shows while current');
+});
+
+test('collection page: the hero names the library, the heading names the collection', () => {
+  const rows = [
+    // group, collection, hero, heading
+    ['', ALL_GAMES, 'Your library', 'All games'],
+    ['', 'Favorites', 'Favorites', 'Favorites'],
+    ['', 'Play next', 'Play next', 'Play next'],
+    ['Cozy nights', ALL_GAMES, 'Cozy nights', 'Cozy nights'],
+  ];
+  for (const [group, collection, hero, heading] of rows) {
+    assert.equal(heroTitle(group, collection), hero, `hero of ${group || collection}`);
+    assert.equal(collectionHeading(group, collection), heading, `heading of ${group || collection}`);
+  }
 });
 
 test('tabs, facts and notes', () => {

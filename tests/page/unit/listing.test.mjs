@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort } from '../../../web/src/listing.js';
-import { shownSort } from '../../../web/src/store.js';
+import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort, sessionKey, ALL_GAMES } from '../../../web/src/listing.js';
+import { shownSort } from '../../../web/src/listing.js';
 
 const g = (id, extra = {}) => ({ id, title: `Game ${id}`, ...extra });
 
@@ -68,7 +68,7 @@ test('genres in order of first appearance, blanks and non-texts left out', () =>
 const storeCtx = (extra = {}) => ({
   store: true,
   sort: 'Latest',
-  collection: 'All games',
+  collection: ALL_GAMES,
   searchQuery: '',
   group: '',
   priceFilter: 'Any price',
@@ -107,4 +107,52 @@ test('store listing: search words, genre, price filters, tabs and sorts', () => 
   assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1] }))), [3, 1]);
   assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1], sort: 'A – Z' }))), [3, 1]);
   assert.deepEqual(ids(list), [1, 2, 3, 4], 'the catalogue itself keeps its order');
+});
+
+const libraryCtx = (extra = {}) => ({
+  ...storeCtx(),
+  store: false,
+  sort: 'Recent',
+  searchText: (x) => x.title.toLowerCase(),
+  matches: () => true,
+  playNext: [],
+  rating: () => 0,
+  typical: () => 0,
+  ...extra,
+});
+
+test('library sorts: each key once per game, ties last played first; an unknown length sorts last', () => {
+  const list = [g(1, { title: 'Ash' }), g(2, { title: 'Birch' }), g(3, { title: 'Cedar' }), g(4, { title: 'Dune' })];
+  const typical = { 1: 0, 2: 45, 3: 10, 4: 0 };
+  const rows = [
+    // sort, extra context, ids in order
+    ['Short sessions', { typical: (x) => typical[x.id] }, [3, 2, 4, 1]],
+    ['Short sessions', {}, [4, 3, 2, 1]],
+    ['My rating', { rating: (x) => ({ 2: 5, 3: 4 })[x.id] }, [2, 3, 4, 1]],
+    ['Least played', { seconds: { 1: 90, 2: 5 } }, [4, 3, 2, 1]],
+    ['Most played', { seconds: { 1: 90, 2: 5 } }, [1, 2, 4, 3]],
+    ['Newest added', { added: { 1: 50, 2: 60 } }, [2, 1, 4, 3]],
+    ['Recent', {}, [4, 3, 2, 1]],
+    ['A – Z', {}, [1, 2, 3, 4]],
+  ];
+  const recent = { 1: 1, 2: 2, 3: 3, 4: 4 };
+  for (const [sort, extra, want] of rows) {
+    assert.deepEqual(ids(filterAndSort(list.slice(), libraryCtx({ sort, recent, ...extra }))), want, `${sort} ${Object.keys(extra)}`);
+  }
+  assert.deepEqual([sessionKey(0), sessionKey(NaN), sessionKey(12)], [Infinity, Infinity, 12]);
+});
+
+test('library collections: the "Play next" order, a player collection asked game first, search by the player text', () => {
+  const list = [g(1, { title: 'Ash' }), g(2, { title: 'Birch' }), g(3, { title: 'Cedar' })];
+  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: 'Play next', playNext: [3, 1], matches: (x, name) => name === 'Play next' && [3, 1].includes(x.id) }))), [3, 1]);
+  const asked = [];
+  const matches = (x, name) => {
+    asked.push([x.id, name]);
+    return x.id !== 2;
+  };
+  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: 'Backlog', matches, sort: 'A – Z' }))), [1, 3]);
+  assert.deepEqual(asked[0], [1, 'Backlog']);
+  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: ALL_GAMES, matches: () => false, sort: 'A – Z' }))), [1, 2, 3], 'all games asks nobody');
+  const searchText = (x) => (x.id === 2 ? 'birch cozy nights' : x.title.toLowerCase());
+  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ searchQuery: 'COZY', searchText }))), [2]);
 });

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseProgress, formatBytes, formatSpeed, formatEta, progressSummary, deliveryOpen, installDrive, idleProgress } from '../../../web/src/progress.js';
-import { isQueued, installCode, moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads.js';
+import { parseProgress, formatBytes, formatSpeed, formatEta, progressSummary, deliveryOpen, installDrive, installTarget, idleProgress } from '../../../web/src/progress.js';
+import { moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads.js';
+import { isQueued, installCode } from '../../../web/src/downloads-runner.js';
 import { newerCopy } from '../../../web/src/downloads-state.js';
 
 test('number formats', () => {
@@ -72,6 +73,23 @@ test('queue rules', () => {
   assert.equal(installDrive({ moveTo: '' }, { drive: 'D' }, delivery), '');
   assert.equal(installDrive({}, { drive: 'D' }, delivery), 'D');
   assert.deepEqual([verbOf({ update: true, installed: '1' }), verbOf({ installed: '1' }), verbOf({})], ['Update', 'Reinstall', 'Install']);
+});
+
+test('the meter names the library the install call names', () => {
+  const rows = [
+    // download (moveTo, installed drive), delivery drive, drive in the install call, meter
+    [{ moveTo: '', drive: 'D' }, 'E', '', 'App data library'],
+    [{ moveTo: 'F', drive: 'D' }, '', 'F', 'F:\\QuarnellLibrary'],
+    [{ moveTo: null, drive: 'D' }, 'E', 'D', 'D:\\QuarnellLibrary'],
+    [{ moveTo: null, drive: '' }, 'E', '', 'App data library'],
+    [{ moveTo: null, drive: null }, 'E', 'E', 'E:\\QuarnellLibrary'],
+    [{ moveTo: null, drive: null }, '', '', 'App data library'],
+  ];
+  for (const [download, drive, called, shown] of rows) {
+    const delivery = { limit: 0, drive };
+    assert.equal(JSON.parse(installCode(download, download, delivery)).drive, called, JSON.stringify(download));
+    assert.equal(installTarget(download, delivery), shown, JSON.stringify(download));
+  }
 });
 
 test('the speed graph points', () => {
