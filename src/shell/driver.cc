@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/dispatcher.h"
 #include "platform/paths.h"
+#include "shell/driver_request.h"
 #include "shell/driver_shell.h"
 #include "shell/serve.h"
 #include "store/hosts.h"
@@ -134,27 +135,19 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = qn::json::parse(line);
-    if (!request || !request->is_object()) {
-      out.line(R"({"id":null,"ok":false,"error":"invalid request line"})");
-      continue;
-    }
-    qn::json::Value id = request->find("id") ? *request->find("id") : qn::json::Value::null_value();
-    const auto* cmd = request->find("cmd");
-    const auto* label = request->find("label");
-    const auto* args = request->find("args");
-    if (cmd == nullptr || !cmd->is_string() || (label != nullptr && !label->is_string())) {
+    qn::shell::RequestLine request = qn::shell::read_request_line(line);
+    if (!request.ok) {
       qn::Reply bad;
       bad.error = "invalid request line";
-      out.line(qn::reply_json(id, bad));
+      out.line(qn::reply_json(request.id, bad));
       continue;
     }
     {
       std::lock_guard lock(m);
       ++in_flight;
     }
-    qn::Call call{cmd->text, label ? label->text : "main", args ? *args : qn::json::Value::object(),
-                  [&, id](qn::Reply reply) {
+    qn::Call call{std::move(request.cmd), std::move(request.label), std::move(request.args),
+                  [&, id = std::move(request.id)](qn::Reply reply) {
                     out.line(qn::reply_json(id, reply));
                     std::lock_guard lock(m);
                     --in_flight;
