@@ -25,7 +25,7 @@ constexpr int start_failure = 101;
 [[noreturn]] void usage(const std::string& problem) {
   std::fprintf(stderr,
                "quarnell-driver: %s\nusage: quarnell-driver [--data-dir DIR] [--store-port PORT] [--ca-file FILE] "
-               "[--open-file PATH] [--save-file PATH] [--serve]\n",
+               "[--open-file PATH] [--save-file PATH] [--serve] [--serve-read-ms MS]\n",
                problem.c_str());
   std::exit(2);
 }
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> data_dir, ca_file, open_file, save_file;
   std::optional<unsigned> store_port;
   bool serve = false;
+  qn::shell::ServeLimits serve_limits;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -69,7 +70,13 @@ int main(int argc, char** argv) {
     else if (arg == "--open-file") open_file = value();
     else if (arg == "--save-file") save_file = value();
     else if (arg == "--serve") serve = true;
-    else if (arg == "--store-port") {
+    else if (arg == "--serve-read-ms") {
+      std::string v = value();
+      char* end = nullptr;
+      unsigned long ms = std::strtoul(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || ms == 0 || ms > 3600000) usage("bad read time " + v);
+      serve_limits.read_time = std::chrono::milliseconds(ms);
+    } else if (arg == "--store-port") {
       std::string v = value();
       char* end = nullptr;
       unsigned long port = std::strtoul(v.c_str(), &end, 10);
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); });
+    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
     auto address = server.start();
     if (!address) {
       std::fprintf(stderr, "quarnell-driver: %s\n", address.error().text.c_str());

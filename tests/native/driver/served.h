@@ -80,6 +80,17 @@ inline int connect_local(std::uint16_t port, int guard = 60) {
   return fd;
 }
 
+// Owns one socket for a test that may stop half-way.
+struct Socket {
+  int fd = -1;
+  explicit Socket(int f) : fd(f) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Bytes sent before the peer stopped taking them.
 inline std::size_t send_some(int fd, std::string_view data) {
   std::size_t sent = 0;
