@@ -314,7 +314,8 @@ void PageServer::accept_loop() {
         ::close(fd);
         connections_.fetch_sub(1);
       }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // No thread (or no memory for its start) is one refused connection, never the server's end.
       connections_.fetch_sub(1);
       refuse(fd);
     }
