@@ -75,7 +75,9 @@ std::expected<Args, std::string> Dispatcher::decode(const std::string& command, 
         }
         break;
       case ArgType::any:
-        if (v->too_deep) return std::unexpected(problem(command, key, "nested too deeply"));
+        // The reader keeps a container past its depth limit as an empty shell: taking the value
+        // would save or send something other than what the page gave.
+        if (v->holds_too_deep()) return std::unexpected(problem(command, key, "nested too deeply"));
         out.slots_[key] = *v;
         break;
       case ArgType::text_list: {

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/dispatcher.h"
 #include "platform/paths.h"
+#include "shell/driver_request.h"
 #include "shell/driver_shell.h"
 #include "shell/serve.h"
 #include "store/hosts.h"
@@ -24,7 +25,7 @@ constexpr int start_failure = 101;
 [[noreturn]] void usage(const std::string& problem) {
   std::fprintf(stderr,
                "quarnell-driver: %s\nusage: quarnell-driver [--data-dir DIR] [--store-port PORT] [--ca-file FILE] "
-               "[--open-file PATH] [--save-file PATH] [--serve]\n",
+               "[--open-file PATH] [--save-file PATH] [--serve] [--serve-read-ms MS]\n",
                problem.c_str());
   std::exit(2);
 }
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> data_dir, ca_file, open_file, save_file;
   std::optional<unsigned> store_port;
   bool serve = false;
+  qn::shell::ServeLimits serve_limits;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -68,7 +70,13 @@ int main(int argc, char** argv) {
     else if (arg == "--open-file") open_file = value();
     else if (arg == "--save-file") save_file = value();
     else if (arg == "--serve") serve = true;
-    else if (arg == "--store-port") {
+    else if (arg == "--serve-read-ms") {
+      std::string v = value();
+      char* end = nullptr;
+      unsigned long ms = std::strtoul(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || ms == 0 || ms > 3600000) usage("bad read time " + v);
+      serve_limits.read_time = std::chrono::milliseconds(ms);
+    } else if (arg == "--store-port") {
       std::string v = value();
       char* end = nullptr;
       unsigned long port = std::strtoul(v.c_str(), &end, 10);
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); });
+    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
     auto address = server.start();
     if (!address) {
       std::fprintf(stderr, "quarnell-driver: %s\n", address.error().text.c_str());
@@ -134,27 +142,19 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = qn::json::parse(line);
-    if (!request || !request->is_object()) {
-      out.line(R"({"id":null,"ok":false,"error":"invalid request line"})");
-      continue;
-    }
-    qn::json::Value id = request->find("id") ? *request->find("id") : qn::json::Value::null_value();
-    const auto* cmd = request->find("cmd");
-    const auto* label = request->find("label");
-    const auto* args = request->find("args");
-    if (cmd == nullptr || !cmd->is_string() || (label != nullptr && !label->is_string())) {
+    qn::shell::RequestLine request = qn::shell::read_request_line(line);
+    if (!request.ok) {
       qn::Reply bad;
       bad.error = "invalid request line";
-      out.line(qn::reply_json(id, bad));
+      out.line(qn::reply_json(request.id, bad));
       continue;
     }
     {
       std::lock_guard lock(m);
       ++in_flight;
     }
-    qn::Call call{cmd->text, label ? label->text : "main", args ? *args : qn::json::Value::object(),
-                  [&, id](qn::Reply reply) {
+    qn::Call call{std::move(request.cmd), std::move(request.label), std::move(request.args),
+                  [&, id = std::move(request.id)](qn::Reply reply) {
                     out.line(qn::reply_json(id, reply));
                     std::lock_guard lock(m);
                     --in_flight;

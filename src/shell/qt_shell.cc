@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "shell/file_filter.h"
 #include "shell/main_window.h"
 #include "shell/store_panel.h"
 
@@ -39,7 +40,7 @@ DialogResult QtShell::file_dialog(const std::string& owner_label, const FileDial
       result.outcome = DialogOutcome::failed;
       return;
     }
-    const QString filter = QString::fromStdString(dialog.filter_name + " (" + dialog.pattern + ")");
+    const QString filter = QString::fromStdString(dialog_filter(dialog.filter_name, dialog.pattern));
     const QString title = QString::fromStdString(dialog.title);
     QString chosen = dialog.save
                          ? QFileDialog::getSaveFileName(owner, title, QString::fromStdString(dialog.default_name), filter,

@@ -4,20 +4,25 @@
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
+#include "records/ascii.h"
 #include "shell/assets.h"
 #include "shell/context.h"
-#include "records/ascii.h"
 
 namespace qn::shell {
 namespace {
@@ -55,6 +60,24 @@ constexpr const char* serve_bridge = R"JS((function () {
 })();
 )JS";
 
+// The largest call the page makes is a profile backup or export: its profile is refused above
+// 6,291,456 bytes of canonical text (6 MiB). The page writes the same profile in about as many
+// bytes (its own number and escape spellings differ a little) inside the call's other keys;
+// 64 KiB over that takes any profile that can be backed up. Every other argument is far smaller
+// (a download state is at most 262,144 bytes, a support payload 131,072).
+constexpr std::size_t body_limit = 6291456 + 65536;
+// A request head from a browser is a few KiB; cookies of other servers on 127.0.0.1 come along.
+constexpr std::size_t head_limit = 65536;
+// The page keeps a handful of calls open at once; a long download holds one for its length.
+constexpr int connection_limit = 64;
+
+// Every answer: the page is never shown inside another page's frame (a page on another port of
+// 127.0.0.1 could otherwise call the bridge through it).
+constexpr std::string_view frame_headers =
+    "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
+
+using Clock = std::chrono::steady_clock;
+
 struct Request {
   std::string method;
   std::string target;
@@ -62,19 +85,35 @@ struct Request {
   std::string body;
 };
 
-bool read_request(int fd, Request& out) {
+// Waits for more bytes (at most `most`) until the deadline; false when the peer closed, failed
+// or was too slow.
+bool receive(int fd, Clock::time_point deadline, std::string& into, std::size_t most) {
+  char buffer[16384];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, most), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+// The request line and headers; what came after them is left in `body`.
+bool read_head(int fd, Clock::time_point deadline, Request& out) {
   std::string data;
-  char buffer[8192];
   std::size_t header_end = std::string::npos;
   while (header_end == std::string::npos) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > head_limit || !receive(fd, deadline, data, head_limit)) return false;
     header_end = data.find("\r\n\r\n");
-    if (data.size() > 65536 && header_end == std::string::npos) return false;
   }
   std::string head = data.substr(0, header_end);
-  std::string rest = data.substr(header_end + 4);
+  out.body = data.substr(header_end + 4);
   auto line_end = head.find("\r\n");
   std::string first = head.substr(0, line_end);
   auto sp1 = first.find(' ');
@@ -97,36 +136,80 @@ bool read_request(int fd, Request& out) {
     }
     at = end + 2;
   }
-  std::size_t length = 0;
-  if (auto it = out.headers.find("content-length"); it != out.headers.end()) {
-    auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), length);
-    if (r.ec != std::errc() || length > (64u << 20)) return false;
-  }
-  out.body = std::move(rest);
-  while (out.body.size() < length) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    out.body.append(buffer, static_cast<std::size_t>(n));
-  }
-  out.body.resize(length);
   return true;
 }
 
-void send_all(int fd, std::string_view data) {
+// The declared body length; nothing when it is not a plain decimal number.
+std::optional<std::size_t> content_length(const Request& r) {
+  auto it = r.headers.find("content-length");
+  if (it == r.headers.end()) return 0;
+  const std::string& v = it->second;
+  std::size_t length = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), length);
+  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return length;
+}
+
+bool read_body(int fd, Clock::time_point deadline, Request& r, std::size_t length) {
+  while (r.body.size() < length)
+    if (!receive(fd, deadline, r.body, length - r.body.size())) return false;
+  r.body.resize(length);
+  return true;
+}
+
+// A caller that stops taking its answer is given up at the deadline.
+bool send_all(int fd, Clock::time_point deadline, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    data.remove_prefix(static_cast<std::size_t>(n));
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000))) < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 413:
+      return "Content Too Large";
+    default:
+      return "Not Found";
   }
 }
 
-void respond(int fd, int status, std::string_view type, std::string_view body, std::string_view extra = {}) {
-  const char* reason = status == 200 ? "OK" : status == 204 ? "No Content" : status == 403 ? "Forbidden" : "Not Found";
-  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + std::string(type) +
-                     "\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nCache-Control: no-store\r\nConnection: close\r\n" + std::string(extra) + "\r\n";
-  send_all(fd, head);
-  send_all(fd, body);
+void respond(int fd, std::chrono::milliseconds send_time, int status, std::string_view type, std::string_view body,
+             std::string_view extra = {}) {
+  const auto deadline = Clock::now() + send_time;
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                     "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nCache-Control: no-store\r\nConnection: close\r\n" + std::string(frame_headers) +
+                     std::string(extra) + "\r\n";
+  if (send_all(fd, deadline, head)) send_all(fd, deadline, body);
+}
+
+// A connection that cannot have a thread of its own is answered from the accepting thread,
+// without waiting and without taking memory, and closed.
+void refuse(int fd) {
+  constexpr std::string_view busy =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
+      "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n\r\n";
+  [[maybe_unused]] const ssize_t sent = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
 }
 
 std::string query_value(std::string_view target, std::string_view key) {
@@ -174,8 +257,8 @@ std::string cookie_token(const Request& r) {
 
 }  // namespace
 
-PageServer::PageServer(Dispatcher& dispatcher, WindowLog window_log)
-    : dispatcher_(dispatcher), window_log_(std::move(window_log)) {}
+PageServer::PageServer(Dispatcher& dispatcher, WindowLog window_log, ServeLimits limits)
+    : dispatcher_(dispatcher), window_log_(std::move(window_log)), limits_(limits) {}
 
 PageServer::~PageServer() {
   if (listener_ >= 0) ::close(listener_);
@@ -196,7 +279,11 @@ Result<std::string> PageServer::start() {
   socklen_t len = sizeof addr;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
-  std::thread([this] { accept_loop(); }).detach();
+  try {
+    std::thread([this] { accept_loop(); }).detach();
+  } catch (const std::system_error& e) {
+    return fail(e.what());
+  }
   return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
 }
 
@@ -205,48 +292,91 @@ void PageServer::accept_loop() {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory for now: the connections being served give them back.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
       return;
     }
-    std::thread([this, fd] {
-      serve_connection(fd);
-      ::close(fd);
-    }).detach();
+    if (connections_.fetch_add(1) >= connection_limit) {
+      connections_.fetch_sub(1);
+      refuse(fd);
+      continue;
+    }
+    try {
+      std::thread([this, fd] {
+        // Whatever a request costs that cannot be had (memory above all) ends that request alone.
+        try {
+          serve_connection(fd);
+        } catch (...) {
+        }
+        ::close(fd);
+        connections_.fetch_sub(1);
+      }).detach();
+    } catch (...) {
+      // No thread (or no memory for its start) is one refused connection, never the server's end.
+      connections_.fetch_sub(1);
+      refuse(fd);
+    }
   }
 }
 
 void PageServer::serve_connection(int fd) {
+  const auto respond = [&](int status, std::string_view type, std::string_view body, std::string_view extra = {}) {
+    shell::respond(fd, limits_.read_time, status, type, body, extra);
+  };
+  const auto deadline = Clock::now() + limits_.read_time;
   Request r;
-  if (!read_request(fd, r)) return;
+  if (!read_head(fd, deadline, r)) return;
   std::string path = r.target.substr(0, r.target.find('?'));
   const std::string query_token = query_value(r.target, "token");
   const bool by_query = !query_token.empty() && same_secret(query_token, token_);
   if (!by_query && !same_secret(cookie_token(r), token_)) {
-    respond(fd, 403, "text/plain", "forbidden");
+    respond(403, "text/plain", "forbidden");
     return;
   }
-  const std::string cookie = "Set-Cookie: qn_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict\r\n";
   // Another port on 127.0.0.1 is the same site, so the cookie alone does not prove the caller:
   // calls are taken only from this server's own page.
   if (r.method == "POST") {
     auto origin = r.headers.find("origin");
     if (origin != r.headers.end() && origin->second != "http://127.0.0.1:" + std::to_string(port_)) {
-      respond(fd, 403, "text/plain", "forbidden");
+      respond(403, "text/plain", "forbidden");
       return;
     }
   }
+  const auto length = content_length(r);
+  if (!length) {
+    respond(400, "text/plain", "bad request");
+    return;
+  }
+  if (*length > body_limit) {
+    // The bridge reads every answer of a call as a reply; this one rejects the call with a text.
+    Reply refused;
+    refused.error = "The call is larger than the bridge takes.";
+    respond(413, "application/json", reply_json(json::Value::null_value(), refused));
+    return;
+  }
+  if (!read_body(fd, deadline, r, *length)) return;
+
+  const std::string cookie = "Set-Cookie: qn_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict\r\n";
   if (r.method == "POST" && path == "/__invoke") {
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<std::string> answer;
-    dispatcher_.invoke_json(query_value(r.target, "cmd"), "main", r.body, [&](Reply reply) {
+    // The answer may come from another thread after this one has given up on the connection.
+    struct Pending {
+      std::mutex m;
+      std::condition_variable cv;
+      std::optional<std::string> answer;
+    };
+    auto pending = std::make_shared<Pending>();
+    dispatcher_.invoke_json(query_value(r.target, "cmd"), "main", r.body, [pending](Reply reply) {
       std::string text = reply_json(json::Value::null_value(), reply);
-      std::lock_guard lock(m);
-      answer = std::move(text);
-      cv.notify_one();
+      std::lock_guard lock(pending->m);
+      pending->answer = std::move(text);
+      pending->cv.notify_one();
     });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return answer.has_value(); });
-    respond(fd, 200, "application/json", *answer);
+    std::unique_lock lock(pending->m);
+    pending->cv.wait(lock, [&] { return pending->answer.has_value(); });
+    respond(200, "application/json", *pending->answer);
     return;
   }
   if (r.method == "POST" && path.starts_with("/__window/")) {
@@ -254,24 +384,24 @@ void PageServer::serve_connection(int fd) {
     for (const char* permitted : AppContext::permitted) {
       if (operation != permitted) continue;
       window_log_(operation);
-      respond(fd, 204, "text/plain", "");
+      respond(204, "text/plain", "");
       return;
     }
-    respond(fd, 404, "text/plain", "not found");
+    respond(404, "text/plain", "not found");
     return;
   }
   if (r.method != "GET") {
-    respond(fd, 404, "text/plain", "not found");
+    respond(404, "text/plain", "not found");
     return;
   }
   if (path == "/__bridge.js") {
-    respond(fd, 200, "text/javascript", serve_bridge);
+    respond(200, "text/javascript", serve_bridge);
     return;
   }
   const std::string key = assets::key_for_path(path);
   auto body = assets::lookup(key);
   if (!body) {
-    respond(fd, 404, "text/plain", "not found");
+    respond(404, "text/plain", "not found");
     return;
   }
   std::string_view type = assets::media_type(key);
@@ -281,10 +411,10 @@ void PageServer::serve_connection(int fd) {
     std::string html = assets::with_policy(*body, policy);
     if (auto script = html.find("<script"); script != std::string::npos)
       html.insert(script, "<script src=\"/__bridge.js\"></script>");
-    respond(fd, 200, "text/html; charset=utf-8", html, cookie);
+    respond(200, "text/html; charset=utf-8", html, cookie);
     return;
   }
-  respond(fd, 200, type, *body, cookie);
+  respond(200, type, *body, cookie);
 }
 
 }  // namespace qn::shell

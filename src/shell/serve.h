@@ -1,6 +1,10 @@
 #pragma once
 // The driver's --serve mode: the built-in page and a bridge with the same contract as the
-// window's, over HTTP on 127.0.0.1 behind a random token, for browser tests.
+// window's, over HTTP on 127.0.0.1 behind a random token, for browser tests. Other local users
+// can reach the port: nothing of a request past its head is read before the token and the
+// origin are known, every request has a time to arrive in whole, and the page cannot be framed.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,10 +13,16 @@
 
 namespace qn::shell {
 
+struct ServeLimits {
+  // From the connection's start to the last byte of its request; and again from the first
+  // byte of the answer to its last.
+  std::chrono::milliseconds read_time = std::chrono::seconds(10);
+};
+
 class PageServer {
  public:
   using WindowLog = std::function<void(const std::string& operation)>;
-  PageServer(Dispatcher& dispatcher, WindowLog window_log);
+  PageServer(Dispatcher& dispatcher, WindowLog window_log, ServeLimits limits = {});
   ~PageServer();
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
@@ -26,9 +36,11 @@ class PageServer {
 
   Dispatcher& dispatcher_;
   WindowLog window_log_;
+  ServeLimits limits_;
   std::string token_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
+  std::atomic<int> connections_{0};
 };
 
 }  // namespace qn::shell

@@ -103,7 +103,8 @@ TEST(Decode, ArgumentFormsTable) {
 }
 
 TEST(Decode, OptionalArgumentsAbsentOrNullAreAbsent) {
-  std::vector<ArgSpec> shape = {{"product", ArgType::opt_u64}, {"review", ArgType::opt_bool}, {"community", ArgType::opt_bool}};
+  std::vector<ArgSpec> shape = {
+      {"product", ArgType::opt_u64}, {"review", ArgType::opt_bool}, {"community", ArgType::opt_bool}};
   for (const char* text : {"{}", R"({"product":null,"review":null,"community":null})"}) {
     auto decoded = Dispatcher::decode("store_panel", shape, *json::parse(text));
     ASSERT_TRUE(decoded);
@@ -127,9 +128,8 @@ TEST_F(DispatcherTest, BodyNotRunWhenDecodingFails) {
 }
 
 TEST_F(DispatcherTest, ThrowingAsyncBodyAnswersItsJoinFailureOnce) {
-  dispatcher_->add_async("boom", {}, "Task interrupted. Reopen Quarnell.", [](App&, const Args&) -> Result<json::Value> {
-    throw std::runtime_error("worker failed");
-  });
+  dispatcher_->add_async("boom", {}, "Task interrupted. Reopen Quarnell.",
+                         [](App&, const Args&) -> Result<json::Value> { throw std::runtime_error("worker failed"); });
   Reply r = call("boom", "{}");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "Task interrupted. Reopen Quarnell.");
@@ -169,6 +169,73 @@ TEST_F(DispatcherTest, ArgumentsThatAreNotJsonAreRejected) {
   EXPECT_FALSE(r.ok);
 }
 
+// `n` arrays, one inside the other.
+std::string arrays(int n) {
+  return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']');
+}
+
+std::string objects(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += R"({"a":)";
+  return out + "0" + std::string(static_cast<std::size_t>(n), '}');
+}
+
+// The arguments object is level 1; the reader cuts a container at level 128. Whatever is cut,
+// wherever it sits in a value, the call fails at decoding and the body never sees the shell.
+TEST_F(DispatcherTest, ValuesCutAtTheDepthLimitFailTheCall) {
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* key;     // the argument that is cut, or null when nothing is
+    const char* answer;  // the body's own answer when nothing is cut ("" for success)
+  };
+  const std::string profile_head =
+      R"({"prefs":{},"playerMeta":{},"homeLayout":{},"compass":{},"pins":[],"playNext":[],"notes":)";
+  const std::vector<Case> cases = {
+      {"save_download_state", R"({"state":{"queue":[],"history":[],"deep":)" + arrays(125) + "}}", nullptr, ""},
+      {"save_download_state", R"({"state":{"queue":[],"history":[],"deep":)" + arrays(126) + "}}", "state", ""},
+      {"save_download_state", R"({"state":{"queue":[],"history":[)" + objects(125) + "]}}", "state", ""},
+      {"save_download_state", R"({"state":)" + arrays(127) + "}", "state", ""},
+      {"support", R"({"payload":{"op":"note","deep":)" + arrays(125) + "}}", nullptr,
+       "Please connect your account first."},
+      {"support", R"({"payload":{"op":"note","deep":)" + arrays(126) + R"(},"community":null})", "payload", ""},
+      {"profile_backup",
+       R"({"operation":"manual","slot":0,"profile":)" + profile_head + R"({"n":)" + arrays(124) + "}}}", nullptr, ""},
+      {"profile_backup",
+       R"({"operation":"manual","slot":0,"profile":)" + profile_head + R"({"n":)" + arrays(125) + "}}}", "profile", ""},
+      {"profile_transfer", R"({"operation":"export","profile":[)" + arrays(125) + "]}", nullptr,
+       "Could not access local backups. Check available disk space and permissions."},
+      {"profile_transfer", R"({"operation":"export","profile":[)" + arrays(126) + "]}", "profile", ""},
+  };
+  const auto saved = [&] {
+    const auto file = dir_ / "Library" / "downloads.json";
+    return std::filesystem::exists(file) ? test::read_file(file) : std::string();
+  };
+  for (const auto& c : cases) {
+    const std::string before = saved();
+    Reply r = call(c.name, c.args);
+    const std::string what = std::string(c.name) + (c.key ? " cut" : " whole");
+    if (c.key != nullptr) {
+      EXPECT_FALSE(r.ok) << what;
+      EXPECT_EQ(r.error, std::string("invalid args `") + c.key + "` for command `" + c.name + "`: nested too deeply")
+          << what;
+      EXPECT_EQ(saved(), before) << what;
+    } else if (*c.answer == '\0') {
+      EXPECT_TRUE(r.ok) << what << ": " << r.error;
+    } else {
+      EXPECT_EQ(r.error, c.answer) << what;
+    }
+  }
+  // What was kept whole is kept to its last level; only the first backup was written.
+  auto state = json::parse(test::read_file(dir_ / "Library" / "downloads.json"));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(json::write_compact(*state->find("deep")), arrays(125));
+  std::size_t backups = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "Library" / "ProfileBackups"))
+    backups += entry.path().extension() == ".json";
+  EXPECT_EQ(backups, 1u);
+}
+
 struct ContractRow {
   const char* name;
   Dispatcher::Kind kind;
@@ -181,7 +248,10 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheTwentyCommandsOfTheContract) {
   using K = Dispatcher::Kind;
   using T = ArgType;
   const std::vector<ContractRow> rows = {
-      {"action", K::async, {{"operation", T::text}, {"id", T::u64}, {"code", T::text}}, "Task interrupted. Reopen Quarnell."},
+      {"action",
+       K::async,
+       {{"operation", T::text}, {"id", T::u64}, {"code", T::text}},
+       "Task interrupted. Reopen Quarnell."},
       {"progress", K::sync, {}, ""},
       {"cancel_download", K::sync, {{"id", T::u64}}, ""},
       {"pause_download", K::sync, {{"id", T::u64}}, ""},
@@ -189,7 +259,10 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheTwentyCommandsOfTheContract) {
       {"load_download_state", K::sync, {}, ""},
       {"save_download_state", K::sync, {{"state", T::any}}, ""},
       {"status", K::async, {}, "Could not check store status."},
-      {"support", K::async, {{"payload", T::any}, {"community", T::opt_bool}}, "Support was interrupted. Refresh before resending."},
+      {"support",
+       K::async,
+       {{"payload", T::any}, {"community", T::opt_bool}},
+       "Support was interrupted. Refresh before resending."},
       {"storefront", K::async, {{"page", T::u32}}, "Could not load catalog."},
       {"check_update", K::async, {{"channel", T::text}}, "Update check was interrupted."},
       {"install_update", K::async, {{"channel", T::text}}, "Update was interrupted."},
@@ -197,11 +270,16 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheTwentyCommandsOfTheContract) {
       {"achievements", K::async, {{"id", T::u64}}, "Could not load achievements."},
       {"shortcut_art", K::async, {{"key", T::text}, {"kind", T::text}}, "Artwork unavailable."},
       {"profile_transfer", K::async, {{"operation", T::text}, {"profile", T::any}}, "Profile transfer interrupted."},
-      {"profile_backup", K::async, {{"operation", T::text}, {"slot", T::u64}, {"profile", T::any}}, "Local backup interrupted."},
+      {"profile_backup",
+       K::async,
+       {{"operation", T::text}, {"slot", T::u64}, {"profile", T::any}},
+       "Local backup interrupted."},
       {"installed_games", K::async, {{"operation", T::text}, {"ids", T::text_list}}, "Library scan interrupted."},
       {"shortcut", K::async, {{"operation", T::text}, {"key", T::text}, {"title", T::text}}, "Local task interrupted."},
       // No blocking closure of its own in the contract; a lost panel task answers the panel's text.
-      {"store_panel", K::async, {{"product", T::opt_u64}, {"review", T::opt_bool}, {"community", T::opt_bool}},
+      {"store_panel",
+       K::async,
+       {{"product", T::opt_u64}, {"review", T::opt_bool}, {"community", T::opt_bool}},
        "Could not open the Quarnell store window."},
   };
   std::vector<std::string> expected_names;
@@ -220,10 +298,10 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheTwentyCommandsOfTheContract) {
 // The first required key, in the table's order, is the one named when every key is missing.
 TEST_F(DispatcherTest, EveryCommandNamesItsFirstMissingKey) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"action", "operation"},   {"cancel_download", "id"},     {"pause_download", "id"},
-      {"resume_download", "id"}, {"save_download_state", "state"}, {"support", "payload"},
-      {"storefront", "page"},    {"check_update", "channel"},  {"install_update", "channel"},
-      {"achievements", "id"},    {"shortcut_art", "key"},      {"profile_transfer", "operation"},
+      {"action", "operation"},         {"cancel_download", "id"},        {"pause_download", "id"},
+      {"resume_download", "id"},       {"save_download_state", "state"}, {"support", "payload"},
+      {"storefront", "page"},          {"check_update", "channel"},      {"install_update", "channel"},
+      {"achievements", "id"},          {"shortcut_art", "key"},          {"profile_transfer", "operation"},
       {"profile_backup", "operation"}, {"installed_games", "operation"}, {"shortcut", "operation"},
   };
   for (const auto& [name, key] : cases) {
@@ -239,13 +317,17 @@ TEST_F(DispatcherTest, EveryCommandNamesItsFirstMissingKey) {
 
 TEST_F(DispatcherTest, WrongFormsAreRefusedBeforeTheBody) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"storefront", R"({"page":4294967296})"}, {"storefront", R"({"page":-1})"},
-      {"storefront", R"({"page":2.0})"},        {"cancel_download", R"({"id":1.5})"},
-      {"cancel_download", R"({"id":"7"})"},     {"pause_download", R"({"id":-3})"},
+      {"storefront", R"({"page":4294967296})"},
+      {"storefront", R"({"page":-1})"},
+      {"storefront", R"({"page":2.0})"},
+      {"cancel_download", R"({"id":1.5})"},
+      {"cancel_download", R"({"id":"7"})"},
+      {"pause_download", R"({"id":-3})"},
       {"profile_backup", R"({"operation":"auto","slot":1e0,"profile":null})"},
       {"installed_games", R"({"operation":"scan","ids":[1]})"},
       {"support", R"({"payload":{},"community":"yes"})"},
-      {"store_panel", R"({"product":"5"})"},    {"store_panel", R"({"review":0})"},
+      {"store_panel", R"({"product":"5"})"},
+      {"store_panel", R"({"review":0})"},
   };
   for (const auto& [name, args] : cases) {
     Reply r = call(name, args);
@@ -290,7 +372,8 @@ TEST_F(DispatcherTest, ManyBlockedBodiesAllRunAtOnce) {
   // Every body waits until all of them have started: a pool that lets a task queue behind a
   // busy thread never gets there. Warm the pool first so idle threads exist.
   EXPECT_TRUE(call("progress", "{}").ok);
-  dispatcher_->add_async("warm", {}, "x", [](App&, const Args&) -> Result<json::Value> { return json::Value::null_value(); });
+  dispatcher_->add_async("warm", {}, "x",
+                         [](App&, const Args&) -> Result<json::Value> { return json::Value::null_value(); });
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(call("warm", "{}").ok);
   constexpr int n = 8;
   std::atomic<int> started{0};

@@ -1,16 +1,12 @@
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <thread>
 
+#include "driver/served.h"
 #include "records/json.h"
+#include "support/driver_session.h"
+#include "support/fakestore.h"
 #include "support/run.h"
 #include "support/temp.h"
 
@@ -37,20 +33,19 @@ const json::Value* answer(const std::vector<json::Value>& all, std::uint64_t id)
 
 TEST(Driver, AnswersEveryLineThroughTheGuardAndExitsAtEndOfInput) {
   test::TempDir dir;
-  const std::string input =
-      R"({"id":1,"cmd":"progress","args":{}})"
-      "\n"
-      R"({"id":2,"cmd":"progress","label":"store-panel"})"
-      "\n"
-      R"({"id":3,"cmd":"Progress","args":{}})"
-      "\n"
-      R"({"id":4,"cmd":"pause_download","args":{"id":9}})"
-      "\n"
-      R"({"id":5,"cmd":"save_download_state","args":{"state":{"queue":[{"id":9}],"history":[]}}})"
-      "\n"
-      R"({"id":6,"cmd":"load_download_state"})"
-      "\n"
-      "not json\n";
+  const std::string input = R"({"id":1,"cmd":"progress","args":{}})"
+                            "\n"
+                            R"({"id":2,"cmd":"progress","label":"store-panel"})"
+                            "\n"
+                            R"({"id":3,"cmd":"Progress","args":{}})"
+                            "\n"
+                            R"({"id":4,"cmd":"pause_download","args":{"id":9}})"
+                            "\n"
+                            R"({"id":5,"cmd":"save_download_state","args":{"state":{"queue":[{"id":9}],"history":[]}}})"
+                            "\n"
+                            R"({"id":6,"cmd":"load_download_state"})"
+                            "\n"
+                            "not json\n";
   auto r = test::run({test::driver_path(), "--data-dir", dir.path().string()}, input);
   ASSERT_EQ(r.status, 0) << r.err;
   auto all = lines(r.out);
@@ -97,15 +92,22 @@ TEST(Driver, SecondInstanceIsRefusedWhileTheFirstRunsAndAfterItIsKilledTheLockIs
 
 TEST(Driver, RequestFormsAndDecodingThroughTheRealTable) {
   test::TempDir dir;
-  const std::string input =
-      R"({"id":"a","cmd":"storefront","args":{"page":-1}})" "\n"
-      R"({"id":2,"cmd":"cancel_download","args":{"id":1.5}})" "\n"
-      R"({"id":3,"cmd":"cancel_download","args":{"id":"7"}})" "\n"
-      R"({"id":4,"cmd":"save_download_state","args":{}})" "\n"
-      R"({"id":5,"cmd":"save_download_state","args":{"state":null}})" "\n"
-      R"({"id":6,"cmd":"store_panel","args":{"product":1},"label":"store-panel"})" "\n"
-      R"({"id":7,"cmd":"progress","label":"main","args":{}})" "\n"
-      R"({"id":8,"cmd":7})" "\n";
+  const std::string input = R"({"id":"a","cmd":"storefront","args":{"page":-1}})"
+                            "\n"
+                            R"({"id":2,"cmd":"cancel_download","args":{"id":1.5}})"
+                            "\n"
+                            R"({"id":3,"cmd":"cancel_download","args":{"id":"7"}})"
+                            "\n"
+                            R"({"id":4,"cmd":"save_download_state","args":{}})"
+                            "\n"
+                            R"({"id":5,"cmd":"save_download_state","args":{"state":null}})"
+                            "\n"
+                            R"({"id":6,"cmd":"store_panel","args":{"product":1},"label":"store-panel"})"
+                            "\n"
+                            R"({"id":7,"cmd":"progress","label":"main","args":{}})"
+                            "\n"
+                            R"({"id":8,"cmd":7})"
+                            "\n";
   auto r = test::run({test::driver_path(), "--data-dir", dir.path().string()}, input);
   ASSERT_EQ(r.status, 0) << r.err;
   auto all = lines(r.out);
@@ -127,70 +129,105 @@ TEST(Driver, RequestFormsAndDecodingThroughTheRealTable) {
   EXPECT_FALSE(answer(all, 8)->find("ok")->boolean);
 }
 
-// A served driver for one test: started with its address read from its first line, killed at the end.
-class ServedDriver {
- public:
-  explicit ServedDriver(const std::filesystem::path& data) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      const std::string driver = test::driver_path();
-      ::execl(driver.c_str(), driver.c_str(), "--serve", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-    ::close(out[0]);
+// A line that does not read is refused; its id is the one the line's outer object gives when
+// that member reads on its own, so the caller can tell which request was refused.
+TEST(Driver, UnreadableLinesAreAnsweredWithTheirIdWhereItReads) {
+  struct Case {
+    const char* line;
+    const char* id;  // as answered
+  };
+  const Case cases[] = {
+      {R"({"id":7,"cmd":"progress","args":{"x":1e400}})", "7"},
+      {R"({"id":8,"cmd":"progress","args":{"x":"\ud800"}})", "8"},
+      {R"({"cmd":"progress","args":[1e400,{"id":0}],"id":"late"})", "\"late\""},
+      {R"({"id":{"k":[1,"]}"]},"cmd":"progress","x":-1e999})", R"({"k":[1,"]}"]})"},
+      {R"({"i\u0064":12,"cmd":"progress","x":1e400})", "12"},
+      {R"({"id":13,"id":14,"x":1e400})", "13"},
+      {R"( { "id" : 15 , "cmd":"progress","args":{}} trailing)", "15"},
+      {R"({"id":16,"cmd":"progress","args":{)", "16"},
+      {R"({"id":1e400,"cmd":"progress"})", "null"},
+      {R"({"id":"\udc00","cmd":"progress"})", "null"},
+      {R"({"args":{"id":11},"cmd":"progress","x":1e400})", "null"},
+      {R"([{"id":10}])", "null"},
+      {R"({"id":17x,"cmd":"progress"})", "null"},
+      {"not json", "null"},
+  };
+  std::string input;
+  for (const auto& c : cases) input += std::string(c.line) + "\n";
+  test::TempDir dir;
+  auto r = test::run({test::driver_path(), "--data-dir", dir.path().string()}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto all = lines(r.out);
+  ASSERT_EQ(all.size(), std::size(cases)) << r.out;
+  // Refusals are answered at once, in the order of the lines.
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(json::write_compact(*all[i].find("id")), cases[i].id) << cases[i].line;
+    EXPECT_FALSE(all[i].find("ok")->boolean) << cases[i].line;
+    EXPECT_EQ(all[i].find("error")->text, "invalid request line") << cases[i].line;
   }
-  ~ServedDriver() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& address() const { return address_; }
-  std::uint16_t port() const {
-    auto colon = address_.find(':', 7);
-    return static_cast<std::uint16_t>(std::stoi(address_.substr(colon + 1)));
-  }
-  std::string token() const { return address_.substr(address_.find("token=") + 6); }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
-
-// One HTTP/1.1 exchange on 127.0.0.1; the whole answer, head and body.
-std::string http_exchange(std::uint16_t port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return {};
-  }
-  std::string_view rest = request;
-  while (!rest.empty()) {
-    ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  std::string answer;
-  char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return answer;
 }
 
-std::string post(std::uint16_t port, const std::string& target, const std::string& headers, const std::string& body) {
-  return http_exchange(port, "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+// `n` arrays, one inside the other.
+std::string arrays(int n) {
+  return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']');
 }
+
+// Counted from the arguments object, as the window's bridge reads them: a container on level
+// 128 is past the reader's limit.
+TEST(Driver, DownloadStateCutAtTheDepthLimitIsRefusedAndNotWritten) {
+  test::TempDir dir;
+  test::DriverSession driver({test::driver_path(), "--data-dir", dir.path().string()});
+  const std::string whole = R"({"queue":[],"history":[],"deep":)" + arrays(125) + "}";
+  auto saved = driver.call("save_download_state", *json::parse(R"({"state":)" + whole + "}"));
+  ASSERT_TRUE(saved.find("ok")->boolean) << json::write_compact(saved);
+  const std::string file = test::read_file(dir / "Library" / "downloads.json");
+  EXPECT_EQ(file, whole);
+  for (const std::string& cut : {R"({"queue":[],"history":[],"deep":)" + arrays(126) + "}",
+                                 R"({"queue":[)" + arrays(126) + R"(],"history":[]})", arrays(127)}) {
+    auto refused = driver.call("save_download_state", *json::parse(R"({"state":)" + cut + "}"));
+    EXPECT_FALSE(refused.find("ok")->boolean) << cut;
+    EXPECT_EQ(refused.find("error")->text, "invalid args `state` for command `save_download_state`: nested too deeply");
+    EXPECT_EQ(test::read_file(dir / "Library" / "downloads.json"), file);
+  }
+  auto loaded = driver.call("load_download_state", json::Value::object());
+  EXPECT_EQ(json::write_compact(*loaded.find("value")), whole);
+  EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST(Driver, SupportPayloadCutAtTheDepthLimitIsNeverSent) {
+  test::TempDir dir;
+  test::FakeStore store;
+  store.start();
+  const std::string code = "0123456789abcdef0123456789abcdef01234567";
+  store.set({{"games", nlohmann::json::array()},
+             {"accounts",
+              nlohmann::json::array({{{"code", code}, {"name", "Player"}, {"library", nlohmann::json::array()}}})}});
+  test::DriverSession driver({test::driver_path(), "--data-dir", dir.path().string(), "--store-port",
+                              std::to_string(store.port()), "--ca-file", store.ca_file()});
+  auto connected = driver.call("action", nlohmann::json{{"operation", "connect"}, {"id", 0}, {"code", code}});
+  ASSERT_TRUE(connected["ok"]) << connected.dump();
+
+  const std::string cut = R"({"op":"note","deep":)" + arrays(126) + "}";
+  auto refused = driver.call("support", *json::parse(R"({"payload":)" + cut + R"(,"community":true})"));
+  EXPECT_EQ(refused.find("error")->text, "invalid args `payload` for command `support`: nested too deeply");
+  refused = driver.call("support", *json::parse(R"({"payload":)" + cut + "}"));
+  EXPECT_EQ(refused.find("error")->text, "invalid args `payload` for command `support`: nested too deeply");
+  EXPECT_TRUE(store.requests("support").empty());
+  EXPECT_TRUE(store.requests("community").empty());
+
+  // One level less is sent as it is.
+  const std::string whole = R"({"op":"note","deep":)" + arrays(125) + "}";
+  auto sent = driver.call("support", *json::parse(R"({"payload":)" + whole + "}"));
+  EXPECT_TRUE(sent.find("ok")->boolean) << json::write_compact(sent);
+  const auto log = store.requests("support");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["body"], whole);
+  EXPECT_EQ(driver.finish(), 0);
+}
+
+using test::http_exchange;
+using test::post;
+using test::ServedDriver;
 
 TEST(Driver, ServedPageAndBridgeAreBehindTheTokenAndTheOwnOrigin) {
   test::TempDir dir;
@@ -202,7 +239,8 @@ TEST(Driver, ServedPageAndBridgeAreBehindTheTokenAndTheOwnOrigin) {
   const std::string cookie = "Cookie: qn_token=" + token + "\r\n";
 
   EXPECT_EQ(http_exchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").rfind("HTTP/1.1 403", 0), 0u);
-  EXPECT_EQ(http_exchange(port, "GET /?token=" + std::string(32, '0') + " HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 403", 0), 0u);
+  EXPECT_EQ(http_exchange(port, "GET /?token=" + std::string(32, '0') + " HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 403", 0),
+            0u);
   const std::string page = http_exchange(port, "GET /?token=" + token + " HTTP/1.1\r\n\r\n");
   EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_NE(page.find("Set-Cookie: qn_token=" + token), std::string::npos);
@@ -216,7 +254,9 @@ TEST(Driver, ServedPageAndBridgeAreBehindTheTokenAndTheOwnOrigin) {
   reply = post(port, "/__invoke?cmd=cancel_download", cookie, R"({"id":3})");
   EXPECT_NE(reply.find(R"("error":"Download is no longer active.")"), std::string::npos) << reply;
   // Another page on the same host (another port) is refused even with the cookie.
-  EXPECT_EQ(post(port, "/__invoke?cmd=progress", cookie + "Origin: http://127.0.0.1:1\r\n", "{}").rfind("HTTP/1.1 403", 0), 0u);
+  EXPECT_EQ(
+      post(port, "/__invoke?cmd=progress", cookie + "Origin: http://127.0.0.1:1\r\n", "{}").rfind("HTTP/1.1 403", 0),
+      0u);
   EXPECT_EQ(post(port, "/__invoke?cmd=progress", "", "{}").rfind("HTTP/1.1 403", 0), 0u);
 
   for (const char* op : {"startDragging", "toggleMaximize", "minimize", "close"})
