@@ -1,7 +1,5 @@
 // The headless driver: the program's start-up, dispatcher and command bodies without a window,
 // for tests. JSON lines in and out, or --serve for a browser. Its flags exist only here.
-#include <signal.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "app/app.h"
 #include "app/dispatcher.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 #include "shell/driver_request.h"
 #include "shell/driver_shell.h"
 #include "shell/serve.h"
@@ -116,11 +115,7 @@ int main(int argc, char** argv) {
   qn::register_commands(dispatcher);
 
   if (serve) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const qn::TerminationRequests termination;
     qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
     auto address = server.start();
     if (!address) {
@@ -129,8 +124,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", address->c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
+    termination.wait();
     std::fflush(nullptr);
     std::_Exit(0);
   }

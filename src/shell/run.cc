@@ -1,8 +1,5 @@
 // Start-up of the program: builds the application context on a thread of its own, sets up the shared state
 // and its single-instance lock, opens the window "main" and runs the event loop.
-#include <pthread.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -14,7 +11,9 @@
 
 #include "app/app.h"
 #include "app/dispatcher.h"
+#include "platform/environment.h"
 #include "platform/paths.h"
+#include "platform/thread.h"
 #include "shell/assets.h"
 #include "shell/context.h"
 #include "shell/main_window.h"
@@ -37,25 +36,17 @@ qn::shell::AppContext build_context() {
     std::optional<qn::shell::AppContext> context;
     std::string error;
   } job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
-  pthread_t thread;
-  auto body = [](void* p) -> void* {
-    auto* j = static_cast<Job*>(p);
+  const bool ran = qn::run_with_stack(8u * 1024u * 1024u, [&job] {
     try {
-      j->context = qn::shell::generate_context(std::string(qn::assets::bridge_script()));
+      job.context = qn::shell::generate_context(std::string(qn::assets::bridge_script()));
     } catch (const std::exception& e) {
-      j->error = e.what();
+      job.error = e.what();
     }
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attr, body, &job) != 0) {
+  });
+  if (!ran) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
     std::_Exit(start_failure);
   }
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
   if (!job.context) {
     std::fprintf(stderr, "%s\n", job.error.empty() ? "could not build the application context" : job.error.c_str());
     std::_Exit(start_failure);
@@ -93,7 +84,7 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   if (!app) stop(app.error().text);
 
   // Chromium's sandbox cannot start as root; it stays on for every other user.
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  if (qn::environment::privileged()) qn::environment::set("QTWEBENGINE_DISABLE_SANDBOX", "1");
   qn::shell::register_scheme();
   QApplication::setApplicationName(QString::fromStdString(context.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
@@ -116,7 +107,8 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
 
   auto* window = new qn::shell::MainWindow(context, profile, dispatcher);
   shell.set_main_window(window);
-  if (hooks.page_loaded) QObject::connect(window, &MainWindow::pageLoaded, window, [&hooks](bool ok) { hooks.page_loaded(ok); });
+  if (hooks.page_loaded)
+    QObject::connect(window, &MainWindow::pageLoaded, window, [&hooks](bool ok) { hooks.page_loaded(ok); });
   window->show();
 
   const int status = application.exec();

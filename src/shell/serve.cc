@@ -1,18 +1,11 @@
 #include "shell/serve.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,29 +80,20 @@ struct Request {
 
 // Waits for more bytes (at most `most`) until the deadline; false when the peer closed, failed
 // or was too slow.
-bool receive(int fd, Clock::time_point deadline, std::string& into, std::size_t most) {
+bool receive(const Fd& connection, Clock::time_point deadline, std::string& into, std::size_t most) {
   char buffer[16384];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, most), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    into.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
+  const auto n = net::receive(connection, buffer, std::min(sizeof buffer, most), deadline);
+  if (!n) return false;
+  into.append(buffer, *n);
+  return true;
 }
 
 // The request line and headers; what came after them is left in `body`.
-bool read_head(int fd, Clock::time_point deadline, Request& out) {
+bool read_head(const Fd& connection, Clock::time_point deadline, Request& out) {
   std::string data;
   std::size_t header_end = std::string::npos;
   while (header_end == std::string::npos) {
-    if (data.size() > head_limit || !receive(fd, deadline, data, head_limit)) return false;
+    if (data.size() > head_limit || !receive(connection, deadline, data, head_limit)) return false;
     header_end = data.find("\r\n\r\n");
   }
   std::string head = data.substr(0, header_end);
@@ -150,28 +134,10 @@ std::optional<std::size_t> content_length(const Request& r) {
   return length;
 }
 
-bool read_body(int fd, Clock::time_point deadline, Request& r, std::size_t length) {
+bool read_body(const Fd& connection, Clock::time_point deadline, Request& r, std::size_t length) {
   while (r.body.size() < length)
-    if (!receive(fd, deadline, r.body, length - r.body.size())) return false;
+    if (!receive(connection, deadline, r.body, length - r.body.size())) return false;
   r.body.resize(length);
-  return true;
-}
-
-// A caller that stops taking its answer is given up at the deadline.
-bool send_all(int fd, Clock::time_point deadline, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      data.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000))) < 0 && errno != EINTR) return false;
-  }
   return true;
 }
 
@@ -192,24 +158,24 @@ const char* reason(int status) {
   }
 }
 
-void respond(int fd, std::chrono::milliseconds send_time, int status, std::string_view type, std::string_view body,
-             std::string_view extra = {}) {
+// A caller that stops taking its answer is given up at the deadline.
+void respond(const Fd& connection, std::chrono::milliseconds send_time, int status, std::string_view type,
+             std::string_view body, std::string_view extra = {}) {
   const auto deadline = Clock::now() + send_time;
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
                      "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " + std::to_string(body.size()) +
                      "\r\nCache-Control: no-store\r\nConnection: close\r\n" + std::string(frame_headers) +
                      std::string(extra) + "\r\n";
-  if (send_all(fd, deadline, head)) send_all(fd, deadline, body);
+  if (net::send_all(connection, head, deadline)) (void)net::send_all(connection, body, deadline);
 }
 
 // A connection that cannot have a thread of its own is answered from the accepting thread,
 // without waiting and without taking memory, and closed.
-void refuse(int fd) {
+void refuse(Fd connection) {
   constexpr std::string_view busy =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
       "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n\r\n";
-  [[maybe_unused]] const ssize_t sent = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  ::close(fd);
+  net::send_now(connection, busy);
 }
 
 std::string query_value(std::string_view target, std::string_view key) {
@@ -260,25 +226,16 @@ std::string cookie_token(const Request& r) {
 PageServer::PageServer(Dispatcher& dispatcher, WindowLog window_log, ServeLimits limits)
     : dispatcher_(dispatcher), window_log_(std::move(window_log)), limits_(limits) {}
 
-PageServer::~PageServer() {
-  if (listener_ >= 0) ::close(listener_);
-}
+PageServer::~PageServer() = default;
 
 Result<std::string> PageServer::start() {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) return fail("no random source");
   token_ = ascii::hex_lower(raw, sizeof raw);
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) return fail(std::strerror(errno));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 64) != 0)
-    return fail(std::strerror(errno));
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  auto listener = net::LoopbackListener::open(64);
+  if (!listener) return std::unexpected(listener.error());
+  listener_.emplace(std::move(*listener));
+  port_ = listener_->port();
   try {
     std::thread([this] { accept_loop(); }).detach();
   } catch (const std::system_error& e) {
@@ -289,46 +246,52 @@ Result<std::string> PageServer::start() {
 
 void PageServer::accept_loop() {
   for (;;) {
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    auto accepted = listener_->accept();
+    if (!accepted) {
       // Out of descriptors or memory for now: the connections being served give them back.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      if (accepted.error() == net::AcceptFailure::exhausted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
       return;
     }
+    Fd connection = std::move(*accepted);
     if (connections_.fetch_add(1) >= connection_limit) {
       connections_.fetch_sub(1);
-      refuse(fd);
+      refuse(std::move(connection));
       continue;
     }
+    // The thread takes the descriptor over only once it runs, so one that cannot start leaves
+    // the connection here to be refused.
+    const int fd = connection.get();
     try {
       std::thread([this, fd] {
-        // Whatever a request costs that cannot be had (memory above all) ends that request alone.
-        try {
-          serve_connection(fd);
-        } catch (...) {
+        {
+          const Fd owned(fd);
+          // Whatever a request costs that cannot be had (memory above all) ends that request alone.
+          try {
+            serve_connection(owned);
+          } catch (...) {
+          }
         }
-        ::close(fd);
         connections_.fetch_sub(1);
       }).detach();
+      (void)connection.release();
     } catch (...) {
       // No thread (or no memory for its start) is one refused connection, never the server's end.
       connections_.fetch_sub(1);
-      refuse(fd);
+      refuse(std::move(connection));
     }
   }
 }
 
-void PageServer::serve_connection(int fd) {
+void PageServer::serve_connection(const Fd& connection) {
   const auto respond = [&](int status, std::string_view type, std::string_view body, std::string_view extra = {}) {
-    shell::respond(fd, limits_.read_time, status, type, body, extra);
+    shell::respond(connection, limits_.read_time, status, type, body, extra);
   };
   const auto deadline = Clock::now() + limits_.read_time;
   Request r;
-  if (!read_head(fd, deadline, r)) return;
+  if (!read_head(connection, deadline, r)) return;
   std::string path = r.target.substr(0, r.target.find('?'));
   const std::string query_token = query_value(r.target, "token");
   const bool by_query = !query_token.empty() && same_secret(query_token, token_);
@@ -357,7 +320,7 @@ void PageServer::serve_connection(int fd) {
     respond(413, "application/json", reply_json(json::Value::null_value(), refused));
     return;
   }
-  if (!read_body(fd, deadline, r, *length)) return;
+  if (!read_body(connection, deadline, r, *length)) return;
 
   const std::string cookie = "Set-Cookie: qn_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict\r\n";
   if (r.method == "POST" && path == "/__invoke") {

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/dispatcher.h"
+#include "platform/fd.h"
+#include "platform/socket.h"
 
 namespace qn::shell {
 
@@ -32,13 +35,13 @@ class PageServer {
 
  private:
   void accept_loop();
-  void serve_connection(int fd);
+  void serve_connection(const Fd& connection);
 
   Dispatcher& dispatcher_;
   WindowLog window_log_;
   ServeLimits limits_;
   std::string token_;
-  int listener_ = -1;
+  std::optional<net::LoopbackListener> listener_;
   std::uint16_t port_ = 0;
   std::atomic<int> connections_{0};
 };
