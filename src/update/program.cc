@@ -1,6 +1,6 @@
 #include "update/program.h"
 
-#include <sys/stat.h>
+#include <system_error>
 
 #include "build_config.h"
 #include "platform/paths.h"
@@ -27,8 +27,8 @@ std::filesystem::path backup_path(const std::filesystem::path& folder, const std
 }
 
 bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 }  // namespace qn::update

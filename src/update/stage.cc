@@ -13,12 +13,12 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "records/ascii.h"
 #include "update/fileio.h"
 #include "update/manifest.h"
 #include "update/program.h"
 #include "update/texts.h"
 #include "update/trim.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -68,7 +68,9 @@ struct PackageSource {
   static zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* self = static_cast<PackageSource*>(user);
     switch (command) {
-      case ZIP_SOURCE_OPEN: self->at = 0; return 0;
+      case ZIP_SOURCE_OPEN:
+        self->at = 0;
+        return 0;
       case ZIP_SOURCE_READ: {
         const std::uint64_t left = self->size - std::min(self->at, self->size);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
@@ -83,7 +85,8 @@ struct PackageSource {
           return n;
         }
       }
-      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_CLOSE:
+        return 0;
       case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) return -1;
         auto* st = static_cast<zip_stat_t*>(data);
@@ -92,16 +95,18 @@ struct PackageSource {
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
-      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(self->at, self->size, data, length, &self->error);
+        const zip_int64_t to = zip_source_seek_compute_offset(self->at, self->size, data, length, &self->error);
         if (to < 0) return -1;
         self->at = static_cast<std::uint64_t>(to);
         return 0;
       }
-      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->at);
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(self->at);
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
@@ -113,28 +118,25 @@ struct PackageSource {
   }
 };
 
-enum class CopyError { corrupt, write };
-
-// Copies one entry into `out`: at most `listed` bytes are taken, and fewer or more is damage.
-std::optional<CopyError> copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, int out) {
+// Copies one entry into `out`: at most `listed` bytes are taken, and fewer or more is a failed
+// copy, as is a CRC mismatch at the end of the data.
+bool copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, int out) {
   std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return CopyError::corrupt;
+  if (!entry) return false;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
-  if (!buffer) return CopyError::write;
+  if (!buffer) return false;
   std::uint64_t copied = 0;
   for (;;) {
     // One byte past the listed size is asked for, so that an entry longer than listed shows.
     const std::uint64_t want = std::min<std::uint64_t>(kBuffer, listed - copied + 1);
     const zip_int64_t n = zip_fread(entry.get(), buffer.get(), want);
-    if (n < 0) return CopyError::corrupt;  // includes a CRC mismatch at the end of the data
+    if (n < 0) return false;
     if (n == 0) break;
     copied += static_cast<std::uint64_t>(n);
-    if (copied > listed) return CopyError::corrupt;
-    if (!write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return CopyError::write;
+    if (copied > listed) return false;
+    if (!write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return false;
   }
-  if (copied != listed) return CopyError::corrupt;
-  if (zip_fclose(entry.release()) != 0) return CopyError::corrupt;
-  return std::nullopt;
+  return copied == listed && zip_fclose(entry.release()) == 0;
 }
 
 }  // namespace
@@ -199,17 +201,18 @@ Result<void> stage_package(int package_fd, const std::filesystem::path& staging_
     const bool is_executable = *selected == executable_file();
     auto out = create_temporary(staging_folder, *selected, is_executable ? 0755 : 0644);
     if (!out) return message(text::cannot_stage);
-    const auto failed = copy_entry(archive.get(), i, st.size, out->fd.get());
-    if (!failed) (void)::fsync(out->fd.get());
+    const bool copied = copy_entry(archive.get(), i, st.size, out->fd.get());
+    if (copied) (void)::fsync(out->fd.get());
     const bool closed = ::close(out->fd.release()) == 0;
-    if (failed || !closed) {
+    if (!copied || !closed) {
       ::unlink(out->path.c_str());
-      return message(failed == CopyError::corrupt ? text::corrupt : text::cannot_stage);
+      return message(text::cannot_stage);
     }
     if (!move_into_place(out->path, staging_folder / *selected)) return message(text::cannot_stage);
     if (is_executable) wrote_executable = true;
   }
-  if (!wrote_executable) return fail(text::join(text::missing_program_before, executable_file(), text::missing_program_after));
+  if (!wrote_executable)
+    return fail(text::join(text::missing_program_before, executable_file(), text::missing_program_after));
   return {};
 }
 

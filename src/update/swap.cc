@@ -1,8 +1,6 @@
 #include "update/swap.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,78 +14,123 @@
 namespace qn::update {
 namespace {
 
+namespace fs = std::filesystem;
+
 // What one swap did to one name, so that a failure undoes exactly that.
 struct Touched {
+  enum class Backup { none, linked, renamed };
   std::string name;
-  bool backed_up = false;  // the previous file is now "<name>.bak"
+  std::optional<fs::path> older;  // the previous "<name>.bak", kept aside until the swap holds
+  Backup backup = Backup::none;   // how the file in place became "<name>.bak"
+  bool placed = false;            // the new file is in place
 };
 
-void undo(const std::filesystem::path& folder, const std::vector<Touched>& touched) {
+void undo(const fs::path& folder, const std::vector<Touched>& touched) {
   for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
     const auto target = folder / it->name;
-    if (it->backed_up) {
-      (void)::rename(backup_path(folder, it->name).c_str(), target.c_str());
-    } else {
-      (void)::unlink(target.c_str());  // this call added the file; the old build had none
+    const auto backup = backup_path(folder, it->name);
+    std::error_code ignored;
+    if (it->placed || it->backup == Touched::Backup::renamed) {
+      if (it->backup != Touched::Backup::none) {
+        fs::rename(backup, target, ignored);
+      } else {
+        fs::remove(target, ignored);  // this swap added the file; the old build had none
+      }
+    } else if (it->backup == Touched::Backup::linked) {
+      fs::remove(backup, ignored);  // only a second name of the file still in place
     }
+    if (it->older) fs::rename(*it->older, backup, ignored);
   }
   (void)files::sync_folder(folder);
 }
 
+// The previous "<name>.bak" is set aside rather than deleted, so that a failed swap can put it
+// back. A folder of that name is left where it is (unless empty), and the backup then fails.
+bool set_aside_older(const fs::path& folder, Touched& entry) {
+  const auto backup = backup_path(folder, entry.name);
+  if (!present(backup)) return true;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(backup, ec))) {
+    fs::remove(backup, ec);
+    return true;
+  }
+  auto aside = files::temporary_name(folder, entry.name + ".bak");
+  fs::rename(backup, aside, ec);
+  if (ec) return false;
+  entry.older = std::move(aside);
+  return true;
+}
+
 // "<name>" becomes "<name>.bak". A hard link keeps the program's file in place until the new
 // one is renamed over it; where links are not supported, a rename does the same in two steps.
-bool back_up(const std::filesystem::path& folder, const std::string& name) {
-  const auto target = folder / name;
-  const auto backup = backup_path(folder, name);
-  if (::link(target.c_str(), backup.c_str()) == 0) return true;
-  if (errno == EEXIST) return false;
-  return ::rename(target.c_str(), backup.c_str()) == 0;
+bool back_up(const fs::path& folder, Touched& entry) {
+  const auto target = folder / entry.name;
+  const auto backup = backup_path(folder, entry.name);
+  std::error_code ec;
+  fs::create_hard_link(target, backup, ec);
+  if (!ec) {
+    entry.backup = Touched::Backup::linked;
+    return true;
+  }
+  if (ec == std::errc::file_exists) return false;
+  fs::rename(target, backup, ec);
+  if (ec) return false;
+  entry.backup = Touched::Backup::renamed;
+  return true;
 }
 
 }  // namespace
 
-Result<void> swap_program_files(const std::filesystem::path& program_folder, const std::filesystem::path& source) {
+ProgramSwap::ProgramSwap(fs::path program_folder, Place place)
+    : folder_(std::move(program_folder)), place_(place ? std::move(place) : Place(move_into_place)) {}
+
+Result<void> ProgramSwap::install_from(const fs::path& source) const {
   std::vector<Touched> touched;
   const auto give_up = [&](std::string_view before, const std::string& name, std::string_view after) {
-    undo(program_folder, touched);
+    undo(folder_, touched);
     return fail(text::join(before, name, after));
   };
   for (const auto& name : program_files()) {
     const auto from = source / name;
     if (!present(from)) continue;
-    const auto target = program_folder / name;
-    const auto backup = backup_path(program_folder, name);
+    const auto target = folder_ / name;
     // The new file is complete before anything of the old build moves. A folder where no file
     // can be made is one where the old file could not be backed up either.
     auto in = open_regular(from);
     if (!in) return give_up(text::install_before, name, text::install_after);
-    auto out = create_temporary(program_folder, name, in->mode);
+    auto out = create_temporary(folder_, name, in->mode);
     if (!out) {
       if (present(target)) return give_up(text::backup_before, name, text::backup_after);
       return give_up(text::install_before, name, text::install_after);
     }
-    const bool copied = copy_contents(in->fd.get(), out->fd.get()) && ::close(out->fd.release()) == 0;
+    const bool copied = copy_contents(in->fd.get(), out->fd.get()) && out->fd.close();
+    std::error_code ignored;
     if (!copied) {
-      (void)::unlink(out->path.c_str());
+      fs::remove(out->path, ignored);
       return give_up(text::install_before, name, text::install_after);
     }
     const auto& fresh = out->path;
-    std::error_code ec;
-    if (present(backup)) std::filesystem::remove(backup, ec);
 
-    Touched entry{name, false};
-    if (present(target)) {
-      if (!back_up(program_folder, name)) {
-        (void)::unlink(fresh.c_str());
-        return give_up(text::backup_before, name, text::backup_after);
-      }
-      entry.backed_up = true;
+    Touched& entry = touched.emplace_back();
+    entry.name = name;
+    const bool had_file = present(target);
+    if (!set_aside_older(folder_, entry) || (had_file && !back_up(folder_, entry))) {
+      fs::remove(fresh, ignored);
+      return give_up(text::backup_before, name, text::backup_after);
     }
-    touched.push_back(entry);
-    if (!move_into_place(fresh, target)) return give_up(text::install_before, name, text::install_after);
+    if (!place_(fresh, target)) return give_up(text::install_before, name, text::install_after);
+    entry.placed = true;
   }
-  (void)files::sync_folder(program_folder);
+  for (const auto& entry : touched) {
+    std::error_code ignored;
+    if (entry.older) fs::remove(*entry.older, ignored);
+  }
+  (void)files::sync_folder(folder_);
   return {};
+}
+
+Result<void> swap_program_files(const fs::path& program_folder, const fs::path& source) {
+  return ProgramSwap(program_folder).install_from(source);
 }
 
 Result<void> restart_program(Host& host, const std::filesystem::path& program_folder) {

@@ -3,6 +3,7 @@
 // build beside it as "<name>.bak", so a rollback can swap it back, and a swap that fails part
 // way puts back exactly what it moved: the program folder never holds half a build.
 #include <filesystem>
+#include <functional>
 
 #include "platform/result.h"
 #include "update/host.h"
@@ -10,7 +11,24 @@
 
 namespace qn::update {
 
-// Installs each program file present in `source` into `program_folder`.
+// One swap of the program's files into a folder. A failure part way restores the folder as it
+// was: the previous program files in place and their previous ".bak" files kept.
+class ProgramSwap {
+ public:
+  // The final step, the finished new file renamed over the program's file (removed when that
+  // fails); tests hand in one that fails.
+  using Place = std::function<bool(const std::filesystem::path& fresh, const std::filesystem::path& target)>;
+
+  explicit ProgramSwap(std::filesystem::path program_folder, Place place = {});
+
+  // Installs each program file present in `source`.
+  [[nodiscard]] Result<void> install_from(const std::filesystem::path& source) const;
+
+ private:
+  std::filesystem::path folder_;
+  Place place_;
+};
+
 [[nodiscard]] Result<void> swap_program_files(const std::filesystem::path& program_folder,
                                               const std::filesystem::path& source);
 

@@ -63,7 +63,8 @@ class UpdateInstall : public ::testing::Test {
                     const std::string& channel = "stable") {
     const std::string name = "package-" + std::to_string(++packages_);
     auto added = store.add_build(name, package);
-    auto r = test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
+    auto r =
+        test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
     r.notes = "A newer build.";
     if (adjust) adjust(r);
     key.sign_release(channel, r);
@@ -215,20 +216,32 @@ TEST_F(UpdateInstall, ServerTable) {
     std::string_view want;
   };
   const auto size_plus = [](std::int64_t delta) {
-    return [delta](records::ChannelRelease& r) { r.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.size) + delta); };
+    return [delta](records::ChannelRelease& r) {
+      r.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.size) + delta);
+    };
   };
   const Case cases[] = {
       {"length header differs from the manifest", size_plus(1), nullptr, text::length_mismatch},
-      {"more bytes than the manifest, no length", size_plus(-10), {{"kind", "chunked"}, {"match", match}},
+      {"more bytes than the manifest, no length",
+       size_plus(-10),
+       {{"kind", "chunked"}, {"match", match}},
        text::larger_than_manifest},
-      {"fewer bytes than the manifest, no length", size_plus(100), {{"kind", "chunked"}, {"match", match}},
+      {"fewer bytes than the manifest, no length",
+       size_plus(100),
+       {{"kind", "chunked"}, {"match", match}},
        text::incomplete},
       {"no length, right size", {}, {{"kind", "chunked"}, {"match", match}}, ""},
       {"one flipped byte", {}, {{"kind", "flip"}, {"at", 40}, {"match", match}}, text::sha256_mismatch},
-      {"manifest hash of other bytes", [](auto& r) { r.sha256 = std::string(64, 'e'); }, nullptr, text::sha256_mismatch},
-      {"server error", {}, {{"kind", "status"}, {"status", 500}, {"match", match}}, "Update download failed (HTTP 500)."},
-      {"redirect is not followed", {},
-       {{"kind", "redirect"}, {"location", kPackageUrl}, {"match", match}}, "Update download failed (HTTP 302)."},
+      {"manifest hash of other bytes", [](auto& r) { r.sha256 = std::string(64, 'e'); }, nullptr,
+       text::sha256_mismatch},
+      {"server error",
+       {},
+       {{"kind", "status"}, {"status", 500}, {"match", match}},
+       "Update download failed (HTTP 500)."},
+      {"redirect is not followed",
+       {},
+       {{"kind", "redirect"}, {"location", kPackageUrl}, {"match", match}},
+       "Update download failed (HTTP 302)."},
       {"dropped mid-body", {}, {{"kind", "drop"}, {"after", 50}, {"match", match}}, text::download_interrupted},
       {"cut mid-body", {}, {{"kind", "cut"}, {"after", 50}, {"match", match}}, text::download_interrupted},
       {"dropped before the head", {}, {{"kind", "drop"}, {"match", match}}, text::download_failed},
@@ -265,7 +278,8 @@ TEST_F(UpdateInstall, LocalFileTable) {
       {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, text::no_update_folder},
       {"the package name is a folder", [&] { fs::create_directories(library / "updates" / "update.zip" / "x"); },
        text::cannot_save},
-      {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); }, text::cannot_stage},
+      {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); },
+       text::cannot_stage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,6 +336,19 @@ std::string with_listed_size(std::string zip, std::uint32_t size) {
   return zip;
 }
 
+// The archive with every entry's compression method (local and central headers) set to `method`.
+std::string with_method(std::string zip, std::uint16_t method) {
+  for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+    std::size_t field = 0;
+    if (zip.compare(at, 4, "PK\x03\x04") == 0) field = at + 8;
+    if (zip.compare(at, 4, "PK\x01\x02") == 0) field = at + 10;
+    if (field == 0) continue;
+    zip[field] = static_cast<char>(method & 0xFF);
+    zip[field + 1] = static_cast<char>(method >> 8);
+  }
+  return zip;
+}
+
 // What the archive holds decides what is staged; a damaged or foreign archive stages nothing.
 TEST_F(UpdateInstall, ZipTable) {
   std::string corrupt = test::make_zip({{"quarnell", kNew + std::string(200, 'z'), false, true}});
@@ -350,9 +377,11 @@ TEST_F(UpdateInstall, ZipTable) {
       {"a folder named like the executable", test::make_zip({{"quarnell/", "", true}}), text::invalid_file},
       {"an empty executable", test::make_zip({{"quarnell", ""}}), text::invalid_file},
       {"not a ZIP", std::string(4096, 'Q'), text::not_zip},
-      {"CRC corrupt", corrupt, text::corrupt},
-      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), text::corrupt},
-      {"listed larger than its data", with_listed_size(deflated, real_size + 100), text::corrupt},
+      // An entry whose bytes cannot be copied whole is a failed copy, not a damaged listing.
+      {"CRC corrupt", corrupt, text::cannot_stage},
+      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), text::cannot_stage},
+      {"listed larger than its data", with_listed_size(deflated, real_size + 100), text::cannot_stage},
+      {"a bzip2 entry", with_method(test::make_zip({{"quarnell", kNew, false, true}}), 12), text::corrupt},
       {"listed above 200 MiB", with_listed_size(deflated, 209715201), text::invalid_file},
   };
   for (const auto& c : cases) {
