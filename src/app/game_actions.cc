@@ -69,24 +69,7 @@ std::string one_decimal(double value) {
   return std::string(buf, end);
 }
 
-// The display belongs to whoever staged the running download; a play or an uninstall next to
-// an update download leaves it alone.
-class Display {
- public:
-  Display(Progress& progress, std::uint64_t own) : progress_(progress), own_(own) {}
-  void label(const char* label) {
-    if (progress_.control_idle_or(own_)) progress_.phase(progress_.display().phase, label);
-  }
-  void phase(const char* phase, const char* label) {
-    if (progress_.control_idle_or(own_)) progress_.phase(phase, label);
-  }
-
- private:
-  Progress& progress_;
-  std::uint64_t own_;
-};
-
-Result<const records::Game*> common_start(Session& session, std::uint64_t id, Display& display) {
+Result<const records::Game*> common_start(Session& session, std::uint64_t id, TaskDisplay& display) {
   auto game = session.games.find(id);
   if (game == session.games.end()) return fail(text::refresh_first);
   if (auto run = session.running.find(id); run != session.running.end()) {
@@ -97,13 +80,13 @@ Result<const records::Game*> common_start(Session& session, std::uint64_t id, Di
 }
 
 Result<json::Value> install(App& app, Session& session, const records::Game& game, std::string_view code,
-                            Display& display) {
+                            TaskDisplay& display) {
   const InstallOptions options = read_install_options(code);
   auto root = library::drive_library_root(session.library_root, options.drive);
   if (!root) return std::unexpected(root.error());
   auto ticket = store::request_download_ticket(app.seams.http, session.session_token, game);
   if (!ticket) return std::unexpected(ticket.error());
-  if (auto go = app.progress.control_result(game.id, false); !go) return std::unexpected(go.error());
+  if (auto go = display.checkpoint(false); !go) return std::unexpected(go.error());
 
   if (ticket->size != 0) {
     const std::uint64_t cached = store::cached_block_bytes(*ticket, *root);
@@ -126,35 +109,33 @@ Result<json::Value> install(App& app, Session& session, const records::Game& gam
   request.limit_mib = options.limit_mib;
   request.http = app.seams.http;
   request.clock = app.seams.clock;
-  Progress& progress = app.progress;
-  const std::uint64_t id = game.id;
-  request.hooks.checkpoint = [&progress, id] { return progress.control_result(id, false); };
-  request.hooks.update = [&progress](const store::DownloadReport& r) {
-    progress.update(ProgressReport{r.phase, r.bytes_done, r.bytes_total, r.transferred, r.part_index, r.part_count,
-                                   r.cached_bytes});
+  request.hooks.checkpoint = [&display] { return display.checkpoint(false); };
+  request.hooks.update = [&display](const store::DownloadReport& r) {
+    display.report(ProgressReport{r.phase, r.bytes_done, r.bytes_total, r.transferred, r.part_index, r.part_count,
+                                  r.cached_bytes});
   };
   auto build = store::download_build_blocks(std::move(request));
   if (!build) return std::unexpected(build.error());
-  if (auto go = app.progress.control_result(game.id, true); !go) return std::unexpected(go.error());
+  if (auto go = display.checkpoint(true); !go) return std::unexpected(go.error());
 
   if (options.repair) {
     display.phase("verifying", text::checking_files);
     auto repaired = library::repair_game(session.library_root, game, std::move(*build),
-                                         [&progress](std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                                                     std::uint64_t d) { progress.extraction(true, a, b, c, d); });
+                                         [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                    std::uint64_t d) { display.extraction(true, a, b, c, d); });
     if (!repaired) return std::unexpected(repaired.error());
   } else {
     display.phase("extracting", text::extracting);
     auto installed = library::install_from_zip(session.library_root, game, std::move(*build), options.drive,
-                                               [&progress](std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                                                           std::uint64_t d) { progress.extraction(false, a, b, c, d); });
+                                               [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                          std::uint64_t d) { display.extraction(false, a, b, c, d); });
     if (!installed) return std::unexpected(installed.error());
   }
   display.phase("done", text::done);
   return session_snapshot(session);
 }
 
-Result<json::Value> play(App& app, Session& session, const records::Game& game, Display& display) {
+Result<json::Value> play(App& app, Session& session, const records::Game& game, TaskDisplay& display) {
   display.label(text::checking_executable);
   auto executable = library::check_playable(session.library_root, game);
   if (!executable) return std::unexpected(executable.error());
@@ -168,7 +149,8 @@ Result<json::Value> play(App& app, Session& session, const records::Game& game, 
   // Wine reads the environment without regard to case, so every spelling goes.
   spawn.environment.remove(token_variable, true);
   spawn.environment.remove(ticket_variable, true);
-  if (launch->game_token && valid_hex64(*launch->game_token)) spawn.environment.set(token_variable, *launch->game_token);
+  if (launch->game_token && valid_hex64(*launch->game_token))
+    spawn.environment.set(token_variable, *launch->game_token);
   spawn.environment.set(ticket_variable, launch->ticket);
   spawn.working_folder = executable->parent_path();
   if (spawn.working_folder.empty()) return fail(text::missing_folder);
@@ -181,23 +163,35 @@ Result<json::Value> play(App& app, Session& session, const records::Game& game, 
 
 }  // namespace
 
-bool is_game_action(std::string_view operation) {
-  return operation == "install" || operation == "uninstall" || operation == "play" || operation == "clear_blocks";
+Action action_named(std::string_view operation) {
+  static constexpr std::pair<std::string_view, Action> names[] = {
+      {"connect", Action::connect},
+      {"snapshot", Action::snapshot},
+      {"clear_blocks", Action::clear_blocks},
+      {"disconnect", Action::disconnect},
+      {"refresh", Action::refresh},
+      {"install", Action::install},
+      {"play", Action::play},
+      {"uninstall", Action::uninstall},
+  };
+  for (const auto& [name, action] : names)
+    if (name == operation) return action;
+  return Action::unknown;
 }
 
-Result<json::Value> run_game_action(App& app, Session& session, std::string_view operation, std::uint64_t id,
-                                    std::string_view code) {
-  Display display(app.progress, operation == "install" ? id : 0);
-  if (operation == "clear_blocks") {
+Result<json::Value> run_game_action(App& app, Session& session, Action action, std::uint64_t id, std::string_view code,
+                                    TaskDisplay& display) {
+  if (action == Action::clear_blocks) {
     if (auto cleared = library::clear_block_cache(session.library_root, code); !cleared)
       return std::unexpected(cleared.error());
     return session_snapshot(session);
   }
-  if (!is_game_action(operation)) return fail(session_text::unknown_action);
+  if (action != Action::install && action != Action::play && action != Action::uninstall)
+    return fail(session_text::unknown_action);
   auto game = common_start(session, id, display);
   if (!game) return std::unexpected(game.error());
-  if (operation == "install") return install(app, session, **game, code, display);
-  if (operation == "play") return play(app, session, **game, display);
+  if (action == Action::install) return install(app, session, **game, code, display);
+  if (action == Action::play) return play(app, session, **game, display);
   if (auto removed = library::uninstall_game(session.library_root, id); !removed)
     return std::unexpected(removed.error());
   return session_snapshot(session);

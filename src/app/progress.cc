@@ -154,11 +154,8 @@ void Progress::reset(std::uint64_t download_id) {
   {
     auto c = control_.lock();
     if (!c.poisoned()) {
-      if (c->download_id == download_id) {
-        c->request = ControlRequest::none;
-      } else {
-        ours = c->request == ControlRequest::none;
-      }
+      ours = holds(*c, download_id);
+      if (c->download_id == download_id) c->request = ControlRequest::none;
     }
   }
   // A newer download owns the display now; blanking it would show "preparing" over its progress.
@@ -167,8 +164,8 @@ void Progress::reset(std::uint64_t download_id) {
   if (!d.poisoned()) *d = ProgressDisplay{};
 }
 
-void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total,
-                          std::uint64_t file_number, std::uint64_t file_count) {
+void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,
+                          std::uint64_t file_count) {
   auto d = display_.lock();
   if (d.poisoned()) return;
   d->phase = checking ? "verifying" : "extracting";
@@ -230,10 +227,31 @@ Result<void> Progress::control_result(std::uint64_t download_id, bool closing) {
   }
 }
 
-bool Progress::control_idle_or(std::uint64_t download_id) {
+bool Progress::holds(const Control& control, std::uint64_t download_id) {
+  return control.request == ControlRequest::none || control.download_id == download_id;
+}
+
+bool Progress::holds_display(std::uint64_t download_id) {
   auto c = control_.lock();
   if (c.poisoned()) return false;
-  return c->request == ControlRequest::none || c->download_id == download_id;
+  return holds(*c, download_id);
+}
+
+void TaskDisplay::label(std::string label) {
+  if (progress_.holds_display(id_)) progress_.phase(progress_.display().phase, std::move(label));
+}
+
+void TaskDisplay::phase(std::string phase, std::string label) {
+  if (progress_.holds_display(id_)) progress_.phase(std::move(phase), std::move(label));
+}
+
+void TaskDisplay::report(const ProgressReport& report) {
+  if (progress_.holds_display(id_)) progress_.update(report);
+}
+
+void TaskDisplay::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total,
+                             std::uint64_t file_number, std::uint64_t file_count) {
+  if (progress_.holds_display(id_)) progress_.extraction(checking, bytes_done, bytes_total, file_number, file_count);
 }
 
 }  // namespace qn

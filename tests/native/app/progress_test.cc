@@ -251,11 +251,11 @@ TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
   // A game task that ends must not stop the update download running under another id.
   p.reset(42);
   EXPECT_TRUE(p.control_result(update_download_id, false));
-  EXPECT_TRUE(p.control_idle_or(update_download_id));
-  EXPECT_FALSE(p.control_idle_or(42));
+  EXPECT_TRUE(p.holds_display(update_download_id));
+  EXPECT_FALSE(p.holds_display(42));
   p.reset(update_download_id);
   EXPECT_EQ(p.control_result(update_download_id, false).error().text, "Download cancelled.");
-  EXPECT_TRUE(p.control_idle_or(42));
+  EXPECT_TRUE(p.holds_display(42));
   EXPECT_EQ(p.display().phase, "preparing");
 
   // And the other way round: the update's reset leaves a game's download running, and its

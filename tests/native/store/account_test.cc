@@ -231,7 +231,7 @@ TEST_F(Account, SnapshotLeavesAnotherTasksDownloadAlone) {
   ASSERT_TRUE(l.action("snapshot").ok);
   ASSERT_TRUE(l.action("refresh").ok);
   EXPECT_EQ(l.app->progress.display().label, "42% · 3.1 MB/s");
-  EXPECT_FALSE(l.app->progress.control_idle_or(0));
+  EXPECT_FALSE(l.app->progress.holds_display(0));
   EXPECT_TRUE(l.app->progress.control_result(update_download_id, false));
   // Once the update has ended, `action` resets the display as usual.
   l.app->progress.reset(update_download_id);
