@@ -1,19 +1,14 @@
 #include "library/index.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "library/fd.h"
-#include "library/hash_at.h"
+#include "library/hash.h"
 #include "library/names.h"
 #include "library/texts.h"
+#include "platform/dirfd.h"
 #include "platform/drives.h"
+#include "platform/temp_file.h"
 #include "store/blocks.h"
 
 namespace qn::library {
@@ -23,8 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t index_read_limit = 1ull << 30;
 
-auto write_failed() { return fail(std::string(text::write_failed)); }
-auto unsafe() { return fail(std::string(text::unsafe_path)); }
+auto write_failed() { return fail(std::string(texts::kWriteFailed)); }
+auto unsafe() { return fail(std::string(texts::kUnsafePath)); }
 
 }  // namespace
 
@@ -36,7 +31,7 @@ Result<fs::path> drive_library_root(const fs::path& default_root, std::string_vi
   if (drive.empty()) return default_root;
   if (drive.size() != 1 || drive[0] < 'A' || drive[0] > 'Z') return write_failed();
   const auto bound = drives::drive_root(default_root.parent_path(), drive[0]);
-  if (!bound || !drives::is_local_disk(*bound)) return fail(std::string(text::reconnect_drive));
+  if (!bound || !drives::is_local_disk(*bound)) return fail(std::string(texts::kReconnectDrive));
   const fs::path root = *bound / drive_library_folder;
   std::error_code ec;
   fs::create_directories(root, ec);
@@ -49,10 +44,10 @@ Result<records::InstalledIndex> load_installed_index(const fs::path& default_roo
   auto bytes = files::read_bounded(default_root / index_file, index_read_limit);
   if (!bytes) {
     if (bytes.error().kind == files::ReadError::missing) return records::InstalledIndex{};
-    return fail(std::string(text::index_unreadable));
+    return fail(std::string(texts::kIndexUnreadable));
   }
   auto index = records::parse_installed_index(*bytes);
-  if (!index) return fail(std::string(text::index_unreadable));
+  if (!index) return fail(std::string(texts::kIndexUnreadable));
   return index;
 }
 
@@ -61,22 +56,11 @@ Result<void> save_installed_index(const fs::path& default_root, const records::I
   if (!document) return write_failed();
   Fd folder = open_folder(default_root);
   if (!folder) return write_failed();
-  std::string name;
-  Fd file;
-  for (int attempt = 0; attempt < 64 && !file; ++attempt) {
-    name = ".tmp" + random_alnum(6);
-    file = Fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!file && errno != EEXIST) return write_failed();
-  }
+  auto file = TempFile::create_at(folder, [] { return ".tmp" + random_alnum(6); }, {});
   if (!file) return write_failed();
-  const bool written = qn::write_all(file.get(), *document) && ::fsync(file.get()) == 0 &&
-                       ::renameat(folder.get(), name.c_str(), folder.get(), std::string(index_file).c_str()) == 0;
-  if (!written) {
-    ::unlinkat(folder.get(), name.c_str(), 0);
-    return write_failed();
-  }
-  if (!file.close()) return write_failed();
-  (void)::fsync(folder.get());
+  if (!file->write_all(*document) || !file->sync() || !file->replace(index_file)) return write_failed();
+  if (!file->close()) return write_failed();
+  (void)file->sync_folder();
   return {};
 }
 
@@ -92,7 +76,7 @@ Result<void> remove_game_files(const fs::path& default_root, std::uint64_t id, c
   if (!root) return std::unexpected(root.error());
   Fd games = open_folder(*root / "games");
   if (!games) return write_failed();
-  Fd folder = open_folder_at(games.get(), entry.folder);
+  Fd folder = open_folder_at(games, entry.folder);
   if (!folder) return write_failed();
 
   for (const auto& [path, recorded] : entry.files) {
@@ -104,9 +88,9 @@ Result<void> remove_game_files(const fs::path& default_root, std::uint64_t id, c
     std::vector<Fd> chain;
     bool walkable = true;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      const int parent = chain.empty() ? folder.get() : chain.back().get();
+      const Fd& parent = chain.empty() ? folder : chain.back();
       auto st = stat_at(parent, parts[i]);
-      if (!st || !S_ISDIR(st->st_mode)) {
+      if (!st || !st->folder()) {
         walkable = false;
         break;
       }
@@ -118,20 +102,20 @@ Result<void> remove_game_files(const fs::path& default_root, std::uint64_t id, c
       chain.push_back(std::move(next));
     }
     if (!walkable) continue;
-    const int parent = chain.empty() ? folder.get() : chain.back().get();
+    const Fd& parent = chain.empty() ? folder : chain.back();
     const std::string& leaf = parts.back();
     auto st = stat_at(parent, leaf);
-    if (!st || !S_ISREG(st->st_mode)) continue;
+    if (!st || !st->regular()) continue;
     auto hash = sha256_at(parent, leaf);
     if (!hash || *hash != recorded) continue;  // changed since installation: the player's
-    if (::unlinkat(parent, leaf.c_str(), 0) != 0) return write_failed();
+    if (!remove_at(parent, leaf)) return write_failed();
     // Folders that became empty go too, bottom up; the first that stays ends it.
     for (std::size_t level = chain.size(); level > 0; --level) {
-      const int above = level == 1 ? folder.get() : chain[level - 2].get();
-      if (::unlinkat(above, parts[level - 1].c_str(), AT_REMOVEDIR) != 0) break;
+      const Fd& above = level == 1 ? folder : chain[level - 2];
+      if (!remove_folder_at(above, parts[level - 1])) break;
     }
   }
-  (void)::unlinkat(games.get(), entry.folder.c_str(), AT_REMOVEDIR);
+  (void)remove_folder_at(games, entry.folder);
   return {};
 }
 
@@ -139,7 +123,7 @@ Result<void> uninstall_game(const fs::path& default_root, std::uint64_t id) {
   auto index = load_installed_index(default_root);
   if (!index) return std::unexpected(index.error());
   auto found = index->find(id);
-  if (found == index->end()) return fail(std::string(text::not_installed));
+  if (found == index->end()) return fail(std::string(texts::kNotInstalled));
   const records::Installed entry = found->second;
   index->erase(found);
   if (auto removed = remove_game_files(default_root, id, entry); !removed) return removed;
@@ -150,44 +134,23 @@ Result<void> clear_block_cache(const fs::path& default_root, std::string_view dr
   auto root = drive_library_root(default_root, drive);
   if (!root) return std::unexpected(root.error());
   const fs::path blocks = store::block_cache_folder(*root);
-  struct stat st {};
-  if (::lstat(blocks.c_str(), &st) != 0) {
-    // Only a cache that is not there is nothing to clear; one we cannot look at is a failure.
-    if (errno == ENOENT) return {};
-    return write_failed();
-  }
-  if (!S_ISDIR(st.st_mode)) return unsafe();
+  auto cache = stat_path(blocks);
+  // Only a cache that is not there is nothing to clear; one we cannot look at is a failure.
+  if (!cache) return cache.error() == FsError::missing ? Result<void>() : write_failed();
+  if (!cache->folder()) return unsafe();
   Fd folder = open_folder(blocks);
   if (!folder) return write_failed();
-  const int listing_fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-  if (listing_fd < 0) return write_failed();
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return write_failed();
-  }
+  auto names = list_folder(folder);
+  if (!names) return write_failed();
   std::vector<std::string> doomed;
-  bool listed = true;
-  while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing);
-    if (entry == nullptr) {
-      listed = errno == 0;
-      break;
-    }
-    const std::string name = entry->d_name;
+  for (const auto& name : *names) {
     if (!store::is_hex64(name)) continue;
-    auto kind = stat_at(folder.get(), name);
-    if (!kind) {
-      listed = false;
-      break;
-    }
-    if (S_ISREG(kind->st_mode)) doomed.push_back(name);
+    auto kind = stat_at(folder, name);
+    if (!kind) return write_failed();
+    if (kind->regular()) doomed.push_back(name);
   }
-  ::closedir(listing);
-  if (!listed) return write_failed();
   for (const auto& name : doomed)
-    if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) return write_failed();
+    if (auto removed = remove_at(folder, name); !removed && removed.error() != FsError::missing) return write_failed();
   return {};
 }
 

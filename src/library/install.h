@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
 #include "platform/result.h"
+#include "records/build.h"
 #include "records/store.h"
-#include "store/blocks.h"
 
 namespace qn::library {
 
@@ -23,11 +24,12 @@ inline constexpr std::uint64_t max_manifest_bytes = 4096;
 using ExtractProgress = std::function<void(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t)>;
 
 Result<void> install_from_zip(const std::filesystem::path& default_root, const records::Game& game,
-                              std::unique_ptr<store::Build> build, std::string_view drive,
+                              std::unique_ptr<records::Build> build, std::string_view drive,
                               const ExtractProgress& progress);
 
-// Every plain file under the folder `dirfd`, keyed by its "/" path, mapped to its SHA-256.
-Result<void> hash_installed_files(int dirfd, const std::string& prefix, std::map<std::string, std::string>& files);
+// Every plain file under `folder`, keyed by its "/" path, mapped to its SHA-256.
+Result<void> hash_installed_files(const Fd& folder, const std::string& prefix,
+                                  std::map<std::string, std::string>& files);
 
 // "{needed} GB" texts: bytes / 1e9 with one decimal, rounded, without the locale.
 std::string gigabytes_one_decimal(std::uint64_t bytes);

@@ -1,9 +1,9 @@
 #include "library/names.h"
 
 #include <openssl/rand.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 #include <array>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "library/texts.h"
-#include "records/utf8.h"
 #include "records/ascii.h"
+#include "records/utf8.h"
 
 namespace qn::library {
 namespace {
@@ -22,25 +22,10 @@ std::vector<char32_t> code_points(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0;
-    std::size_t n = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1Fu;
-      n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0Fu;
-      n = 3;
-    } else {
-      cp = b & 0x07u;
-      n = 4;
-    }
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(cp);
-    i += n;
+    char32_t c = 0;
+    const std::size_t n = utf8::decode_at(s, i, c);
+    out.push_back(c);
+    i += n == 0 ? 1 : n;
   }
   return out;
 }
@@ -84,7 +69,15 @@ bool is_safe_windows_name(std::string_view name) {
     units += c > 0xFFFF ? 2 : 1;
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     switch (c) {
-      case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
+      case U'<':
+      case U'>':
+      case U':':
+      case U'"':
+      case U'/':
+      case U'\\':
+      case U'|':
+      case U'?':
+      case U'*':
         return false;
       default:
         break;
@@ -101,7 +94,7 @@ Result<std::filesystem::path> safe_relative_path(std::string_view text) {
   while (true) {
     const auto slash = rest.find('/');
     const std::string_view piece = rest.substr(0, slash);
-    if (++pieces > 32 || !is_safe_windows_name(piece)) return fail(std::string(text::unsafe_path));
+    if (++pieces > 32 || !is_safe_windows_name(piece)) return fail(std::string(texts::kUnsafePath));
     out /= std::filesystem::path(std::string(piece));
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);

@@ -15,7 +15,7 @@ namespace qn::library {
 // UTF-8 is never safe.
 [[nodiscard]] bool is_safe_windows_name(std::string_view name);
 
-// A "/" separated relative path of at most 32 safe components, or text::unsafe_path.
+// A "/" separated relative path of at most 32 safe components, or texts::kUnsafePath.
 [[nodiscard]] Result<std::filesystem::path> safe_relative_path(std::string_view text);
 
 // `count` random ASCII letters and digits from the system's random generator.

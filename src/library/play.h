@@ -7,8 +7,8 @@
 
 #include "library/install.h"
 #include "platform/result.h"
+#include "records/build.h"
 #include "records/store.h"
-#include "store/blocks.h"
 
 namespace qn::library {
 
@@ -21,6 +21,6 @@ Result<std::filesystem::path> check_playable(const std::filesystem::path& defaul
 // Restores every recorded file that is missing or changed from the build, keeping a backup of
 // each changed one beside it. Gives the number of files restored.
 Result<std::uint64_t> repair_game(const std::filesystem::path& default_root, const records::Game& game,
-                                  std::unique_ptr<store::Build> build, const ExtractProgress& progress);
+                                  std::unique_ptr<records::Build> build, const ExtractProgress& progress);
 
 }  // namespace qn::library

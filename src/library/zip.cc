@@ -6,7 +6,6 @@
 #include <limits>
 #include <string_view>
 
-#include "library/fd.h"
 #include "records/utf8.h"
 
 namespace qn::library {
@@ -26,9 +25,9 @@ std::uint64_t u64(const unsigned char* p) {
   return static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
 }
 
-bool read_at(store::Build& build, std::uint64_t offset, void* out, std::size_t size) {
+bool read_at(records::Build& build, std::uint64_t offset, void* out, std::size_t size) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-  if (!build.seek(static_cast<std::int64_t>(offset), store::Whence::start)) return false;
+  if (!build.seek(static_cast<std::int64_t>(offset), records::Whence::start)) return false;
   auto* p = static_cast<char*>(out);
   while (size > 0) {
     auto n = build.read(p, size);
@@ -93,7 +92,7 @@ struct EndRecords {
   std::uint64_t end_offset = 0;  // where the directory must end
 };
 
-std::expected<EndRecords, ZipOpenError> read_end_records(store::Build& build) {
+std::expected<EndRecords, ZipOpenError> read_end_records(records::Build& build) {
   const std::uint64_t size = build.size();
   if (size < eocd_size) return std::unexpected(ZipOpenError::unreadable);
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, eocd_size + max_comment);
@@ -146,7 +145,7 @@ std::expected<EndRecords, ZipOpenError> read_end_records(store::Build& build) {
   return r;
 }
 
-std::expected<std::vector<ZipEntry>, ZipOpenError> read_directory(store::Build& build, const EndRecords& end) {
+std::expected<std::vector<ZipEntry>, ZipOpenError> read_directory(records::Build& build, const EndRecords& end) {
   std::vector<unsigned char> dir(static_cast<std::size_t>(end.directory_size));
   if (!dir.empty() && !read_at(build, end.directory_offset, dir.data(), dir.size()))
     return std::unexpected(ZipOpenError::unreadable);
@@ -198,10 +197,10 @@ std::expected<std::vector<ZipEntry>, ZipOpenError> read_directory(store::Build& 
 
 // libzip reads the build through this.
 zip_int64_t source_callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* build = static_cast<store::Build*>(user);
+  auto* build = static_cast<records::Build*>(user);
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      return build->seek(0, store::Whence::start) ? 0 : -1;
+      return build->seek(0, records::Whence::start) ? 0 : -1;
     case ZIP_SOURCE_READ: {
       auto n = build->read(static_cast<char*>(data), static_cast<std::size_t>(length));
       return n ? static_cast<zip_int64_t>(*n) : -1;
@@ -225,14 +224,14 @@ zip_int64_t source_callback(void* user, void* data, zip_uint64_t length, zip_sou
       return n;
     }
     case ZIP_SOURCE_SEEK: {
-      auto here = build->seek(0, store::Whence::current);
+      auto here = build->seek(0, records::Whence::current);
       if (!here) return -1;
       const zip_int64_t target = zip_source_seek_compute_offset(*here, build->size(), data, length, nullptr);
       if (target < 0) return -1;
-      return build->seek(target, store::Whence::start) ? 0 : -1;
+      return build->seek(target, records::Whence::start) ? 0 : -1;
     }
     case ZIP_SOURCE_TELL: {
-      auto here = build->seek(0, store::Whence::current);
+      auto here = build->seek(0, records::Whence::current);
       return here ? static_cast<zip_int64_t>(*here) : -1;
     }
     case ZIP_SOURCE_SUPPORTS:
@@ -246,7 +245,7 @@ zip_int64_t source_callback(void* user, void* data, zip_uint64_t length, zip_sou
 
 }  // namespace
 
-std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> ZipArchive::open(std::unique_ptr<store::Build> build) {
+std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> ZipArchive::open(std::unique_ptr<records::Build> build) {
   if (!build) return std::unexpected(ZipOpenError::unreadable);
   auto end = read_end_records(*build);
   if (!end) return std::unexpected(end.error());
@@ -299,13 +298,19 @@ bool ZipArchive::open_entry(std::size_t index) {
   return true;
 }
 
+bool ZipArchive::can_open(std::size_t index) {
+  const bool opened = open_entry(index);
+  close_entry();
+  return opened;
+}
+
 void ZipArchive::close_entry() {
   if (file_ != nullptr) zip_fclose(static_cast<zip_file_t*>(file_));
   file_ = nullptr;
 }
 
-std::expected<std::uint64_t, ZipCopyError> ZipArchive::copy_open_entry(int fd, std::uint64_t limit,
-                                                                        store::Sha256* sha) {
+std::expected<std::uint64_t, ZipCopyError> ZipArchive::copy_open_entry(const Fd& fd, std::uint64_t limit,
+                                                                       records::Sha256* sha) {
   if (file_ == nullptr) return std::unexpected(ZipCopyError::read);
   auto* f = static_cast<zip_file_t*>(file_);
   std::uint64_t copied = 0;

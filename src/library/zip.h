@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "store/blocks.h"
+#include "platform/fd.h"
+#include "records/build.h"
+#include "records/digest.h"
 
 namespace qn::library {
 
 inline constexpr std::uint64_t max_entries = 200000;
 
 struct ZipEntry {
-  std::string name;              // decoded stored name (UTF-8 when name_ok)
-  bool name_ok = false;          // valid UTF-8 without NUL
-  bool directory = false;        // the stored name ends with "/"
-  std::uint64_t size = 0;        // declared uncompressed size
+  std::string name;        // decoded stored name (UTF-8 when name_ok)
+  bool name_ok = false;    // valid UTF-8 without NUL
+  bool directory = false;  // the stored name ends with "/"
+  std::uint64_t size = 0;  // declared uncompressed size
   std::uint16_t method = 0;
   bool encrypted = false;
   bool unix_attributes = false;  // made on a Unix host
@@ -33,7 +35,7 @@ enum class ZipCopyError : std::uint8_t { read, write };
 class ZipArchive {
  public:
   // Takes the build over.
-  static std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> open(std::unique_ptr<store::Build> build);
+  static std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> open(std::unique_ptr<records::Build> build);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -42,14 +44,16 @@ class ZipArchive {
 
   // Checks that entry `index` may be opened (method, encryption) and opens it in libzip.
   bool open_entry(std::size_t index);
+  // Whether open_entry would succeed (its local header read too); nothing stays open.
+  bool can_open(std::size_t index);
   // Copies the open entry into `fd`, reading at most `limit` bytes, then reads on to the end so
   // that libzip checks the CRC. Gives the bytes copied; `sha` (if any) sees every byte.
-  std::expected<std::uint64_t, ZipCopyError> copy_open_entry(int fd, std::uint64_t limit, store::Sha256* sha);
+  std::expected<std::uint64_t, ZipCopyError> copy_open_entry(const Fd& fd, std::uint64_t limit, records::Sha256* sha);
   void close_entry();
 
  private:
   ZipArchive() = default;
-  std::unique_ptr<store::Build> build_;
+  std::unique_ptr<records::Build> build_;
   std::vector<ZipEntry> entries_;
   void* archive_ = nullptr;  // zip_t*
   void* file_ = nullptr;     // zip_file_t*

@@ -1,12 +1,10 @@
 #include "local/epic.h"
 
-#include <unistd.h>
-
 #include "local/paths.h"
 #include "local/text_rules.h"
+#include "records/ascii.h"
 #include "records/digest.h"
 #include "records/epic.h"
-#include "records/ascii.h"
 
 namespace qn::local {
 namespace {
@@ -14,8 +12,8 @@ namespace {
 bool valid_catalog_name(std::string_view s) {
   if (s.empty() || s.size() > 160 || s == "." || s == "..") return false;
   for (char c : s) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -77,8 +75,8 @@ void scan_manifests(const std::filesystem::path& prefix, const std::filesystem::
     auto title = display_title(item->display_name);
     if (!title) continue;
     if (games.contains(id)) continue;
-    std::string launch = "com.epicgames.launcher://apps/" + item->catalog_namespace + "%3A" +
-                         item->catalog_item_id + "%3A" + item->app_name + "?action=launch&silent=true";
+    std::string launch = "com.epicgames.launcher://apps/" + item->catalog_namespace + "%3A" + item->catalog_item_id +
+                         "%3A" + item->app_name + "?action=launch&silent=true";
     games.emplace(std::move(id), FoundGame{std::move(*title), *install, std::move(launch), exe, std::nullopt, prefix});
   }
 }

@@ -1,14 +1,12 @@
 #include "local/executable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "library/hash.h"
 #include "local/paths.h"
 #include "local/shortcuts_file.h"
 #include "local/steam.h"
 #include "local/text_rules.h"
 #include "local/texts.h"
+#include "platform/dirfd.h"
 #include "platform/drives.h"
 #include "records/digest.h"
 
@@ -18,15 +16,10 @@ namespace {
 std::unexpected<Message> choose_exe() { return fail(std::string(texts::kChooseExe)); }
 
 bool starts_with_mz(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  auto file = open_regular(path);
+  if (!file) return false;
   char head[2] = {};
-  ssize_t n = 0;
-  do {
-    n = ::pread(fd, head, 2, 0);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  return n == 2 && head[0] == 'M' && head[1] == 'Z';
+  return read_at(file->fd, head, 2, 0) == 2u && head[0] == 'M' && head[1] == 'Z';
 }
 
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& p) {

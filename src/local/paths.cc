@@ -1,13 +1,9 @@
 #include "local/paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "local/text_rules.h"
+#include "platform/dirfd.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 
@@ -85,22 +81,12 @@ std::optional<std::string> read_text_file(const std::filesystem::path& p) {
 }
 
 std::optional<std::vector<std::string>> sorted_names(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  Fd fd = open_folder(folder);
+  if (!fd) return std::nullopt;
+  auto names = list_folder(fd);
+  if (!names) return std::nullopt;
+  std::sort(names->begin(), names->end());
+  return std::move(*names);
 }
 
 std::filesystem::path lexically_clean(const std::filesystem::path& p) {

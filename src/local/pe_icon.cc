@@ -1,12 +1,10 @@
 #include "local/pe_icon.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/dirfd.h"
 
 namespace qn::local {
 namespace {
@@ -14,32 +12,22 @@ namespace {
 constexpr std::uint32_t kGroupIcon = 14;
 constexpr std::uint32_t kIcon = 3;
 constexpr std::uint32_t kResourceDirectory = 2;
-constexpr std::uint32_t kMostEntries = 4096;        // per resource directory
+constexpr std::uint32_t kMostEntries = 4096;         // per resource directory
 constexpr std::uint32_t kMostImageBytes = 4u << 20;  // one icon image
 constexpr std::uint32_t kMostSide = 256;             // icons are at most 256 pixels wide
 constexpr std::size_t kMostImagesTried = 64;         // of one group icon
 
 class FileSource final : public ByteSource {
  public:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  ~FileSource() override { ::close(fd_); }
+  FileSource(Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
     if (offset > size_ || out.size() > size_ - offset) return false;
-    std::size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return read_at(fd_, out.data(), out.size(), offset) == out.size();
   }
 
  private:
-  int fd_;
+  Fd fd_;
   std::uint64_t size_;
 };
 
@@ -213,7 +201,8 @@ std::optional<Rgba> decode_dib(std::span<const std::uint8_t> d) {
     const std::uint32_t most = 1u << bits;
     if (colours == 0 || colours > most) colours = most;
     if (pos + std::uint64_t{colours} * 4 > d.size()) return std::nullopt;
-    palette.assign(d.begin() + static_cast<std::ptrdiff_t>(pos), d.begin() + static_cast<std::ptrdiff_t>(pos + colours * 4));
+    palette.assign(d.begin() + static_cast<std::ptrdiff_t>(pos),
+                   d.begin() + static_cast<std::ptrdiff_t>(pos + colours * 4));
     pos += std::uint64_t{colours} * 4;
   }
   const std::uint64_t stride = ((std::uint64_t{w} * bits + 31) / 32) * 4;
@@ -327,7 +316,8 @@ std::optional<Rgba> read_exe_icon(const ByteSource& source) {
   if (!group || group->size() < 6) return std::nullopt;
   const std::uint8_t* g = group->data();
   if (le16(g) != 0 || le16(g + 2) != 1) return std::nullopt;
-  const std::uint32_t count = std::min<std::uint32_t>(le16(g + 4), static_cast<std::uint32_t>((group->size() - 6) / 14));
+  const std::uint32_t count =
+      std::min<std::uint32_t>(le16(g + 4), static_cast<std::uint32_t>((group->size() - 6) / 14));
   std::vector<GroupEntry> entries;
   entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -356,14 +346,9 @@ std::optional<Rgba> read_exe_icon(const ByteSource& source) {
 }
 
 std::optional<Rgba> read_exe_icon_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  FileSource source(fd, static_cast<std::uint64_t>(st.st_size));
+  auto file = open_regular(path);
+  if (!file) return std::nullopt;
+  FileSource source(std::move(file->fd), file->attributes.size);
   return read_exe_icon(source);
 }
 

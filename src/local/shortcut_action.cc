@@ -7,6 +7,7 @@
 #include "local/shortcuts_file.h"
 #include "local/text_rules.h"
 #include "local/texts.h"
+#include "records/utf8.h"
 
 namespace qn::local {
 namespace {
@@ -104,7 +105,7 @@ Result<json::Value> shortcut_action(LocalState& local, const Host& host, const s
   records::Shortcuts shortcuts = std::move(*loaded);
   reap_running(local);
   if (operation != "list" && local.running.contains(key)) return message(texts::kCloseGame);
-  const std::string trimmed = trim_unicode(title);
+  const std::string trimmed(utf8::trim_space(title));
   if ((operation == "save" || operation == "rename") && !valid_game_name(trimmed)) return message(texts::kBadName);
 
   std::optional<json::Value> checks;

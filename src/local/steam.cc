@@ -6,6 +6,7 @@
 #include "local/paths.h"
 #include "local/text_rules.h"
 #include "platform/drives.h"
+#include "records/utf8.h"
 
 namespace qn::local {
 namespace {
@@ -23,7 +24,7 @@ void acf_lookup(std::string_view text, std::span<const std::string_view> keys,
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_view(line);
+    line = utf8::trim_space(line);
     // Pieces between quotes: "", key, gap, value, ...
     if (line.empty() || line.front() != '"') continue;
     std::size_t key_end = line.find('"', 1);
@@ -31,7 +32,7 @@ void acf_lookup(std::string_view text, std::span<const std::string_view> keys,
     std::string_view key = line.substr(1, key_end - 1);
     std::size_t value_start = line.find('"', key_end + 1);
     if (value_start == std::string_view::npos) continue;
-    if (!trim_view(line.substr(key_end + 1, value_start - key_end - 1)).empty()) continue;
+    if (!utf8::trim_space(line.substr(key_end + 1, value_start - key_end - 1)).empty()) continue;
     std::size_t value_end = line.find('"', value_start + 1);
     std::string_view value = line.substr(value_start + 1, value_end == std::string_view::npos
                                                               ? std::string_view::npos
@@ -137,7 +138,7 @@ std::optional<std::string_view> acf_value(std::string_view text, std::string_vie
 }
 
 std::optional<std::filesystem::path> vdf_library_path(std::string_view line) {
-  line = trim_view(line);
+  line = utf8::trim_space(line);
   if (line.empty() || line.front() != '"') return std::nullopt;
   line.remove_prefix(1);
   std::size_t q1 = line.find('"');
@@ -145,7 +146,7 @@ std::optional<std::filesystem::path> vdf_library_path(std::string_view line) {
   std::size_t q2 = line.find('"', q1 + 1);
   if (q2 == std::string_view::npos) return std::nullopt;
   std::string_view key = line.substr(0, q1);
-  if (!trim_view(line.substr(q1 + 1, q2 - q1 - 1)).empty()) return std::nullopt;
+  if (!utf8::trim_space(line.substr(q1 + 1, q2 - q1 - 1)).empty()) return std::nullopt;
   std::size_t q3 = line.find('"', q2 + 1);
   std::string_view value = line.substr(q2 + 1, q3 == std::string_view::npos ? std::string_view::npos : q3 - q2 - 1);
   if (!equals_ascii_nocase(key, "path") && !parse_u32(key)) return std::nullopt;
@@ -245,7 +246,7 @@ std::optional<SteamApp> steam_app_for_exe(const std::filesystem::path& exe) {
     acf_lookup(*bytes, keys, v);
     if (!v[0] || parse_u32(*v[0]) != app) continue;
     if (!v[1] || !equals_ascii_nocase(*v[1], library->game_folder)) continue;
-    std::string name = v[2] && !trim_view(*v[2]).empty() ? std::string(*v[2]) : library->game_folder;
+    std::string name = v[2] && !utf8::trim_space(*v[2]).empty() ? std::string(*v[2]) : library->game_folder;
     return SteamApp{*app, first_chars(drop_controls(name), 100)};
   }
   return std::nullopt;

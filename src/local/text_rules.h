@@ -1,6 +1,6 @@
 #pragma once
-// The character rules of names shown for games: Unicode white space, control characters and
-// lengths counted in scalar values. Inputs are UTF-8; invalid input is never "clean".
+// The character rules of names shown for games: control characters and lengths counted in
+// scalar values; white space is records/utf8's. Inputs are UTF-8; invalid input is never "clean".
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,17 +9,10 @@
 namespace qn::local {
 
 [[nodiscard]] bool is_control(char32_t c);
-[[nodiscard]] bool is_unicode_space(char32_t c);
 
 // Scalar values of valid UTF-8, or nothing.
 [[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view s);
 [[nodiscard]] std::string encode_utf8(std::u32string_view s);
-
-// Unicode white space removed from both ends (the text must be valid UTF-8; else unchanged).
-[[nodiscard]] std::string trim_unicode(std::string_view s);
-
-// Unicode white space removed from both ends of valid UTF-8, without copying.
-[[nodiscard]] std::string_view trim_view(std::string_view s);
 
 // The text cut to its first `n` scalar values (valid UTF-8 expected).
 [[nodiscard]] std::string first_chars(std::string_view s, std::size_t n);

@@ -2,6 +2,8 @@
 // One owner for an open descriptor, so no path through the code can leak one into a started game
 // or forget a close whose error matters.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -37,5 +39,22 @@ class Fd {
 
 // Writes every byte, retrying short writes and interruptions; false on any failure.
 [[nodiscard]] bool write_all(int fd, std::string_view bytes);
+[[nodiscard]] inline bool write_all(const Fd& fd, std::string_view bytes) { return write_all(fd.get(), bytes); }
+
+// One read from the current position, retried when interrupted: the bytes read, 0 at the end.
+[[nodiscard]] std::optional<std::size_t> read_some(const Fd& fd, void* buffer, std::size_t size);
+
+// Reads `size` bytes at `offset` without moving the position, retrying short reads and
+// interruptions: fewer bytes only at the end of the file.
+[[nodiscard]] std::optional<std::size_t> read_at(const Fd& fd, void* buffer, std::size_t size, std::uint64_t offset);
+
+// Flushes the file's content (or a folder's entries) to disk.
+[[nodiscard]] bool sync(const Fd& fd);
+
+// A hint that the file is about to be read from start to end.
+void advise_sequential(const Fd& fd);
+
+// A second descriptor on the same open file, close-on-exec.
+[[nodiscard]] Fd duplicate(const Fd& fd);
 
 }  // namespace qn

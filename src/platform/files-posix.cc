@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/fd.h"
+#include "platform/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,32 +17,17 @@ namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-// Creates, writes and flushes a temporary file beside `path`; gives its name.
-std::expected<std::filesystem::path, std::string> write_temporary(const std::filesystem::path& path,
-                                                                  std::string_view bytes) {
-  const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    auto tmp = temporary_name(folder, path.filename().string());
-    int raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (raw < 0) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(errno_text(errno));
-    }
-    Fd fd(raw);
-    // The umask may take bits away from 0600; the private file keeps exactly owner read and write.
-    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-      int err = errno;
-      ::unlink(tmp.c_str());
-      return std::unexpected(errno_text(err));
-    }
-    if (::close(fd.release()) != 0) {
-      int err = errno;
-      ::unlink(tmp.c_str());
-      return std::unexpected(errno_text(err));
-    }
-    return tmp;
+// Creates, writes, flushes and closes a temporary file beside `path`.
+std::expected<TempFile, std::string> write_temporary(const std::filesystem::path& path, std::string_view bytes) {
+  // The umask may take bits away from 0600; the private file keeps exactly owner read and write.
+  auto tmp = TempFile::create(path.parent_path(), TempFile::beside(path.filename().string()),
+                              {.permissions = 0600, .exact_permissions = true});
+  if (!tmp) {
+    if (tmp.error() == FsError::exists) return std::unexpected(std::string("could not create a temporary file"));
+    return std::unexpected(errno_text(errno));
   }
-  return std::unexpected(std::string("could not create a temporary file"));
+  if (!tmp->write_all(bytes) || !tmp->sync() || !tmp->close()) return std::unexpected(errno_text(errno));
+  return std::move(*tmp);
 }
 
 }  // namespace
@@ -60,8 +46,7 @@ std::filesystem::path temporary_name(const std::filesystem::path& folder, std::s
   return folder / name;
 }
 
-std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path,
-                                                      std::uint64_t limit) {
+std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::uint64_t limit) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (raw < 0) {
     int err = errno;
@@ -95,10 +80,8 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
 }
 
 bool sync_folder(const std::filesystem::path& folder) {
-  int raw = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (raw < 0) return false;
-  Fd fd(raw);
-  return ::fsync(fd.get()) == 0;
+  Fd fd = open_folder(folder.empty() ? std::filesystem::path(".") : folder, true);
+  return fd && sync(fd);
 }
 
 std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes,
@@ -106,36 +89,29 @@ std::expected<void, std::string> write_replace(const std::filesystem::path& path
   if (at_place) *at_place = false;
   auto tmp = write_temporary(path, bytes);
   if (!tmp) return std::unexpected(tmp.error());
-  if (::rename(tmp->c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp->c_str());
+  if (!tmp->replace(path.filename().string())) {
     if (at_place) *at_place = true;
-    return std::unexpected(errno_text(err));
+    return std::unexpected(errno_text(errno));
   }
-  sync_folder(path.parent_path());
+  (void)tmp->sync_folder();
   return {};
 }
 
-std::expected<void, std::string> write_new(const std::filesystem::path& path, std::string_view bytes,
-                                           bool* at_place) {
+std::expected<void, std::string> write_new(const std::filesystem::path& path, std::string_view bytes, bool* at_place) {
   if (at_place) *at_place = false;
   auto tmp = write_temporary(path, bytes);
   if (!tmp) return std::unexpected(tmp.error());
-  int rc = ::link(tmp->c_str(), path.c_str());
-  int err = errno;
-  ::unlink(tmp->c_str());
-  if (rc != 0) {
+  if (!tmp->place_new(path.filename().string())) {
     if (at_place) *at_place = true;
-    return std::unexpected(errno_text(err));
+    return std::unexpected(errno_text(errno));
   }
-  sync_folder(path.parent_path());
+  (void)tmp->sync_folder();
   return {};
 }
 
 bool is_plain_file_or_dir(const std::filesystem::path& path, bool want_folder) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return want_folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  auto attributes = stat_path(path);
+  return attributes && (want_folder ? attributes->folder() : attributes->regular());
 }
 
 }  // namespace qn::files

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/fd.h"
 #include "platform/result.h"
 
 namespace qn {
@@ -15,21 +17,14 @@ class InstanceLock {
 
   // Opens (creating, never truncating) and locks `path`. `error` gets the system text on
   // open_failed.
-  static std::optional<InstanceLock> acquire(const std::filesystem::path& path, Outcome& outcome,
-                                             std::string& error);
-
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();
+  static std::optional<InstanceLock> acquire(const std::filesystem::path& path, Outcome& outcome, std::string& error);
 
   // Gives the lock up early (a restart hands it to the new program).
-  void release();
+  void release() { fd_.reset(); }
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(Fd fd) : fd_(std::move(fd)) {}
+  Fd fd_;
 };
 
 }  // namespace qn

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "platform/texts.h"
 
 namespace qn::paths {
 
@@ -19,7 +20,7 @@ Result<std::filesystem::path> home_folder() {
   if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
       found->pw_dir != nullptr && found->pw_dir[0] == '/')
     return std::filesystem::path(found->pw_dir);
-  return fail("Could not find the home folder.");
+  return fail(std::string(platform::texts::kNoHomeFolder));
 }
 
 Result<std::filesystem::path> app_data_folder() {
@@ -37,7 +38,7 @@ Result<std::filesystem::path> app_data_folder() {
 Result<std::filesystem::path> current_executable() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("Could not find the program file.");
+  if (ec) return fail(std::string(platform::texts::kNoProgramFile));
   return p;
 }
 

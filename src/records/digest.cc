@@ -15,4 +15,32 @@ std::string sha256_hex(std::string_view bytes) {
   return ascii::hex_lower(md, len);
 }
 
+Sha256::Sha256() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    ctx = nullptr;
+  }
+  ctx_ = ctx;
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha256::update(const void* data, std::size_t size) {
+  if (ctx_ == nullptr || size == 0) return;
+  if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size) != 1) ok_ = false;
+}
+
+std::string Sha256::hex() {
+  if (!ok()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length) != 1) {
+    ok_ = false;
+    return {};
+  }
+  ok_ = false;  // a finished digest takes no more input
+  return ascii::hex_lower(digest, length);
+}
+
 }  // namespace qn::records

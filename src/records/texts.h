@@ -25,6 +25,9 @@ inline constexpr std::string_view kBuildManifestBad =
 // The shortcuts file.
 inline constexpr std::string_view kShortcutsUnreadable =
     "Could not read shortcuts.json. Your games have not been changed.";
+// The file hash of installed files and cached blocks, whoever calls.
+inline constexpr std::string_view kFileHashFailed =
+    "The installed executable changed or is missing. Reinstall this game.";
 // Internal: never shown, the caller passes over such an item or answers its own text.
 inline constexpr std::string_view kEpicItemUnreadable = "The Epic Games manifest item could not be read.";
 inline constexpr std::string_view kNotUnicode = "A text or path cannot be written as Unicode.";

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/build.h"
+#include "records/digest.h"
 #include "records/store.h"
 
 namespace qn::store {
@@ -30,34 +32,10 @@ constexpr std::uint64_t block_length(std::uint64_t size, std::uint64_t index) {
 // Exactly 64 ASCII hexadecimal digits, either case: the names of block files.
 bool is_hex64(std::string_view text);
 
-// Incremental SHA-256 written as 64 lower-case hexadecimal digits.
-class Sha256 {
- public:
-  Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  ~Sha256();
-  bool ok() const { return ctx_ != nullptr && ok_; }
-  void update(const void* data, std::size_t size);
-  std::string hex();  // ends the digest
-
- private:
-  void* ctx_ = nullptr;
-  bool ok_ = true;
-};
-
-enum class IoError : std::uint8_t { unexpected_eof, invalid_input, other };
-enum class Whence : std::uint8_t { start, current, end };
-
-// A readable, seekable build, as the installer takes it.
-class Build {
- public:
-  virtual ~Build() = default;
-  // 0 bytes only at or past the end (or for an empty buffer).
-  virtual std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) = 0;
-  virtual std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) = 0;
-  virtual std::uint64_t size() const = 0;
-};
+using records::Build;
+using records::IoError;
+using records::Sha256;
+using records::Whence;
 
 // A build in blocks, read from the cache files.
 class BlockReader final : public Build {

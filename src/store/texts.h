@@ -37,6 +37,6 @@ inline constexpr const char* download_corrupt = "Incomplete or corrupt download.
 inline constexpr const char* download_too_large = "Download exceeds 400 GB.";
 inline constexpr const char* download_mismatch = "SHA-256 mismatch. The download was discarded.";
 // The file hash's one failure text, also when a cached block cannot be hashed.
-inline constexpr const char* file_hash_failed = "The installed executable changed or is missing. Reinstall this game.";
+inline constexpr const char* file_hash_failed = records::texts::kFileHashFailed.data();
 
 }  // namespace qn::store::text

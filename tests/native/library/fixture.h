@@ -10,30 +10,30 @@
 #include <vector>
 
 #include "library/index.h"
+#include "records/build.h"
 #include "records/installed.h"
 #include "records/store.h"
-#include "store/blocks.h"
 #include "support/temp.h"
 #include "support/zipwriter.h"
 
 namespace qn::test {
 
 // A build held in memory.
-class MemoryBuild final : public store::Build {
+class MemoryBuild final : public records::Build {
  public:
   explicit MemoryBuild(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::expected<std::size_t, store::IoError> read(char* buffer, std::size_t size) override {
+  std::expected<std::size_t, records::IoError> read(char* buffer, std::size_t size) override {
     if (size == 0 || position_ >= bytes_.size()) return 0;
     const std::size_t n = std::min<std::size_t>(size, bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return n;
   }
-  std::expected<std::uint64_t, store::IoError> seek(std::int64_t offset, store::Whence whence) override {
-    const std::int64_t base = whence == store::Whence::start     ? 0
-                              : whence == store::Whence::current ? static_cast<std::int64_t>(position_)
-                                                                 : static_cast<std::int64_t>(bytes_.size());
-    if (base + offset < 0) return std::unexpected(store::IoError::invalid_input);
+  std::expected<std::uint64_t, records::IoError> seek(std::int64_t offset, records::Whence whence) override {
+    const std::int64_t base = whence == records::Whence::start     ? 0
+                              : whence == records::Whence::current ? static_cast<std::int64_t>(position_)
+                                                                   : static_cast<std::int64_t>(bytes_.size());
+    if (base + offset < 0) return std::unexpected(records::IoError::invalid_input);
     position_ = static_cast<std::uint64_t>(base + offset);
     return position_;
   }
@@ -44,7 +44,7 @@ class MemoryBuild final : public store::Build {
   std::uint64_t position_ = 0;
 };
 
-inline std::unique_ptr<store::Build> memory_build(std::string bytes) {
+inline std::unique_ptr<records::Build> memory_build(std::string bytes) {
   return std::make_unique<MemoryBuild>(std::move(bytes));
 }
 

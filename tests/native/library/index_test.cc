@@ -52,7 +52,7 @@ TEST(SafeRelativePath, Table) {
     auto result = library::safe_relative_path(c.path);
     EXPECT_EQ(result.has_value(), c.ok) << c.path;
     if (!result) {
-      EXPECT_EQ(result.error().text, library::text::unsafe_path);
+      EXPECT_EQ(result.error().text, library::texts::kUnsafePath);
     }
   }
   EXPECT_EQ(*library::safe_relative_path("Game/Bin/game.exe"), fs::path("Game") / "Bin" / "game.exe");
@@ -90,13 +90,13 @@ TEST_F(IndexTest, LoadSaveAndUnreadableDocuments) {
     write_file(root / "installed_games.json", bad);
     auto loaded = library::load_installed_index(root);
     ASSERT_FALSE(loaded) << bad;
-    EXPECT_EQ(loaded.error().text, library::text::index_unreadable);
+    EXPECT_EQ(loaded.error().text, library::texts::kIndexUnreadable);
   }
   fs::remove(root / "installed_games.json");
   fs::create_directory(root / "installed_games.json");
   auto folder = library::load_installed_index(root);
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error().text, library::text::index_unreadable);
+  EXPECT_EQ(folder.error().text, library::texts::kIndexUnreadable);
 }
 
 TEST_F(IndexTest, DriveRoots) {
@@ -104,17 +104,17 @@ TEST_F(IndexTest, DriveRoots) {
   for (const std::string bad : {"d", "DD", "1", "é"}) {
     auto r = library::drive_library_root(root, bad);
     ASSERT_FALSE(r) << bad;
-    EXPECT_EQ(r.error().text, library::text::write_failed);
+    EXPECT_EQ(r.error().text, library::texts::kWriteFailed);
   }
   // Unbound, bound to a missing folder, bound to RAM: all need reconnecting.
   auto unbound = library::drive_library_root(root, "E");
   ASSERT_FALSE(unbound);
-  EXPECT_EQ(unbound.error().text, library::text::reconnect_drive);
+  EXPECT_EQ(unbound.error().text, library::texts::kReconnectDrive);
   bind_drive('F', data / "unplugged");
-  EXPECT_EQ(library::drive_library_root(root, "F").error().text, library::text::reconnect_drive);
+  EXPECT_EQ(library::drive_library_root(root, "F").error().text, library::texts::kReconnectDrive);
   if (fs::is_directory("/dev/shm")) {
     bind_drive('R', "/dev/shm");
-    EXPECT_EQ(library::drive_library_root(root, "R").error().text, library::text::reconnect_drive);
+    EXPECT_EQ(library::drive_library_root(root, "R").error().text, library::texts::kReconnectDrive);
   }
   // A local disk: its QuarnellLibrary is made.
   const fs::path disk = data / "disk-d";
@@ -130,7 +130,7 @@ TEST_F(IndexTest, DriveRoots) {
   fs::create_directories(data / "elsewhere");
   fs::create_directory_symlink(data / "elsewhere", other / "QuarnellLibrary");
   bind_drive('G', other);
-  EXPECT_EQ(library::drive_library_root(root, "G").error().text, library::text::unsafe_path);
+  EXPECT_EQ(library::drive_library_root(root, "G").error().text, library::texts::kUnsafePath);
 }
 
 TEST_F(IndexTest, UninstallKeepsChangedFilesAndTheirFolders) {
@@ -153,7 +153,7 @@ TEST_F(IndexTest, UninstallKeepsChangedFilesAndTheirFolders) {
 
   auto again = library::uninstall_game(root, 42);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text, library::text::not_installed);
+  EXPECT_EQ(again.error().text, library::texts::kNotInstalled);
 }
 
 TEST_F(IndexTest, UninstallRemovesEverythingUnchangedAndTheFolder) {
@@ -188,7 +188,7 @@ TEST_F(IndexTest, RefusedFolderNamesRemoveNothing) {
     const std::string before = index_bytes();
     auto r = library::uninstall_game(root, 8);
     ASSERT_FALSE(r) << folder;
-    EXPECT_EQ(r.error().text, library::text::unsafe_path);
+    EXPECT_EQ(r.error().text, library::texts::kUnsafePath);
     EXPECT_EQ(index_bytes(), before);
     EXPECT_TRUE(fs::exists(root / "games" / "x" / "game.exe"));
   }
@@ -220,7 +220,7 @@ TEST_F(IndexTest, ClearBlockCache) {
   fs::create_directory_symlink(data / "elsewhere", blocks);
   auto linked = library::clear_block_cache(root, "");
   ASSERT_FALSE(linked);
-  EXPECT_EQ(linked.error().text, library::text::unsafe_path);
+  EXPECT_EQ(linked.error().text, library::texts::kUnsafePath);
   EXPECT_TRUE(fs::exists(data / "elsewhere" / hex64));
 }
 
@@ -234,14 +234,14 @@ TEST_F(IndexTest, ClearBlockCacheThatCannotBeInspectedIsNotASuccess) {
   write_file(data / "not-a-folder", "x");
   auto below_file = library::clear_block_cache(data / "not-a-folder", "");
   ASSERT_FALSE(below_file);
-  EXPECT_EQ(below_file.error().text, library::text::write_failed);
+  EXPECT_EQ(below_file.error().text, library::texts::kWriteFailed);
   if (::geteuid() == 0) return;  // root passes any permission; the case above stands for it
   fs::create_directories(root / "blocks");
   fs::permissions(root, fs::perms::owner_exec, fs::perm_options::remove);
   auto denied = library::clear_block_cache(root, "");
   fs::permissions(root, fs::perms::owner_exec, fs::perm_options::add);
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error().text, library::text::write_failed);
+  EXPECT_EQ(denied.error().text, library::texts::kWriteFailed);
 }
 
 TEST(FreeDiskSpace, ReadsOrSaysItCannot) {

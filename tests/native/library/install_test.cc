@@ -14,8 +14,8 @@ namespace qn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using library::text::cannot_extract;
-using library::text::unsafe_path;
+using library::texts::kCannotExtract;
+using library::texts::kUnsafePath;
 
 const std::string kExe = "MZ\x90\x00 fake executable";
 
@@ -52,43 +52,43 @@ ZipItem with(ZipItem item, void (*change)(ZipItem&)) {
 std::vector<Hostile> hostile_cases() {
   const ZipItem exe = file_item("game.exe", kExe);
   return {
-      {"symlink entry", {exe, symlink_item("link", "/etc/passwd")}, {}, unsafe_path},
-      {"parent folder", {file_item("../evil.exe", kExe)}, {}, unsafe_path},
-      {"inner parent folder", {file_item("a/../../evil.exe", kExe)}, {}, unsafe_path},
-      {"backslash", {file_item("a\\b.exe", kExe)}, {}, unsafe_path},
-      {"absolute path", {file_item("/tmp/evil.exe", kExe)}, {}, unsafe_path},
-      {"drive path", {file_item("C:/evil.exe", kExe)}, {}, unsafe_path},
-      {"drive-relative path", {file_item("C:evil.exe", kExe)}, {}, unsafe_path},
-      {"reserved name", {exe, file_item("con.txt", "x")}, {}, unsafe_path},
-      {"reserved folder", {exe, file_item("aux/readme.txt", "x")}, {}, unsafe_path},
-      {"trailing dot", {exe, file_item("notes.", "x")}, {}, unsafe_path},
-      {"case duplicate", {exe, file_item("GAME.exe", kExe)}, {}, unsafe_path},
-      {"folder and file duplicate", {folder_item("Data/"), file_item("data", "x"), exe}, {}, unsafe_path},
-      {"unicode case duplicate", {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")}, {}, unsafe_path},
-      {"NUL in name", {exe, file_item(std::string("a\0b.txt", 7), "x")}, {}, unsafe_path},
+      {"symlink entry", {exe, symlink_item("link", "/etc/passwd")}, {}, kUnsafePath},
+      {"parent folder", {file_item("../evil.exe", kExe)}, {}, kUnsafePath},
+      {"inner parent folder", {file_item("a/../../evil.exe", kExe)}, {}, kUnsafePath},
+      {"backslash", {file_item("a\\b.exe", kExe)}, {}, kUnsafePath},
+      {"absolute path", {file_item("/tmp/evil.exe", kExe)}, {}, kUnsafePath},
+      {"drive path", {file_item("C:/evil.exe", kExe)}, {}, kUnsafePath},
+      {"drive-relative path", {file_item("C:evil.exe", kExe)}, {}, kUnsafePath},
+      {"reserved name", {exe, file_item("con.txt", "x")}, {}, kUnsafePath},
+      {"reserved folder", {exe, file_item("aux/readme.txt", "x")}, {}, kUnsafePath},
+      {"trailing dot", {exe, file_item("notes.", "x")}, {}, kUnsafePath},
+      {"case duplicate", {exe, file_item("GAME.exe", kExe)}, {}, kUnsafePath},
+      {"folder and file duplicate", {folder_item("Data/"), file_item("data", "x"), exe}, {}, kUnsafePath},
+      {"unicode case duplicate", {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")}, {}, kUnsafePath},
+      {"NUL in name", {exe, file_item(std::string("a\0b.txt", 7), "x")}, {}, kUnsafePath},
       // libzip itself refuses to open this one.
       {"flagged name not UTF-8", {exe, with(file_item("bad\xFF.txt", "x"), [](ZipItem& i) { i.flags = 0x0800; })},
-       {}, cannot_extract},
+       {}, kCannotExtract},
       {"FIFO entry", {exe, with(file_item("pipe", ""), [](ZipItem& i) { i.external = 010644u << 16; })}, {},
-       unsafe_path},
-      {"encrypted", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.flags = 1; })}, {}, cannot_extract},
-      {"bzip2", {file_item("game.exe", kExe, 12)}, {}, cannot_extract},
-      {"multi-disk", {exe}, ZipLayout{1, std::nullopt}, cannot_extract},
+       kUnsafePath},
+      {"encrypted", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.flags = 1; })}, {}, kCannotExtract},
+      {"bzip2", {file_item("game.exe", kExe, 12)}, {}, kCannotExtract},
+      {"multi-disk", {exe}, ZipLayout{1, std::nullopt}, kCannotExtract},
       {"broken local header", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.break_local_header = true; })},
-       {}, cannot_extract},
+       {}, kCannotExtract},
       {"content longer than declared",
        {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
-       {}, cannot_extract},
+       {}, kCannotExtract},
       {"content shorter than declared",
        {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() + 3); })},
-       {}, cannot_extract},
+       {}, kCannotExtract},
       {"deflate longer than declared",
        {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
-       {}, cannot_extract},
-      {"CRC mismatch", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.crc = 0x12345678; })}, {}, cannot_extract},
+       {}, kCannotExtract},
+      {"CRC mismatch", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.crc = 0x12345678; })}, {}, kCannotExtract},
       {"deflate CRC mismatch", {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.crc = 1; })}, {},
-       cannot_extract},
-      {"end record claims more entries", {exe}, ZipLayout{0, 3}, cannot_extract},
+       kCannotExtract},
+      {"end record claims more entries", {exe}, ZipLayout{0, 3}, kCannotExtract},
   };
 }
 
@@ -118,13 +118,13 @@ TEST_F(InstallTest, DamagedArchivesInstallWholeOrLeaveNothing) {
                                       file_item("Game/data/a.txt", std::string(3000, 'a')),
                                       file_item("Game/data/b.bin", "bbbbbbbbbbbbbbbb", 8), file_item("quarnell.json",
                                       manifest_text("Game/game.exe"))});
-  const std::set<std::string_view> refusals{cannot_extract,
-                                            unsafe_path,
-                                            library::text::write_failed,
-                                            library::text::too_many_entries,
-                                            library::text::beyond_limit,
-                                            library::text::manifest_bad,
-                                            library::text::no_executable};
+  const std::set<std::string_view> refusals{kCannotExtract,
+                                            kUnsafePath,
+                                            library::texts::kWriteFailed,
+                                            library::texts::kTooManyEntries,
+                                            library::texts::kBeyondLimit,
+                                            library::texts::kManifestBad,
+                                            library::texts::kNoExecutable};
   std::mt19937 rng(20261231);
   std::uint64_t id = 500;
   for (int round = 0; round < 2000; ++round) {
@@ -165,14 +165,14 @@ TEST_F(InstallTest, NotAZipAndTooManyEntries) {
   const std::string before = index_bytes();
   auto garbage = install("this is not a zip archive at all, not even close");
   ASSERT_FALSE(garbage);
-  EXPECT_EQ(garbage.error().text, cannot_extract);
+  EXPECT_EQ(garbage.error().text, kCannotExtract);
 
   std::vector<ZipItem> many;
   many.reserve(200001);
   for (int i = 0; i < 200001; ++i) many.push_back(file_item("f" + std::to_string(i), ""));
   auto too_many = install(make_zip(many));
   ASSERT_FALSE(too_many);
-  EXPECT_EQ(too_many.error().text, library::text::too_many_entries);
+  EXPECT_EQ(too_many.error().text, library::texts::kTooManyEntries);
   EXPECT_TRUE(game_folders(42).empty());
   EXPECT_EQ(index_bytes(), before);
 }
@@ -207,6 +207,33 @@ TEST_F(InstallTest, DeclaredSizesBeyondTheFreeSpaceAreRefusedUpFront) {
   EXPECT_TRUE(game_folders(42).empty());
 }
 
+TEST_F(InstallTest, EntriesThatCannotBeOpenedAddNothingToTheSpaceNeeded) {
+  // Each build declares far more than any test disk holds, all of it in entries that can never be
+  // opened: the answer is that the ZIP cannot be extracted, not a want of space.
+  struct Case {
+    const char* label;
+    void (*spoil)(ZipItem&);
+  };
+  const Case cases[] = {
+      {"bzip2", [](ZipItem& it) { it.method = 12; }},
+      {"encrypted", [](ZipItem& it) { it.flags |= 1; }},
+      {"damaged local header", [](ZipItem& it) { it.break_local_header = true; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<ZipItem> items{file_item("game.exe", kExe)};
+    for (int i = 0; i < 2000; ++i) {
+      ZipItem big = file_item("big" + std::to_string(i), "x");
+      big.declared_size = 4000000000u;
+      c.spoil(big);
+      items.push_back(std::move(big));
+    }
+    auto result = install(make_zip(items));
+    ASSERT_FALSE(result) << c.label;
+    EXPECT_EQ(result.error().text, kCannotExtract) << c.label;
+    EXPECT_TRUE(game_folders(42).empty()) << c.label;
+  }
+}
+
 TEST(GigabytesText, OneDecimalRounded) {
   EXPECT_EQ(library::gigabytes_one_decimal(12340000000ull), "12.3");
   EXPECT_EQ(library::gigabytes_one_decimal(4500000000ull), "4.5");
@@ -234,9 +261,9 @@ TEST_F(InstallTest, ExecutableChoice) {
        {}},
       {"root Game.EXE among two", {file_item("Game.EXE", kExe), file_item("tools/setup.exe", kExe)}, "Game.EXE", {}},
       {"two in sub-folders", {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe)}, "",
-       library::text::no_executable},
-      {"no entries", {}, "", library::text::no_executable},
-      {"only data", {file_item("readme.txt", "hi")}, "", library::text::no_executable},
+       library::texts::kNoExecutable},
+      {"no entries", {}, "", library::texts::kNoExecutable},
+      {"only data", {file_item("readme.txt", "hi")}, "", library::texts::kNoExecutable},
       {"manifest names one of two",
        {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("b/two.exe"))},
        "b/two.exe", {}},
@@ -247,25 +274,25 @@ TEST_F(InstallTest, ExecutableChoice) {
        {file_item("bin/game.exe", kExe), file_item("bin/quarnell.json", manifest("nothing.exe"))}, "bin/game.exe", {}},
       {"manifest match is exact",
        {file_item("bin/game.exe", kExe), file_item("quarnell.json", manifest("Bin/Game.exe"))}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"manifest of 4096 bytes",
        {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4096))},
        "a/one.exe", {}},
       {"manifest of 4097 bytes",
        {file_item("a/one.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4097))}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"manifest with an extra key",
        {file_item("game.exe", kExe), file_item("quarnell.json", R"({"executable":"game.exe","args":"-x"})")}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"manifest not JSON", {file_item("game.exe", kExe), file_item("quarnell.json", "executable=game.exe")}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"manifest naming a non-executable",
        {file_item("game.exe", kExe), file_item("data.bin", "d"), file_item("quarnell.json", manifest("data.bin"))}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"manifest naming an unsafe path", {file_item("game.exe", kExe), file_item("quarnell.json", manifest("../game.exe"))},
-       "", unsafe_path},
+       "", kUnsafePath},
       {"manifest is a folder", {file_item("game.exe", kExe), folder_item("quarnell.json/")}, "",
-       library::text::manifest_bad},
+       library::texts::kManifestBad},
       {"deflate entries", {file_item("game.exe", std::string(200000, 'z'), 8), file_item("big.dat", std::string(70000, 'q'), 8)},
        "game.exe", {}},
   };
@@ -361,7 +388,7 @@ TEST_F(InstallTest, UnsavableIndexDeletesTheNewFolder) {
     FileSizeLimit full(64);
     auto result = install(make_zip({file_item("game.exe", kExe + "new")}));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().text, library::text::write_failed);
+    EXPECT_EQ(result.error().text, library::texts::kWriteFailed);
   }
   EXPECT_EQ(game_folders(42), std::vector<std::string>{kept});
   EXPECT_EQ(index_bytes(), before);
@@ -373,7 +400,7 @@ TEST_F(InstallTest, UnreadableIndexStopsBeforeAnything) {
   write_file(root / "installed_games.json", "[]");
   auto result = install(make_zip({file_item("game.exe", kExe)}));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text, library::text::index_unreadable);
+  EXPECT_EQ(result.error().text, library::texts::kIndexUnreadable);
   EXPECT_FALSE(fs::exists(root / "games"));
 }
 

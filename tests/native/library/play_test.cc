@@ -8,7 +8,7 @@ namespace qn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using library::text::executable_changed;
+using library::texts::kExecutableChanged;
 
 class PlayTest : public LibraryTest {
  protected:
@@ -39,25 +39,25 @@ TEST_F(PlayTest, GateGivesTheExecutablePath) {
 }
 
 TEST_F(PlayTest, GateRefusals) {
-  EXPECT_EQ(library::check_playable(root, game(9)).error().text, library::text::install_first);
-  EXPECT_EQ(library::check_playable(root, game(42, "1.1")).error().text, library::text::update_first);
+  EXPECT_EQ(library::check_playable(root, game(9)).error().text, library::texts::kInstallFirst);
+  EXPECT_EQ(library::check_playable(root, game(42, "1.1")).error().text, library::texts::kUpdateFirst);
   EXPECT_EQ(library::check_playable(root, game(42, "1.0", std::string(64, 'e'))).error().text,
-            library::text::update_first);
+            library::texts::kUpdateFirst);
 
   // The executable edited, replaced by a link, or gone.
   write_file(folder / "bin/game.exe", "a patched game");
-  EXPECT_EQ(library::check_playable(root, g).error().text, executable_changed);
+  EXPECT_EQ(library::check_playable(root, g).error().text, kExecutableChanged);
   write_file(data / "copy.exe", "the real game");
   fs::remove(folder / "bin/game.exe");
   fs::create_symlink(data / "copy.exe", folder / "bin/game.exe");
-  EXPECT_EQ(library::check_playable(root, g).error().text, executable_changed);
+  EXPECT_EQ(library::check_playable(root, g).error().text, kExecutableChanged);
   fs::remove(folder / "bin/game.exe");
-  EXPECT_EQ(library::check_playable(root, g).error().text, executable_changed);
+  EXPECT_EQ(library::check_playable(root, g).error().text, kExecutableChanged);
   // Its folder swapped for a link to a good copy.
   write_file(data / "good/game.exe", "the real game");
   fs::remove_all(folder / "bin");
   fs::create_directory_symlink(data / "good", folder / "bin");
-  EXPECT_EQ(library::check_playable(root, g).error().text, executable_changed);
+  EXPECT_EQ(library::check_playable(root, g).error().text, kExecutableChanged);
 }
 
 TEST_F(PlayTest, GateOnAnUnpluggedDrive) {
@@ -67,7 +67,7 @@ TEST_F(PlayTest, GateOnAnUnpluggedDrive) {
   ASSERT_TRUE(library::install_from_zip(root, g, memory_build(zip), "D", {}).has_value());
   ASSERT_TRUE(library::check_playable(root, g).has_value());
   fs::remove_all(disk);
-  EXPECT_EQ(library::check_playable(root, g).error().text, library::text::reconnect_drive);
+  EXPECT_EQ(library::check_playable(root, g).error().text, library::texts::kReconnectDrive);
 }
 
 TEST_F(PlayTest, EditThenPlayRefusedThenRepairRestores) {
@@ -113,14 +113,14 @@ TEST_F(PlayTest, RepairRecreatesDeletedFilesAndFolders) {
 
 TEST_F(PlayTest, RepairRefusals) {
   // Not installed, another build, no recorded files.
-  EXPECT_EQ(library::repair_game(root, game(9), memory_build(zip), {}).error().text, executable_changed);
+  EXPECT_EQ(library::repair_game(root, game(9), memory_build(zip), {}).error().text, kExecutableChanged);
   EXPECT_EQ(library::repair_game(root, game(42, "1.0", std::string(64, 'f')), memory_build(zip), {}).error().text,
-            library::text::use_reinstall);
+            library::texts::kUseReinstall);
   auto entries = index();
   auto bare = entries;
   bare.at(42).files.clear();
   ASSERT_TRUE(library::save_installed_index(root, bare).has_value());
-  EXPECT_EQ(library::repair_game(root, g, memory_build(zip), {}).error().text, library::text::use_reinstall);
+  EXPECT_EQ(library::repair_game(root, g, memory_build(zip), {}).error().text, library::texts::kUseReinstall);
   ASSERT_TRUE(library::save_installed_index(root, entries).has_value());
 
   // A build whose content does not match the record: what was restored before stays.
@@ -130,21 +130,21 @@ TEST_F(PlayTest, RepairRefusals) {
                                file_item("data/deep/level2.pak", "level two"), file_item("readme.txt", "HELLO")});
   auto r = library::repair_game(root, g, memory_build(other), {});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, executable_changed);
+  EXPECT_EQ(r.error().text, kExecutableChanged);
   EXPECT_EQ(read_file(folder / "data/level1.pak"), "level one");
   EXPECT_FALSE(fs::exists(folder / "readme.txt"));
   for (const auto& e : fs::directory_iterator(folder)) EXPECT_FALSE(e.path().filename().string().starts_with(".tmp"));
 
   // A build without the entry, and one that is not a ZIP.
   const auto missing = make_zip({file_item("bin/game.exe", "the real game")});
-  EXPECT_EQ(library::repair_game(root, g, memory_build(missing), {}).error().text, library::text::cannot_extract);
-  EXPECT_EQ(library::repair_game(root, g, memory_build("junk"), {}).error().text, library::text::cannot_extract);
+  EXPECT_EQ(library::repair_game(root, g, memory_build(missing), {}).error().text, library::texts::kCannotExtract);
+  EXPECT_EQ(library::repair_game(root, g, memory_build("junk"), {}).error().text, library::texts::kCannotExtract);
 
   // A recorded folder replaced by a link.
   fs::remove_all(folder / "data");
   fs::create_directories(data / "elsewhere");
   fs::create_directory_symlink(data / "elsewhere", folder / "data");
-  EXPECT_EQ(library::repair_game(root, g, memory_build(zip), {}).error().text, library::text::unsafe_path);
+  EXPECT_EQ(library::repair_game(root, g, memory_build(zip), {}).error().text, library::texts::kUnsafePath);
   EXPECT_TRUE(fs::is_empty(data / "elsewhere"));
 }
 

@@ -147,7 +147,6 @@ TEST(TextRules, TitlesAndNames) {
   EXPECT_FALSE(valid_game_name(hundred + "a"));
   EXPECT_FALSE(valid_game_name(""));
   EXPECT_FALSE(valid_game_name("tab\there"));
-  EXPECT_EQ(trim_unicode("\xE2\x80\x83 padded \xC2\xA0"), "padded");
   EXPECT_EQ(parse_u32("0440"), 440u);
   EXPECT_EQ(parse_u32("+7"), 7u);
   EXPECT_EQ(parse_u32("-1"), std::nullopt);
