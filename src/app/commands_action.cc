@@ -5,7 +5,7 @@
 #include "app/game_actions.h"
 #include "app/library_view.h"
 #include "app/pairing.h"
-#include "app/session_texts.h"
+#include "app/texts.h"
 #include "store/library.h"
 #include "store/request.h"
 
@@ -65,7 +65,7 @@ Result<json::Value> run_account_or_game_action(App& app, Session& session, Actio
     default:
       break;
   }
-  if (!session.connected()) return fail(session_text::connect_first);
+  if (!session.connected()) return fail(std::string(app::texts::kConnectFirst));
   switch (action) {
     case Action::refresh:
       if (auto refreshed = refresh_session_library(app, session); !refreshed) return std::unexpected(refreshed.error());
@@ -75,13 +75,13 @@ Result<json::Value> run_account_or_game_action(App& app, Session& session, Actio
     case Action::uninstall:
       return run_game_action(app, session, action, id, code, display);
     default:
-      return fail(session_text::unknown_action);
+      return fail(std::string(app::texts::kUnknownAction));
   }
 }
 
 Result<json::Value> action_task(App& app, const std::string& operation, std::uint64_t id, const std::string& code) {
   auto held = app.session.try_lock();
-  if (!held || held->poisoned()) return fail(session_text::wait_current_task);
+  if (!held || held->poisoned()) return fail(std::string(app::texts::kWaitCurrentTask));
   Session& session = **held;
   const Action action = action_named(operation);
   // An install takes the download slot, and with it the display, from whatever download holds
@@ -90,7 +90,7 @@ Result<json::Value> action_task(App& app, const std::string& operation, std::uin
   if (action == Action::install) {
     display.stage();
   } else {
-    display.phase("preparing", session_text::working);
+    display.phase("preparing", app::texts::kWorking);
   }
   auto result = run_account_or_game_action(app, session, action, id, code, display);
   display.reset();
@@ -101,7 +101,7 @@ Result<json::Value> action_task(App& app, const std::string& operation, std::uin
 
 void register_action_commands(Dispatcher& d) {
   d.add_async("action", {{"operation", ArgType::text}, {"id", ArgType::u64}, {"code", ArgType::text}},
-              session_text::task_interrupted, [](App& app, const Args& args) {
+              std::string(app::texts::kTaskInterrupted), [](App& app, const Args& args) {
                 return action_task(app, args.text("operation"), args.u64("id"), args.text("code"));
               });
 }

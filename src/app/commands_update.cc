@@ -67,20 +67,20 @@ update::Settings settings_of(const App& app) {
 }  // namespace
 
 void register_update_commands(Dispatcher& d) {
-  d.add_async("check_update", {{"channel", ArgType::text}}, std::string(update::text::check_interrupted),
+  d.add_async("check_update", {{"channel", ArgType::text}}, std::string(update::texts::kCheckInterrupted),
               [](App& app, const Args& args) -> Result<json::Value> {
                 auto status = update::check_for_update(args.text("channel"), settings_of(app));
                 if (!status) return std::unexpected(status.error());
                 return update::update_status_json(*status);
               });
-  d.add_async("install_update", {{"channel", ArgType::text}}, std::string(update::text::install_interrupted),
+  d.add_async("install_update", {{"channel", ArgType::text}}, std::string(update::texts::kInstallInterrupted),
               [](App& app, const Args& args) -> Result<json::Value> {
                 AppUpdateHost host(app);
                 auto done = update::install_update_package(host, app.library, args.text("channel"), settings_of(app));
                 if (!done) return std::unexpected(done.error());
                 return json::Value::null_value();
               });
-  d.add_async("rollback_update", {}, std::string(update::text::rollback_interrupted),
+  d.add_async("rollback_update", {}, std::string(update::texts::kRollbackInterrupted),
               [](App& app, const Args&) -> Result<json::Value> {
                 AppUpdateHost host(app);
                 auto done = update::rollback_to_stage(host, settings_of(app));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/library_view.h"
-#include "app/session_texts.h"
+#include "app/texts.h"
 #include "library/index.h"
 #include "library/install.h"
 #include "library/play.h"
@@ -18,24 +18,6 @@ namespace qn {
 namespace {
 
 namespace fs = std::filesystem;
-
-namespace text {
-inline constexpr const char* refresh_first = "Refresh your library first.";
-inline constexpr const char* running = "This game is running.";
-inline constexpr const char* checking_ownership = "Checking ownership…";
-inline constexpr const char* checking_executable = "Checking installed executable…";
-inline constexpr const char* starting_download = "Starting download…";
-inline constexpr const char* checking_files = "Verified · Checking installed files…";
-inline constexpr const char* extracting = "Verified · Extracting game files…";
-inline constexpr const char* done = "Done";
-inline constexpr const char* space_before = "Not enough disk space: this download needs about ";
-inline constexpr const char* space_middle = " GB free on the install drive, but only ";
-inline constexpr const char* space_after =
-    " GB is available. Free up space or choose another drive in Delivery settings.";
-inline constexpr const char* invalid_ticket = "Invalid launch ticket.";
-inline constexpr const char* missing_folder = "Missing game folder.";
-inline constexpr const char* cannot_start = "Windows could not start this game. Check its system requirements.";
-}  // namespace text
 
 inline constexpr std::uint64_t max_limit_mib = 10000;
 inline constexpr std::uint64_t space_margin = 268435456;  // 256 MiB
@@ -71,11 +53,11 @@ std::string one_decimal(double value) {
 
 Result<const records::Game*> common_start(Session& session, std::uint64_t id, TaskDisplay& display) {
   auto game = session.games.find(id);
-  if (game == session.games.end()) return fail(text::refresh_first);
+  if (game == session.games.end()) return fail(std::string(app::texts::kRefreshFirst));
   if (auto run = session.running.find(id); run != session.running.end()) {
-    if (run->second == nullptr || run->second->alive()) return fail(text::running);
+    if (run->second == nullptr || run->second->alive()) return fail(std::string(app::texts::kGameRunning));
   }
-  display.label(text::checking_ownership);
+  display.label(app::texts::kCheckingOwnership);
   return &game->second;
 }
 
@@ -95,12 +77,16 @@ Result<json::Value> install(App& app, Session& session, const records::Game& gam
                                      ? std::numeric_limits<std::uint64_t>::max()
                                      : remaining + space_margin;
     if (const auto [ok, free] = library::free_disk_space(*root); ok && free < needed) {
-      return fail(std::string(text::space_before) + one_decimal(static_cast<double>(needed) / 1e9) +
-                  text::space_middle + one_decimal(static_cast<double>(free) / 1e9) + text::space_after);
+      std::string text(app::texts::kSpaceBefore);
+      text.append(one_decimal(static_cast<double>(needed) / 1e9))
+          .append(app::texts::kSpaceMiddle)
+          .append(one_decimal(static_cast<double>(free) / 1e9))
+          .append(app::texts::kSpaceAfter);
+      return fail(std::move(text));
     }
   }
 
-  display.phase("downloading", text::starting_download);
+  display.phase("downloading", app::texts::kStartingDownload);
   store::DownloadRequest request;
   request.ticket = std::move(*ticket);
   request.library_root = *root;
@@ -119,29 +105,29 @@ Result<json::Value> install(App& app, Session& session, const records::Game& gam
   if (auto go = display.checkpoint(true); !go) return std::unexpected(go.error());
 
   if (options.repair) {
-    display.phase("verifying", text::checking_files);
+    display.phase("verifying", app::texts::kVerifiedChecking);
     auto repaired = library::repair_game(session.library_root, game, std::move(*build),
                                          [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
                                                     std::uint64_t d) { display.extraction(true, a, b, c, d); });
     if (!repaired) return std::unexpected(repaired.error());
   } else {
-    display.phase("extracting", text::extracting);
+    display.phase("extracting", app::texts::kVerifiedExtracting);
     auto installed = library::install_from_zip(session.library_root, game, std::move(*build), options.drive,
                                                [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
                                                           std::uint64_t d) { display.extraction(false, a, b, c, d); });
     if (!installed) return std::unexpected(installed.error());
   }
-  display.phase("done", text::done);
+  display.phase("done", app::texts::kDone);
   return session_snapshot(session);
 }
 
 Result<json::Value> play(App& app, Session& session, const records::Game& game, TaskDisplay& display) {
-  display.label(text::checking_executable);
+  display.label(app::texts::kCheckingExecutable);
   auto executable = library::check_playable(session.library_root, game);
   if (!executable) return std::unexpected(executable.error());
   auto launch = store::request_launch_ticket(app.seams.http, "launch", session.session_token, store::ticket_body(game));
   if (!launch) return std::unexpected(launch.error());
-  if (!valid_hex64(launch->ticket)) return fail(text::invalid_ticket);
+  if (!valid_hex64(launch->ticket)) return fail(std::string(app::texts::kInvalidLaunchTicket));
 
   process::SpawnRequest spawn;
   spawn.program = *executable;
@@ -153,10 +139,10 @@ Result<json::Value> play(App& app, Session& session, const records::Game& game, 
     spawn.environment.set(token_variable, *launch->game_token);
   spawn.environment.set(ticket_variable, launch->ticket);
   spawn.working_folder = executable->parent_path();
-  if (spawn.working_folder.empty()) return fail(text::missing_folder);
+  if (spawn.working_folder.empty()) return fail(std::string(app::texts::kMissingGameFolder));
 
   auto started = process::spawn_windows(spawn);
-  if (!started) return fail(text::cannot_start);
+  if (!started) return fail(std::string(app::texts::kCannotStartGame));
   session.running[game.id] = std::move(*started);
   return session_snapshot(session);
 }
@@ -187,7 +173,7 @@ Result<json::Value> run_game_action(App& app, Session& session, Action action, s
     return session_snapshot(session);
   }
   if (action != Action::install && action != Action::play && action != Action::uninstall)
-    return fail(session_text::unknown_action);
+    return fail(std::string(app::texts::kUnknownAction));
   auto game = common_start(session, id, display);
   if (!game) return std::unexpected(game.error());
   if (action == Action::install) return install(app, session, **game, code, display);

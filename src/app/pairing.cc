@@ -1,4 +1,5 @@
 #include "app/pairing.h"
+#include "app/texts.h"
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -7,9 +8,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/ascii.h"
 #include "records/json.h"
 #include "store/request.h"
-#include "records/ascii.h"
 
 namespace qn::pairing {
 namespace {
@@ -65,9 +66,9 @@ Result<SignIn> parse_sign_in(std::string_view text_in) {
     from = colon + 1;
   }
   const std::string_view code = trim(pieces[0]);
-  if (code.size() != 40) return fail(text::paste_code);
+  if (code.size() != 40) return fail(std::string(app::texts::kPasteCode));
   for (char c : code)
-    if (!is_hex(c)) return fail(text::paste_code);
+    if (!is_hex(c)) return fail(std::string(app::texts::kPasteCode));
   SignIn out;
   out.code = std::string(code);
   if (pieces.size() > 1) out.otp = std::string(pieces[1]);
@@ -80,26 +81,27 @@ Result<std::string> device_identity(const std::filesystem::path& library_root) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     unsigned char fresh[device_bytes];
-    if (RAND_bytes(fresh, static_cast<int>(device_bytes)) != 1) return fail(text::could_not_save_device);
+    if (RAND_bytes(fresh, static_cast<int>(device_bytes)) != 1)
+      return fail(std::string(app::texts::kCouldNotSaveDevice));
     const std::string_view bytes(reinterpret_cast<const char*>(fresh), device_bytes);
-    if (!files::write_new(path, bytes)) return fail(text::could_not_save_device);
+    if (!files::write_new(path, bytes)) return fail(std::string(app::texts::kCouldNotSaveDevice));
   }
   if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))
-    return fail(text::invalid_device);
-  if (::stat(path.c_str(), &st) != 0) return fail(text::device_unavailable);
-  if (st.st_size != static_cast<off_t>(device_bytes)) return fail(text::invalid_device);
+    return fail(std::string(app::texts::kInvalidDevice));
+  if (::stat(path.c_str(), &st) != 0) return fail(std::string(app::texts::kDeviceUnavailable));
+  if (st.st_size != static_cast<off_t>(device_bytes)) return fail(std::string(app::texts::kInvalidDevice));
   auto contents = files::read_bounded(path, device_bytes);
-  if (!contents) return fail(text::device_unavailable);
-  if (contents->size() != device_bytes) return fail(text::invalid_device);
+  if (!contents) return fail(std::string(app::texts::kDeviceUnavailable));
+  if (contents->size() != device_bytes) return fail(std::string(app::texts::kInvalidDevice));
   return ascii::hex_lower(reinterpret_cast<const unsigned char*>(contents->data()), contents->size());
 }
 
 std::string challenge_message(std::string_view challenge) {
-  if (challenge == "wait") return text::wait_minute;
-  if (challenge == "expired") return text::verification_expired;
-  if (challenge == "email") return text::verify_email;
-  if (challenge == "retry") return text::verify_retry;
-  return text::email_failed;
+  if (challenge == "wait") return std::string(app::texts::kWaitMinute);
+  if (challenge == "expired") return std::string(app::texts::kVerificationExpired);
+  if (challenge == "email") return std::string(app::texts::kVerifyEmail);
+  if (challenge == "retry") return std::string(app::texts::kVerifyRetry);
+  return std::string(app::texts::kEmailFailed);
 }
 
 bool is_usable_token(std::string_view token) {
@@ -120,7 +122,8 @@ Result<std::string> exchange(const store::HttpOptions& options, const SignIn& si
   const json::Value* challenge = answer->find("challenge");
   if (challenge != nullptr && challenge->is_string()) return fail(challenge_message(challenge->text));
   const json::Value* token = answer->find("token");
-  if (token == nullptr || !token->is_string() || !is_usable_token(token->text)) return fail(text::account_unavailable);
+  if (token == nullptr || !token->is_string() || !is_usable_token(token->text))
+    return fail(std::string(app::texts::kAccountUnavailable));
   return token->text;
 }
 

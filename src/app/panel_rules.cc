@@ -1,4 +1,5 @@
 #include "app/panel_rules.h"
+#include "app/texts.h"
 
 #include <charconv>
 
@@ -10,7 +11,7 @@ namespace qn::panel {
 namespace {
 
 Result<std::string> checked(std::string url) {
-  if (!store::parse_url(url)) return fail(text::could_not_open);
+  if (!store::parse_url(url)) return fail(std::string(app::texts::kCouldNotOpenStore));
   return url;
 }
 
@@ -19,7 +20,7 @@ Result<std::string> checked(std::string url) {
 Result<std::string> store_window_url(std::optional<std::uint64_t> product) {
   const std::string base(store::store_base_url());
   if (!product) return checked(base + "?skeln_account=1");
-  if (*product == 0 || *product > largest_page_integer) return fail(text::invalid_game);
+  if (*product == 0 || *product > largest_page_integer) return fail(std::string(app::texts::kInvalidGame));
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *product);
   (void)ec;
@@ -29,7 +30,7 @@ Result<std::string> store_window_url(std::optional<std::uint64_t> product) {
 Result<std::string> community_window_url() { return checked(std::string(store::store_base_url()) + "community/"); }
 
 Result<Target> panel_target(std::optional<std::uint64_t> product, bool review, bool community) {
-  Result<std::string> url = fail(text::could_not_open);
+  Result<std::string> url = fail(std::string(app::texts::kCouldNotOpenStore));
   std::string title;
   if (community) {
     url = community_window_url();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/guarded.h"
@@ -16,14 +17,6 @@
 namespace qn {
 
 inline constexpr std::uint64_t update_download_id = 4294967295ULL;
-
-namespace progress_text {
-inline constexpr const char* preparing_label = "Preparing…";
-inline constexpr const char* paused_label = "Paused";
-inline constexpr const char* no_longer_active = "Download is no longer active.";
-inline constexpr const char* interrupted = "Download interrupted.";
-inline constexpr const char* cancelled = "Download cancelled.";
-}  // namespace progress_text
 
 struct ProgressDisplay {
   std::optional<std::uint64_t> eta_secs;
@@ -114,8 +107,8 @@ class TaskDisplay {
   // Claims the control slot and the display for this task's download, whoever held them: a
   // download running under another id stops at its next checkpoint.
   void stage() { progress_.stage(id_); }
-  void label(std::string label);  // keeps the phase
-  void phase(std::string phase, std::string label);
+  void label(std::string_view label);  // keeps the phase
+  void phase(std::string_view phase, std::string_view label);
   void report(const ProgressReport& report);
   void extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,
                   std::uint64_t file_count);

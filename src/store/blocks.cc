@@ -15,9 +15,15 @@ std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_
                                             Whence whence) {
   std::uint64_t base = 0;
   switch (whence) {
-    case Whence::start: base = 0; break;
-    case Whence::current: base = position; break;
-    case Whence::end: base = size; break;
+    case Whence::start:
+      base = 0;
+      break;
+    case Whence::current:
+      base = position;
+      break;
+    case Whence::end:
+      base = size;
+      break;
   }
   if (offset < 0) {
     const std::uint64_t back = static_cast<std::uint64_t>(-(offset + 1)) + 1;
@@ -114,9 +120,7 @@ std::unique_ptr<Build> open_file_build(const std::filesystem::path& path) {
   return std::make_unique<FileBuild>(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-std::filesystem::path block_cache_folder(const std::filesystem::path& library_root) {
-  return library_root / "blocks";
-}
+std::filesystem::path block_cache_folder(const std::filesystem::path& library_root) { return library_root / "blocks"; }
 
 std::uint64_t cached_block_bytes(const records::Ticket& ticket, const std::filesystem::path& library_root) {
   if (ticket.chunks.empty() || ticket.size == 0) return 0;

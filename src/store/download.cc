@@ -25,7 +25,7 @@ namespace qn::store {
 namespace {
 
 namespace fs = std::filesystem;
-auto interrupted() { return fail(text::download_interrupted); }
+auto interrupted() { return fail(std::string(texts::kDownloadInterrupted)); }
 
 struct BlockDownload {
   BlockDownload(DownloadRequest& request, Pacer& pacing) : req(request), pacer(pacing) {}
@@ -79,7 +79,7 @@ struct BlockDownload {
       if (head.status != 206 || range == nullptr || *range != expected_range) return false;
       pending = create_pending(cache, chunk);
       if (!pending) {
-        fatal = Message{text::download_interrupted};
+        fatal = Message{std::string(texts::kDownloadInterrupted)};
         return false;
       }
       body.write_to(pending->fd());
@@ -108,7 +108,8 @@ struct BlockDownload {
   Result<std::unique_ptr<Build>> run() {
     const std::uint64_t size = req.ticket.size;
     const std::uint64_t count = block_count(size);
-    if (size < 1 || size > max_build_size || req.ticket.chunks.size() != count) return fail(text::unexpected);
+    if (size < 1 || size > max_build_size || req.ticket.chunks.size() != count)
+      return fail(std::string(texts::kUnexpected));
 
     const fs::path folder = block_cache_folder(req.library_root);
     std::error_code ec;
@@ -133,7 +134,7 @@ struct BlockDownload {
 
     for (std::uint64_t k = 0; k < count; ++k) {
       const std::string chunk = req.ticket.chunks[static_cast<std::size_t>(k)];
-      if (!is_hex64(chunk)) return fail(text::unexpected);
+      if (!is_hex64(chunk)) return fail(std::string(texts::kUnexpected));
       const std::uint64_t offset = block_offset(k);
       const std::uint64_t length = block_length(size, k);
       if (auto r = report("downloading", offset, size, 0, k, count, cached); !r) return std::unexpected(r.error());
@@ -143,7 +144,7 @@ struct BlockDownload {
       if (::fstatat(cache, chunk.c_str(), &bst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(bst.st_mode) &&
           static_cast<std::uint64_t>(bst.st_size) == length) {
         auto digest = hash_file_at(cache, chunk, buffer);
-        if (!digest) return fail(text::file_hash_failed);
+        if (!digest) return fail(std::string(texts::kFileHashFailed));
         have = *digest == chunk;
       }
       for (int attempt_no = 1; !have && attempt_no <= 3; ++attempt_no) {
@@ -174,7 +175,7 @@ struct BlockDownload {
     }
     whole_hasher.wait_idle();
     if (whole_failed) return interrupted();
-    if (whole.hex() != req.game.sha256) return fail(text::download_corrupt);
+    if (whole.hex() != req.game.sha256) return fail(std::string(texts::kDownloadCorrupt));
     return std::make_unique<BlockReader>(std::move(paths), size);
   }
 };
@@ -223,7 +224,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
     }
     file = Fd(anonymous_file(req.library_root));
     if (file.get() < 0) {
-      fatal = Message{text::download_interrupted};
+      fatal = Message{std::string(texts::kDownloadInterrupted)};
       return false;
     }
     body.write_to(file.get());
@@ -232,7 +233,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   };
   r.sink = [&](std::string_view bytes) {
     if (bytes.size() > max_build_size - body.received()) {
-      fatal = Message{text::download_too_large};
+      fatal = Message{std::string(texts::kDownloadTooLarge)};
       return false;
     }
     return body.add(bytes);
@@ -244,7 +245,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   if (fatal) return std::unexpected(*fatal);
   if (!head_ok || answer.outcome != http::Outcome::complete) return interrupted();
   if (!body.flush()) return std::unexpected(*fatal);
-  if (body.digest() != req.game.sha256) return fail(text::download_mismatch);
+  if (body.digest() != req.game.sha256) return fail(std::string(texts::kDownloadMismatch));
   if (::lseek(file.get(), 0, SEEK_SET) != 0) return interrupted();
   return std::make_unique<FileBuild>(file.release(), body.received());
 }
@@ -252,7 +253,8 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
 }  // namespace
 
 Result<std::unique_ptr<Build>> download_build_blocks(DownloadRequest request) {
-  if (auto client = build_store_client(request.http, build_timeout_secs); !client) return fail(text::cannot_reach);
+  if (auto client = build_store_client(request.http, build_timeout_secs); !client)
+    return fail(std::string(texts::kCannotReach));
   Pacer pacer{0, request.limit_mib, request.clock.now()};
   if (request.ticket.chunks.empty()) return streamed(request, pacer);
   BlockDownload download{request, pacer};

@@ -25,7 +25,7 @@ bool PieceWriter::flush() {
   if (filled_ == 0) return true;
   const char* data = pieces_[current_].data();
   if (!qn::write_all(fd_, {data, filled_})) {
-    fatal_ = Message{text::download_interrupted};
+    fatal_ = Message{std::string(texts::kDownloadInterrupted)};
     return false;
   }
   hasher_.wait_idle();  // the other piece is free again

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "records/ascii.h"
 #include "store/http.h"
 #include "update/texts.h"
 #include "update/trim.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -43,7 +43,7 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
                             const std::filesystem::path& package_path) {
   const std::uint64_t size = checked.release.size;
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha(EVP_MD_CTX_new());
-  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(text::cannot_save));
+  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(texts::kCannotSave));
 
   // Why the transfer was stopped, when we stopped it; each reason has its own text.
   std::optional<std::string> stop_reason;
@@ -57,19 +57,19 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
   request.idle_timeout = settings.package_idle;
   request.on_head = [&](const store::http::Head& head) {
     if (head.status < 200 || head.status > 299) {
-      stop_reason = text::join(text::download_status_before, ascii::decimal(head.status), text::download_status_after);
+      stop_reason = texts::join(texts::kDownloadStatusBefore, ascii::decimal(head.status), texts::kDownloadStatusAfter);
       return false;
     }
     if (const auto* length = head.header("content-length")) {
       const auto stated = parse_length(*length);
       if (!stated || *stated != size) {
-        stop_reason = std::string(text::length_mismatch);
+        stop_reason = std::string(texts::kLengthMismatch);
         return false;
       }
     }
     auto created = create_package(package_path);
     if (!created) {
-      stop_reason = std::string(text::cannot_save);
+      stop_reason = std::string(texts::kCannotSave);
       return false;
     }
     file = std::move(*created);
@@ -87,11 +87,11 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
     if (!control()) return false;
     total += bytes.size();
     if (total > size) {
-      stop_reason = std::string(text::larger_than_manifest);
+      stop_reason = std::string(texts::kLargerThanManifest);
       return false;
     }
     if (EVP_DigestUpdate(sha.get(), bytes.data(), bytes.size()) != 1 || !write_all(file.get(), bytes)) {
-      stop_reason = std::string(text::disk_full);
+      stop_reason = std::string(texts::kDiskFull);
       return false;
     }
     host.downloaded(total, size);
@@ -100,18 +100,19 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
 
   const auto response = store::http::perform(request, settings.http);
   if (stop_reason) return fail(std::move(*stop_reason));
-  if (!response.has_head()) return fail(std::string(text::download_failed));
-  if (response.outcome != store::http::Outcome::complete) return fail(std::string(text::download_interrupted));
-  if (!file.valid()) return fail(std::string(text::cannot_save));
+  if (!response.has_head()) return fail(std::string(texts::kDownloadFailed));
+  if (response.outcome != store::http::Outcome::complete) return fail(std::string(texts::kDownloadInterrupted));
+  if (!file.valid()) return fail(std::string(texts::kCannotSave));
 
   // The last look at the control; after it the update runs to its end.
   if (auto closing = host.checkpoint(true); !closing) return std::unexpected(closing.error());
   (void)::fsync(file.get());
-  if (total != size) return fail(std::string(text::incomplete));
+  if (total != size) return fail(std::string(texts::kIncomplete));
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_len = 0;
-  if (EVP_DigestFinal_ex(sha.get(), digest, &digest_len) != 1) return fail(std::string(text::sha256_mismatch));
-  if (ascii::hex_lower(digest, digest_len) != ascii::lower(checked.release.sha256)) return fail(std::string(text::sha256_mismatch));
+  if (EVP_DigestFinal_ex(sha.get(), digest, &digest_len) != 1) return fail(std::string(texts::kSha256Mismatch));
+  if (ascii::hex_lower(digest, digest_len) != ascii::lower(checked.release.sha256))
+    return fail(std::string(texts::kSha256Mismatch));
   return file;
 }
 

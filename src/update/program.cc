@@ -18,7 +18,7 @@ const std::string& executable_file() { return program_files().front(); }
 Result<std::filesystem::path> find_program_folder(const Settings& settings) {
   if (!settings.program_folder.empty()) return settings.program_folder;
   auto exe = paths::current_executable();
-  if (!exe || !exe->has_parent_path()) return fail(std::string(text::no_program_folder));
+  if (!exe || !exe->has_parent_path()) return fail(std::string(texts::kNoProgramFolder));
   return exe->parent_path();
 }
 

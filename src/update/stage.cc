@@ -158,61 +158,61 @@ bool safe_entry_name(std::string_view name) {
 Result<void> stage_package(int package_fd, const std::filesystem::path& staging_folder) {
   PackageSource source;
   struct stat info {};
-  if (::fstat(package_fd, &info) != 0 || !S_ISREG(info.st_mode)) return message(text::cannot_open_package);
+  if (::fstat(package_fd, &info) != 0 || !S_ISREG(info.st_mode)) return message(texts::kCannotOpenPackage);
   source.fd = package_fd;
   source.size = static_cast<std::uint64_t>(info.st_size);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_function_create(&PackageSource::callback, &source, &error);
   zip_error_fini(&error);
-  if (src == nullptr) return message(text::cannot_open_package);
+  if (src == nullptr) return message(texts::kCannotOpenPackage);
   zip_error_init(&error);
   std::unique_ptr<zip_t, ZipClose> archive(zip_open_from_source(src, ZIP_RDONLY, &error));
   zip_error_fini(&error);
   if (!archive) {
     zip_source_free(src);
-    return message(text::not_zip);
+    return message(texts::kNotZip);
   }
 
   std::error_code ec;
   std::filesystem::create_directories(staging_folder, ec);
-  if (ec || !files::is_plain_file_or_dir(staging_folder, true)) return message(text::cannot_stage);
+  if (ec || !files::is_plain_file_or_dir(staging_folder, true)) return message(texts::kCannotStage);
 
   bool wrote_executable = false;
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  if (count < 0) return message(text::corrupt);
+  if (count < 0) return message(texts::kCorrupt);
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
         (st.valid & ZIP_STAT_SIZE) == 0)
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
     const std::string_view name(st.name);
     if (!safe_entry_name(name)) continue;
     const auto selected = selected_name(name);
     if (!selected) continue;
-    if (st.size == 0 || st.size > kMaxPackageSize) return message(text::invalid_file);
+    if (st.size == 0 || st.size > kMaxPackageSize) return message(texts::kInvalidFile);
     // Only stored and deflated entries without encryption are read.
     if ((st.valid & ZIP_STAT_COMP_METHOD) == 0 || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
 
     const bool is_executable = *selected == executable_file();
     auto out = create_temporary(staging_folder, *selected, is_executable ? 0755 : 0644);
-    if (!out) return message(text::cannot_stage);
+    if (!out) return message(texts::kCannotStage);
     const bool copied = copy_entry(archive.get(), i, st.size, out->fd.get());
     if (copied) (void)::fsync(out->fd.get());
     const bool closed = ::close(out->fd.release()) == 0;
     if (!copied || !closed) {
       ::unlink(out->path.c_str());
-      return message(text::cannot_stage);
+      return message(texts::kCannotStage);
     }
-    if (!move_into_place(out->path, staging_folder / *selected)) return message(text::cannot_stage);
+    if (!move_into_place(out->path, staging_folder / *selected)) return message(texts::kCannotStage);
     if (is_executable) wrote_executable = true;
   }
   if (!wrote_executable)
-    return fail(text::join(text::missing_program_before, executable_file(), text::missing_program_after));
+    return fail(texts::join(texts::kMissingProgramBefore, executable_file(), texts::kMissingProgramAfter));
   return {};
 }
 

@@ -88,7 +88,7 @@ Result<void> ProgramSwap::install_from(const fs::path& source) const {
   std::vector<Touched> touched;
   const auto give_up = [&](std::string_view before, const std::string& name, std::string_view after) {
     undo(folder_, touched);
-    return fail(text::join(before, name, after));
+    return fail(texts::join(before, name, after));
   };
   for (const auto& name : program_files()) {
     const auto from = source / name;
@@ -97,17 +97,17 @@ Result<void> ProgramSwap::install_from(const fs::path& source) const {
     // The new file is complete before anything of the old build moves. A folder where no file
     // can be made is one where the old file could not be backed up either.
     auto in = open_regular(from);
-    if (!in) return give_up(text::install_before, name, text::install_after);
+    if (!in) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     auto out = create_temporary(folder_, name, in->mode);
     if (!out) {
-      if (present(target)) return give_up(text::backup_before, name, text::backup_after);
-      return give_up(text::install_before, name, text::install_after);
+      if (present(target)) return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
+      return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     }
     const bool copied = copy_contents(in->fd.get(), out->fd.get()) && out->fd.close();
     std::error_code ignored;
     if (!copied) {
       fs::remove(out->path, ignored);
-      return give_up(text::install_before, name, text::install_after);
+      return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     }
     const auto& fresh = out->path;
 
@@ -116,9 +116,9 @@ Result<void> ProgramSwap::install_from(const fs::path& source) const {
     const bool had_file = present(target);
     if (!set_aside_older(folder_, entry) || (had_file && !back_up(folder_, entry))) {
       fs::remove(fresh, ignored);
-      return give_up(text::backup_before, name, text::backup_after);
+      return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
     }
-    if (!place_(fresh, target)) return give_up(text::install_before, name, text::install_after);
+    if (!place_(fresh, target)) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     entry.placed = true;
   }
   for (const auto& entry : touched) {
@@ -137,7 +137,7 @@ Result<void> restart_program(Host& host, const std::filesystem::path& program_fo
   host.release_instance_lock();
   if (!host.start_program(program_folder / executable_file(), program_folder)) {
     host.retake_instance_lock();
-    return fail(std::string(text::cannot_restart));
+    return fail(std::string(texts::kCannotRestart));
   }
   host.quit();
   return {};
@@ -145,15 +145,15 @@ Result<void> restart_program(Host& host, const std::filesystem::path& program_fo
 
 Result<void> rollback_to_stage(Host& host, const Settings& settings) {
   UpdateLock lock;
-  if (!lock.owns()) return fail(std::string(text::busy));
+  if (!lock.owns()) return fail(std::string(texts::kBusy));
   auto folder = find_program_folder(settings);
   if (!folder) return std::unexpected(folder.error());
-  if (!present(backup_path(*folder, executable_file()))) return fail(std::string(text::no_rollback));
+  if (!present(backup_path(*folder, executable_file()))) return fail(std::string(texts::kNoRollback));
 
   const auto stage = *folder / ".quarnell-rollback-stage";
   std::error_code ec;
   std::filesystem::create_directories(stage, ec);
-  if (ec || !files::is_plain_file_or_dir(stage, true)) return fail(std::string(text::cannot_stage_rollback));
+  if (ec || !files::is_plain_file_or_dir(stage, true)) return fail(std::string(texts::kCannotStageRollback));
   const auto clear_stage = [&] {
     std::error_code ignored;
     std::filesystem::remove_all(stage, ignored);
@@ -163,7 +163,7 @@ Result<void> rollback_to_stage(Host& host, const Settings& settings) {
     if (!present(backup)) continue;
     if (!copy_replace(backup, stage / name)) {
       clear_stage();
-      return fail(std::string(text::cannot_stage_rollback));
+      return fail(std::string(texts::kCannotStageRollback));
     }
   }
   auto swapped = swap_program_files(*folder, stage);

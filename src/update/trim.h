@@ -9,6 +9,4 @@ namespace qn::update {
 
 [[nodiscard]] std::string_view trim_space(std::string_view s);
 
-
-
 }  // namespace qn::update

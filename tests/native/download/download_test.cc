@@ -262,7 +262,7 @@ TEST_F(DownloadTest, TicketsThatCannotBeRightFailBeforeAnyRequest) {
     c.change(t);
     auto build = store::download_build_blocks(request_for(game, t));
     ASSERT_FALSE(build);
-    EXPECT_EQ(build.error().text, store::text::unexpected);
+    EXPECT_EQ(build.error().text, store::texts::kUnexpected);
   }
   EXPECT_TRUE(ranges().empty());
 }
@@ -311,7 +311,7 @@ TEST_F(DownloadTest, EachBrokenAnswerIsRetriedWithRenewalAndThenReported) {
     store->fault(always);
     build = store::download_build_blocks(request_for(game, ticket));
     ASSERT_FALSE(build);
-    EXPECT_EQ(build.error().text, store::text::download_interrupted);
+    EXPECT_EQ(build.error().text, store::texts::kDownloadInterrupted);
     EXPECT_EQ(ranges().size(), 3u);
     EXPECT_TRUE(cache_names().empty());
     store->control({{"cmd", "clear_faults"}});
@@ -371,7 +371,7 @@ TEST_F(DownloadTest, RenewalRefusedEndsWithTheStoresMessage) {
   store->fault({{"match", {{"endpoint", "download"}}}, {"kind", "status"}, {"status", 409}});
   auto build = store::download_build_blocks(request_for(game, ticket));
   ASSERT_FALSE(build);
-  EXPECT_EQ(build.error().text, store::text::build_gone);
+  EXPECT_EQ(build.error().text, store::texts::kBuildGone);
 }
 
 TEST_F(DownloadTest, WholeBuildMismatchKeepsTheBlocks) {
@@ -380,7 +380,7 @@ TEST_F(DownloadTest, WholeBuildMismatchKeepsTheBlocks) {
   game.sha256 = std::string(64, '0');
   auto build = store::download_build_blocks(request_for(game, ticket));
   ASSERT_FALSE(build);
-  EXPECT_EQ(build.error().text, store::text::download_corrupt);
+  EXPECT_EQ(build.error().text, store::texts::kDownloadCorrupt);
   EXPECT_EQ(cache_names().size(), 1u);
 }
 
@@ -533,12 +533,12 @@ TEST_F(DownloadTest, StreamedBuilds) {
   wrong.sha256 = std::string(64, 'f');
   build = store::download_build_blocks(request_for(wrong, ticket));
   ASSERT_FALSE(build);
-  EXPECT_EQ(build.error().text, store::text::download_mismatch);
+  EXPECT_EQ(build.error().text, store::texts::kDownloadMismatch);
 
   store->fault({{"match", {{"endpoint", "blob"}}}, {"kind", "cut"}, {"after", 1000}});
   build = store::download_build_blocks(request_for(game, ticket));
   ASSERT_FALSE(build);
-  EXPECT_EQ(build.error().text, store::text::download_interrupted);
+  EXPECT_EQ(build.error().text, store::texts::kDownloadInterrupted);
   // Nothing of the streamed file is left in the library root.
   for (const auto& e : fs::directory_iterator(library.path())) ADD_FAILURE() << e.path();
 }

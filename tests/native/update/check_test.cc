@@ -329,7 +329,7 @@ TEST_F(UpdateCommands, RestartThatFailsKeepsTheInstanceLock) {
   EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), "previous");
   auto second = app_setup(dir / "data");
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().text, startup_text::already_open);
+  EXPECT_EQ(second.error().text, app::texts::kAlreadyOpen);
 }
 
 TEST(UpdateCommandsRestart, StartsTheProgramInItsFolderWithoutTheSeam) {

@@ -221,19 +221,19 @@ TEST_F(UpdateInstall, ServerTable) {
     };
   };
   const Case cases[] = {
-      {"length header differs from the manifest", size_plus(1), nullptr, text::length_mismatch},
+      {"length header differs from the manifest", size_plus(1), nullptr, texts::kLengthMismatch},
       {"more bytes than the manifest, no length",
        size_plus(-10),
        {{"kind", "chunked"}, {"match", match}},
-       text::larger_than_manifest},
+       texts::kLargerThanManifest},
       {"fewer bytes than the manifest, no length",
        size_plus(100),
        {{"kind", "chunked"}, {"match", match}},
-       text::incomplete},
+       texts::kIncomplete},
       {"no length, right size", {}, {{"kind", "chunked"}, {"match", match}}, ""},
-      {"one flipped byte", {}, {{"kind", "flip"}, {"at", 40}, {"match", match}}, text::sha256_mismatch},
+      {"one flipped byte", {}, {{"kind", "flip"}, {"at", 40}, {"match", match}}, texts::kSha256Mismatch},
       {"manifest hash of other bytes", [](auto& r) { r.sha256 = std::string(64, 'e'); }, nullptr,
-       text::sha256_mismatch},
+       texts::kSha256Mismatch},
       {"server error",
        {},
        {{"kind", "status"}, {"status", 500}, {"match", match}},
@@ -242,9 +242,9 @@ TEST_F(UpdateInstall, ServerTable) {
        {},
        {{"kind", "redirect"}, {"location", kPackageUrl}, {"match", match}},
        "Update download failed (HTTP 302)."},
-      {"dropped mid-body", {}, {{"kind", "drop"}, {"after", 50}, {"match", match}}, text::download_interrupted},
-      {"cut mid-body", {}, {{"kind", "cut"}, {"after", 50}, {"match", match}}, text::download_interrupted},
-      {"dropped before the head", {}, {{"kind", "drop"}, {"match", match}}, text::download_failed},
+      {"dropped mid-body", {}, {{"kind", "drop"}, {"after", 50}, {"match", match}}, texts::kDownloadInterrupted},
+      {"cut mid-body", {}, {{"kind", "cut"}, {"after", 50}, {"match", match}}, texts::kDownloadInterrupted},
+      {"dropped before the head", {}, {{"kind", "drop"}, {"match", match}}, texts::kDownloadFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,11 +275,11 @@ TEST_F(UpdateInstall, LocalFileTable) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, text::no_update_folder},
+      {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, texts::kNoUpdateFolder},
       {"the package name is a folder", [&] { fs::create_directories(library / "updates" / "update.zip" / "x"); },
-       text::cannot_save},
+       texts::kCannotSave},
       {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); },
-       text::cannot_stage},
+       texts::kCannotStage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +304,7 @@ TEST_F(UpdateInstall, PackageWriteFailureIsTheDiskText) {
     done = install();
   }
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text, text::disk_full);
+  EXPECT_EQ(done.error().text, texts::kDiskFull);
   expect_program_untouched();
   expect_released_and_idle();
 }
@@ -319,7 +319,7 @@ TEST_F(UpdateInstall, EndlessBodyStopsOnceItPassesTheListedSize) {
   store.fault({{"kind", "chunked"}, {"match", {{"path", kPackagePath}}}});
   auto done = install();
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text, text::larger_than_manifest);
+  EXPECT_EQ(done.error().text, texts::kLargerThanManifest);
   EXPECT_LE(fs::file_size(library / "updates" / "update.zip"), 65536u);
   expect_program_untouched();
 }
@@ -374,15 +374,15 @@ TEST_F(UpdateInstall, ZipTable) {
       {"climbing entry skipped, safe one used", test::make_zip({{"../quarnell", "evil"}, {"ok/quarnell", kNew}}), ""},
       {"the Windows name only", test::make_zip({{"Quarnell.exe", kNew}}), missing},
       {"no program at all", test::make_zip({{"readme.txt", "hi"}}), missing},
-      {"a folder named like the executable", test::make_zip({{"quarnell/", "", true}}), text::invalid_file},
-      {"an empty executable", test::make_zip({{"quarnell", ""}}), text::invalid_file},
-      {"not a ZIP", std::string(4096, 'Q'), text::not_zip},
+      {"a folder named like the executable", test::make_zip({{"quarnell/", "", true}}), texts::kInvalidFile},
+      {"an empty executable", test::make_zip({{"quarnell", ""}}), texts::kInvalidFile},
+      {"not a ZIP", std::string(4096, 'Q'), texts::kNotZip},
       // An entry whose bytes cannot be copied whole is a failed copy, not a damaged listing.
-      {"CRC corrupt", corrupt, text::cannot_stage},
-      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), text::cannot_stage},
-      {"listed larger than its data", with_listed_size(deflated, real_size + 100), text::cannot_stage},
-      {"a bzip2 entry", with_method(test::make_zip({{"quarnell", kNew, false, true}}), 12), text::corrupt},
-      {"listed above 200 MiB", with_listed_size(deflated, 209715201), text::invalid_file},
+      {"CRC corrupt", corrupt, texts::kCannotStage},
+      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), texts::kCannotStage},
+      {"listed larger than its data", with_listed_size(deflated, real_size + 100), texts::kCannotStage},
+      {"a bzip2 entry", with_method(test::make_zip({{"quarnell", kNew, false, true}}), 12), texts::kCorrupt},
+      {"listed above 200 MiB", with_listed_size(deflated, 209715201), texts::kInvalidFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
