@@ -1,17 +1,13 @@
 #include "store/download.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <vector>
 
+#include "platform/dirfd.h"
 #include "platform/fd.h"
-#include "platform/files.h"
+#include "platform/temp_file.h"
 #include "records/ascii.h"
 #include "store/block_file.h"
 #include "store/http.h"
@@ -31,7 +27,7 @@ struct BlockDownload {
   BlockDownload(DownloadRequest& request, Pacer& pacing) : req(request), pacer(pacing) {}
   DownloadRequest& req;
   Pacer& pacer;
-  int cache = -1;
+  Fd cache;
   std::vector<char> buffer = std::vector<char>(receive_piece);
   Pieces pieces = make_pieces();
   Worker block_hasher;
@@ -62,7 +58,7 @@ struct BlockDownload {
         "bytes " + ascii::decimal(offset) + "-" + ascii::decimal(end) + "/" + ascii::decimal(size);
 
     std::optional<Message> fatal;
-    std::unique_ptr<PendingBlock> pending;
+    std::optional<TempFile> pending;
     bool too_long = false;
     PieceWriter body(block_hasher, pieces, fatal, [&](std::uint64_t received, std::uint64_t piece) {
       return report("downloading", offset + received, size, piece, k, count, cached);
@@ -77,7 +73,7 @@ struct BlockDownload {
     r.on_head = [&](const http::Head& head) {
       const std::string* range = head.header("content-range");
       if (head.status != 206 || range == nullptr || *range != expected_range) return false;
-      pending = create_pending(cache, chunk);
+      pending = create_block_file(cache, chunk);
       if (!pending) {
         fatal = Message{std::string(texts::kDownloadInterrupted)};
         return false;
@@ -101,7 +97,8 @@ struct BlockDownload {
     if (!too_long && !body.flush()) return std::unexpected(*fatal);
     (void)answer;
     if (too_long || body.received() != length || body.digest() != chunk) return false;
-    if (!pending->commit(chunk)) return interrupted();
+    (void)pending->close();
+    if (!pending->replace(chunk)) return interrupted();
     return true;
   }
 
@@ -115,11 +112,8 @@ struct BlockDownload {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return interrupted();
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return interrupted();
-    Fd cache_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (cache_fd.get() < 0) return interrupted();
-    cache = cache_fd.get();
+    cache = open_folder(folder);
+    if (!cache) return interrupted();
 
     // The whole-build hash reads each verified block file on a thread of its own while the next
     // block arrives; a read failure there ends the download at the next block or at the end.
@@ -140,9 +134,7 @@ struct BlockDownload {
       if (auto r = report("downloading", offset, size, 0, k, count, cached); !r) return std::unexpected(r.error());
 
       bool have = false;
-      struct stat bst {};
-      if (::fstatat(cache, chunk.c_str(), &bst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(bst.st_mode) &&
-          static_cast<std::uint64_t>(bst.st_size) == length) {
+      if (auto found = stat_at(cache, chunk); found && found->regular() && found->size == length) {
         auto digest = hash_file_at(cache, chunk, buffer);
         if (!digest) return fail(std::string(texts::kFileHashFailed));
         have = *digest == chunk;
@@ -159,17 +151,16 @@ struct BlockDownload {
       }
 
       // Verify: whatever is at the path now must be a whole block; it goes into the build's hash.
-      if (::fstatat(cache, chunk.c_str(), &bst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(bst.st_mode) ||
-          static_cast<std::uint64_t>(bst.st_size) != length)
-        return interrupted();
+      auto placed = stat_at(cache, chunk);
+      if (!placed || !placed->regular() || placed->size != length) return interrupted();
       const std::uint64_t block_end = offset + length;
       cached = block_end - std::min(pacer.transferred, block_end);
       if (auto r = report("verifying", block_end, size, 0, k, count, cached); !r) return std::unexpected(r.error());
-      auto block = std::make_shared<Fd>(
-          ::openat(cache, chunk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-      if (block->get() < 0 || whole_failed) return interrupted();
+      auto opened = open_regular_at(cache, chunk);
+      if (!opened || whole_failed) return interrupted();
+      auto block = std::make_shared<Fd>(std::move(opened->fd));
       whole_hasher.post([&whole, &whole_failed, &whole_buffer, block] {
-        if (!hash_into(block->get(), whole, whole_buffer)) whole_failed = true;
+        if (!hash_into(*block, whole, whole_buffer)) whole_failed = true;
       });
       paths.push_back(folder / chunk);
     }
@@ -179,22 +170,6 @@ struct BlockDownload {
     return std::make_unique<BlockReader>(std::move(paths), size);
   }
 };
-
-int anonymous_file(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  // File systems without O_TMPFILE: a named file, unlinked at once.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path name = files::temporary_name(folder, "stream");
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::unlink(name.c_str());
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
 
 Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   if (auto url = check_download_url(req.ticket.url); !url) return std::unexpected(url.error());
@@ -222,12 +197,12 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
       if (ec != std::errc() || end != length->data() + length->size() || v > max_build_size) return false;
       declared = v;
     }
-    file = Fd(anonymous_file(req.library_root));
-    if (file.get() < 0) {
+    file = anonymous_file(req.library_root);
+    if (!file) {
       fatal = Message{std::string(texts::kDownloadInterrupted)};
       return false;
     }
-    body.write_to(file.get());
+    body.write_to(file);
     head_ok = true;
     return true;
   };
@@ -246,8 +221,8 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
   if (!head_ok || answer.outcome != http::Outcome::complete) return interrupted();
   if (!body.flush()) return std::unexpected(*fatal);
   if (body.digest() != req.game.sha256) return fail(std::string(texts::kDownloadMismatch));
-  if (::lseek(file.get(), 0, SEEK_SET) != 0) return interrupted();
-  return std::make_unique<FileBuild>(file.release(), body.received());
+  // The build reads at its own positions, from the start.
+  return std::make_unique<FileBuild>(std::move(file), body.received());
 }
 
 }  // namespace

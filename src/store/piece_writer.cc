@@ -24,7 +24,7 @@ bool PieceWriter::add(std::string_view bytes) {
 bool PieceWriter::flush() {
   if (filled_ == 0) return true;
   const char* data = pieces_[current_].data();
-  if (!qn::write_all(fd_, {data, filled_})) {
+  if (file_ == nullptr || !qn::write_all(*file_, {data, filled_})) {
     fatal_ = Message{std::string(texts::kDownloadInterrupted)};
     return false;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/result.h"
 #include "store/blocks.h"
 #include "store/worker.h"
@@ -31,7 +32,7 @@ class PieceWriter {
   PieceWriter& operator=(const PieceWriter&) = delete;
   ~PieceWriter() { hasher_.wait_idle(); }  // the hasher is done with `sha_` and the pieces
 
-  void write_to(int fd) { fd_ = fd; }
+  void write_to(const Fd& file) { file_ = &file; }
   std::uint64_t received() const { return received_; }
 
   bool add(std::string_view bytes);
@@ -45,7 +46,7 @@ class PieceWriter {
   std::optional<Message>& fatal_;
   Report report_;
   Sha256 sha_;
-  int fd_ = -1;
+  const Fd* file_ = nullptr;
   std::uint64_t received_ = 0;
   std::size_t filled_ = 0;
   std::size_t current_ = 0;
