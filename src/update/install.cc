@@ -44,7 +44,7 @@ Result<void> install_update_package(Host& host, const std::filesystem::path& lib
   if (!package) return failed(package.error());
 
   host.phase("verifying", texts::kVerifiedLabel);
-  if (auto staged = stage_package(package->get(), updates / "staged"); !staged) return failed(staged.error());
+  if (auto staged = stage_package(*package, updates / "staged"); !staged) return failed(staged.error());
 
   host.phase("extracting", texts::kInstallingLabel);
   if (auto swapped = swap_program_files(*folder, updates / "staged"); !swapped) return failed(swapped.error());

@@ -8,7 +8,6 @@
 #include "store/url.h"
 #include "update/signature.h"
 #include "update/texts.h"
-#include "update/trim.h"
 #include "update/version.h"
 
 namespace qn::update {

@@ -1,8 +1,7 @@
 #include "update/program.h"
 
-#include <system_error>
-
 #include "build_config.h"
+#include "platform/dirfd.h"
 #include "platform/paths.h"
 #include "update/texts.h"
 
@@ -26,9 +25,6 @@ std::filesystem::path backup_path(const std::filesystem::path& folder, const std
   return folder / (name + ".bak");
 }
 
-bool present(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
+bool present(const std::filesystem::path& path) { return stat_path(path).has_value(); }
 
 }  // namespace qn::update

@@ -8,9 +8,9 @@
 
 #include "records/ascii.h"
 #include "records/json.h"
+#include "records/utf8.h"
 #include "update/base64.h"
 #include "update/texts.h"
-#include "update/trim.h"
 
 namespace qn::update {
 namespace {
@@ -96,7 +96,7 @@ Result<void> verify_manifest_signature(std::string_view channel, const records::
                                        std::string_view key_base64) {
   auto key = decode_key(key_base64);
   if (!key || !decodes_to_point(*key)) return fail(std::string(texts::kKeyMisconfigured));
-  auto signature = base64_decode_strict(trim_space(release.signature));
+  auto signature = base64_decode_strict(utf8::trim_space(release.signature));
   if (!signature || signature->size() != 64) return fail(std::string(texts::kUnsignedOrMalformed));
 
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(

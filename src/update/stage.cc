@@ -1,24 +1,20 @@
 #include "update/stage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/dirfd.h"
 #include "platform/files.h"
 #include "records/ascii.h"
 #include "update/fileio.h"
 #include "update/manifest.h"
 #include "update/program.h"
 #include "update/texts.h"
-#include "update/trim.h"
 
 namespace qn::update {
 namespace {
@@ -55,7 +51,7 @@ std::optional<std::string> selected_name(std::string_view entry) {
 // The package as libzip reads it: positioned reads on the caller's descriptor, so the archive
 // is the file that was hashed and no second descriptor (nor an inheritable one) is made.
 struct PackageSource {
-  int fd = -1;
+  const Fd* fd = nullptr;
   std::uint64_t size = 0;
   std::uint64_t at = 0;
   zip_error_t error{};
@@ -74,16 +70,13 @@ struct PackageSource {
       case ZIP_SOURCE_READ: {
         const std::uint64_t left = self->size - std::min(self->at, self->size);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
-        for (;;) {
-          const ssize_t n = ::pread(self->fd, data, want, static_cast<off_t>(self->at));
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) {
-            zip_error_set(&self->error, ZIP_ER_READ, errno);
-            return -1;
-          }
-          self->at += static_cast<std::uint64_t>(n);
-          return n;
+        const auto n = read_at(*self->fd, data, want, self->at);
+        if (!n) {
+          zip_error_set(&self->error, ZIP_ER_READ, 0);
+          return -1;
         }
+        self->at += *n;
+        return static_cast<zip_int64_t>(*n);
       }
       case ZIP_SOURCE_CLOSE:
         return 0;
@@ -120,7 +113,7 @@ struct PackageSource {
 
 // Copies one entry into `out`: at most `listed` bytes are taken, and fewer or more is a failed
 // copy, as is a CRC mismatch at the end of the data.
-bool copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, int out) {
+bool copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, const Fd& out) {
   std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
   if (!entry) return false;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
@@ -155,12 +148,12 @@ bool safe_entry_name(std::string_view name) {
   return true;
 }
 
-Result<void> stage_package(int package_fd, const std::filesystem::path& staging_folder) {
+Result<void> stage_package(const Fd& package, const std::filesystem::path& staging_folder) {
   PackageSource source;
-  struct stat info {};
-  if (::fstat(package_fd, &info) != 0 || !S_ISREG(info.st_mode)) return message(texts::kCannotOpenPackage);
-  source.fd = package_fd;
-  source.size = static_cast<std::uint64_t>(info.st_size);
+  const auto info = stat_fd(package);
+  if (!info || !info->regular()) return message(texts::kCannotOpenPackage);
+  source.fd = &package;
+  source.size = info->size;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_function_create(&PackageSource::callback, &source, &error);
@@ -201,14 +194,9 @@ Result<void> stage_package(int package_fd, const std::filesystem::path& staging_
     const bool is_executable = *selected == executable_file();
     auto out = create_temporary(staging_folder, *selected, is_executable ? 0755 : 0644);
     if (!out) return message(texts::kCannotStage);
-    const bool copied = copy_entry(archive.get(), i, st.size, out->fd.get());
-    if (copied) (void)::fsync(out->fd.get());
-    const bool closed = ::close(out->fd.release()) == 0;
-    if (!copied || !closed) {
-      ::unlink(out->path.c_str());
-      return message(texts::kCannotStage);
-    }
-    if (!move_into_place(out->path, staging_folder / *selected)) return message(texts::kCannotStage);
+    if (!copy_entry(archive.get(), i, st.size, out->fd())) return message(texts::kCannotStage);
+    (void)out->sync();
+    if (!move_into_place(*out, *selected)) return message(texts::kCannotStage);
     if (is_executable) wrote_executable = true;
   }
   if (!wrote_executable)

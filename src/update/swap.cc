@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dirfd.h"
 #include "platform/files.h"
 #include "update/fileio.h"
 #include "update/lock.h"
@@ -29,17 +30,16 @@ void undo(const fs::path& folder, const std::vector<Touched>& touched) {
   for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
     const auto target = folder / it->name;
     const auto backup = backup_path(folder, it->name);
-    std::error_code ignored;
     if (it->placed || it->backup == Touched::Backup::renamed) {
       if (it->backup != Touched::Backup::none) {
-        fs::rename(backup, target, ignored);
+        (void)rename_path(backup, target);
       } else {
-        fs::remove(target, ignored);  // this swap added the file; the old build had none
+        (void)remove_path(target);  // this swap added the file; the old build had none
       }
     } else if (it->backup == Touched::Backup::linked) {
-      fs::remove(backup, ignored);  // only a second name of the file still in place
+      (void)remove_path(backup);  // only a second name of the file still in place
     }
-    if (it->older) fs::rename(*it->older, backup, ignored);
+    if (it->older) (void)rename_path(*it->older, backup);
   }
   (void)files::sync_folder(folder);
 }
@@ -48,15 +48,15 @@ void undo(const fs::path& folder, const std::vector<Touched>& touched) {
 // back. A folder of that name is left where it is (unless empty), and the backup then fails.
 bool set_aside_older(const fs::path& folder, Touched& entry) {
   const auto backup = backup_path(folder, entry.name);
-  if (!present(backup)) return true;
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(backup, ec))) {
-    fs::remove(backup, ec);
+  const auto found = stat_path(backup);
+  if (!found) return true;
+  if (found->folder()) {
+    std::error_code ignored;
+    fs::remove(backup, ignored);
     return true;
   }
   auto aside = files::temporary_name(folder, entry.name + ".bak");
-  fs::rename(backup, aside, ec);
-  if (ec) return false;
+  if (!rename_path(backup, aside)) return false;
   entry.older = std::move(aside);
   return true;
 }
@@ -66,15 +66,13 @@ bool set_aside_older(const fs::path& folder, Touched& entry) {
 bool back_up(const fs::path& folder, Touched& entry) {
   const auto target = folder / entry.name;
   const auto backup = backup_path(folder, entry.name);
-  std::error_code ec;
-  fs::create_hard_link(target, backup, ec);
-  if (!ec) {
+  const auto linked = link_path(target, backup);
+  if (linked) {
     entry.backup = Touched::Backup::linked;
     return true;
   }
-  if (ec == std::errc::file_exists) return false;
-  fs::rename(target, backup, ec);
-  if (ec) return false;
+  if (linked.error() == FsError::exists) return false;
+  if (!rename_path(target, backup)) return false;
   entry.backup = Touched::Backup::renamed;
   return true;
 }
@@ -98,33 +96,24 @@ Result<void> ProgramSwap::install_from(const fs::path& source) const {
     // can be made is one where the old file could not be backed up either.
     auto in = open_regular(from);
     if (!in) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
-    auto out = create_temporary(folder_, name, in->mode);
+    auto out = create_temporary(folder_, name, in->attributes.permissions);
     if (!out) {
       if (present(target)) return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
       return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     }
-    const bool copied = copy_contents(in->fd.get(), out->fd.get()) && out->fd.close();
-    std::error_code ignored;
-    if (!copied) {
-      fs::remove(out->path, ignored);
+    if (!copy_contents(in->fd, out->fd()) || !out->close())
       return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
-    }
-    const auto& fresh = out->path;
 
     Touched& entry = touched.emplace_back();
     entry.name = name;
     const bool had_file = present(target);
-    if (!set_aside_older(folder_, entry) || (had_file && !back_up(folder_, entry))) {
-      fs::remove(fresh, ignored);
+    if (!set_aside_older(folder_, entry) || (had_file && !back_up(folder_, entry)))
       return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
-    }
-    if (!place_(fresh, target)) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    if (!place_(*out, name)) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     entry.placed = true;
   }
-  for (const auto& entry : touched) {
-    std::error_code ignored;
-    if (entry.older) fs::remove(*entry.older, ignored);
-  }
+  for (const auto& entry : touched)
+    if (entry.older) (void)remove_path(*entry.older);
   (void)files::sync_folder(folder_);
   return {};
 }

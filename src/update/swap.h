@@ -4,8 +4,10 @@
 // way puts back exactly what it moved: the program folder never holds half a build.
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "platform/result.h"
+#include "platform/temp_file.h"
 #include "update/host.h"
 #include "update/settings.h"
 
@@ -15,9 +17,9 @@ namespace qn::update {
 // was: the previous program files in place and their previous ".bak" files kept.
 class ProgramSwap {
  public:
-  // The final step, the finished new file renamed over the program's file (removed when that
-  // fails); tests hand in one that fails.
-  using Place = std::function<bool(const std::filesystem::path& fresh, const std::filesystem::path& target)>;
+  // The final step: the finished new file, a temporary file in the program folder, renamed over
+  // the program file `name`. Tests hand in one that fails.
+  using Place = std::function<bool(TempFile& fresh, std::string_view name)>;
 
   explicit ProgramSwap(std::filesystem::path program_folder, Place place = {});
 

@@ -94,16 +94,15 @@ TEST_F(Swap, FailedFinalStepRestoresTheProgramAndItsOlderBackup) {
     test::write_file(program / "quarnell", "current");
     if (had_older) test::write_file(program / "quarnell.bak", "older");
     test::write_file(source / "quarnell", "new");
-    std::vector<fs::path> asked;
-    const ProgramSwap swap(program, [&](const fs::path& fresh, const fs::path& target) {
-      asked.push_back(target);
-      fs::remove(fresh);
+    std::vector<std::string> asked;
+    const ProgramSwap swap(program, [&](TempFile&, std::string_view name) {
+      asked.emplace_back(name);
       return false;
     });
     auto swapped = swap.install_from(source);
     ASSERT_FALSE(swapped);
     EXPECT_EQ(swapped.error().text, "Could not install the new quarnell.");
-    ASSERT_EQ(asked, std::vector<fs::path>{program / "quarnell"});
+    ASSERT_EQ(asked, std::vector<std::string>{"quarnell"});
     EXPECT_EQ(test::read_file(program / "quarnell"), "current");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(program)) names.push_back(e.path().filename().string());
