@@ -23,6 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 auto interrupted() { return fail(std::string(texts::kDownloadInterrupted)); }
 
+// A GET of the ticket's address as build downloads make it.
+http::Request build_request(const DownloadRequest& req) {
+  http::Request r;
+  r.user_agent = user_agent;
+  r.url = req.ticket.url;
+  r.connect_timeout = std::chrono::seconds(connect_timeout_secs);
+  r.idle_timeout = std::chrono::seconds(build_timeout_secs);
+  return r;
+}
+
+// Runs the transfer; while no byte arrives it still checkpoints, and a checkpoint's message
+// lands in `fatal`.
+http::Response transfer(http::Request& r, const DownloadRequest& req, std::optional<Message>& fatal) {
+  IdleCheckpoint idle(req.hooks, req.clock, fatal);
+  r.keep_going = [&] { return idle(); };
+  return http::perform(r, req.http);
+}
+
 struct BlockDownload {
   BlockDownload(DownloadRequest& request, Pacer& pacing) : req(request), pacer(pacing) {}
   DownloadRequest& req;
@@ -64,12 +82,8 @@ struct BlockDownload {
       return report("downloading", offset + received, size, piece, k, count, cached);
     });
 
-    http::Request r;
-    r.user_agent = user_agent;
-    r.url = req.ticket.url;
+    http::Request r = build_request(req);
     r.range = http::ByteRange{offset, end};
-    r.connect_timeout = std::chrono::seconds(connect_timeout_secs);
-    r.idle_timeout = std::chrono::seconds(build_timeout_secs);
     r.on_head = [&](const http::Head& head) {
       const std::string* range = head.header("content-range");
       if (head.status != 206 || range == nullptr || *range != expected_range) return false;
@@ -88,14 +102,10 @@ struct BlockDownload {
       }
       return body.add(bytes);
     };
-    IdleCheckpoint idle(req.hooks, req.clock, fatal);
-    r.keep_going = [&] { return idle(); };
-
-    const http::Response answer = http::perform(r, req.http);
+    (void)transfer(r, req, fatal);
     if (fatal) return std::unexpected(*fatal);
     if (!pending) return false;  // no answer, or not the range we asked for
     if (!too_long && !body.flush()) return std::unexpected(*fatal);
-    (void)answer;
     if (too_long || body.received() != length || body.digest() != chunk) return false;
     (void)pending->close();
     if (!pending->replace(chunk)) return interrupted();
@@ -184,11 +194,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
                                     DownloadReport{"downloading", received, declared, 0, 0, 1, 0}, piece);
   });
 
-  http::Request r;
-  r.user_agent = user_agent;
-  r.url = req.ticket.url;
-  r.connect_timeout = std::chrono::seconds(connect_timeout_secs);
-  r.idle_timeout = std::chrono::seconds(build_timeout_secs);
+  http::Request r = build_request(req);
   r.on_head = [&](const http::Head& head) {
     if (head.status != 200) return false;
     if (const std::string* length = head.header("content-length")) {
@@ -213,10 +219,7 @@ Result<std::unique_ptr<Build>> streamed(DownloadRequest& req, Pacer& pacer) {
     }
     return body.add(bytes);
   };
-  IdleCheckpoint idle(req.hooks, req.clock, fatal);
-  r.keep_going = [&] { return idle(); };
-
-  const http::Response answer = http::perform(r, req.http);
+  const http::Response answer = transfer(r, req, fatal);
   if (fatal) return std::unexpected(*fatal);
   if (!head_ok || answer.outcome != http::Outcome::complete) return interrupted();
   if (!body.flush()) return std::unexpected(*fatal);

@@ -153,6 +153,20 @@ class UpdateCommands : public ::testing::Test {
     return r;
   }
 
+  // Publishes `package` as the stable channel's signed 0.20.0; settings that trust the test key.
+  Settings publish(const std::string& package) {
+    auto added = store.add_build("package", package);
+    auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", added["sha256"].get<std::string>(),
+                              added["size"].get<std::uint64_t>());
+    key.sign_release("stable", r);
+    store.control({{"cmd", "set_update"},
+                   {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
+                   {"packages", {{"/q.zip", "package"}}}});
+    auto settings = shipped_settings(store.http_options(), dir / "program");
+    settings.verifying_key = key.public_base64();
+    return settings;
+  }
+
   test::TestKey key;
   test::FakeStore store;
   test::TempDir dir;
@@ -209,15 +223,7 @@ TEST_F(UpdateCommands, RollbackCommandSwapsAndRestartsThroughTheSeams) {
 TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
   test::write_file(dir / "program" / "quarnell", "old");
   const std::string executable = "#!/bin/sh\necho new\n" + std::string(256 * 1024, 'n');
-  auto added = store.add_build("package", test::make_zip({{"quarnell", executable}}));
-  auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", added["sha256"].get<std::string>(),
-                            added["size"].get<std::uint64_t>());
-  key.sign_release("stable", r);
-  store.control({{"cmd", "set_update"},
-                 {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
-                 {"packages", {{"/q.zip", "package"}}}});
-  auto settings = shipped_settings(store.http_options(), dir / "program");
-  settings.verifying_key = key.public_base64();
+  const Settings settings = publish(test::make_zip({{"quarnell", executable}}));
   const auto progress_field = [&](const char* key_name) {
     Reply p = call("progress", "{}");
     const json::Value* v = p.value.find(key_name);
@@ -268,21 +274,13 @@ TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
 // stops with "Download cancelled." and the game installs.
 TEST_F(UpdateCommands, GameInstallTakesTheSlotFromTheUpdateDownload) {
   test::write_file(dir / "program" / "quarnell", "old");
-  auto package = store.add_build("package", test::make_zip({{"quarnell", std::string(256 * 1024, 'u')}}));
   auto build = store.add_build("build", test::make_zip({{"Game/game.exe", "MZ the game"}}));
   constexpr const char* code = "0123456789abcdef0123456789abcdef01234567";
   store.set(
       {{"games", nlohmann::json::array({{{"id", 31}, {"title", "Fern"}, {"version", "2.0"}, {"build", "build"}}})},
        {"accounts",
         nlohmann::json::array({{{"code", code}, {"name", "Player"}, {"library", nlohmann::json::array({31})}}})}});
-  auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", package["sha256"].get<std::string>(),
-                            package["size"].get<std::uint64_t>());
-  key.sign_release("stable", r);
-  store.control({{"cmd", "set_update"},
-                 {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
-                 {"packages", {{"/q.zip", "package"}}}});
-  auto settings = shipped_settings(store.http_options(), dir / "program");
-  settings.verifying_key = key.public_base64();
+  const Settings settings = publish(test::make_zip({{"quarnell", std::string(256 * 1024, 'u')}}));
   const auto action = [&](const std::string& operation, const std::string& args) {
     return call("action", R"({"operation":")" + operation + R"(","id":31,"code":)" + args + "}");
   };
