@@ -31,6 +31,17 @@ std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_
   return base + forward;
 }
 
+// One positional read of `want` bytes into a build's buffer, moving `position` on; nothing read
+// before the build's end means the file is shorter than the build says.
+std::expected<std::size_t, IoError> read_into(const Fd& fd, char* buffer, std::uint64_t want, std::uint64_t at,
+                                              std::uint64_t& position) {
+  const auto n = read_at(fd, buffer, static_cast<std::size_t>(want), at);
+  if (!n) return std::unexpected(IoError::other);
+  if (*n == 0) return std::unexpected(IoError::unexpected_eof);
+  position += *n;
+  return *n;
+}
+
 }  // namespace
 
 bool is_hex64(std::string_view text) {
@@ -60,11 +71,7 @@ std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t 
   std::uint64_t want = size;
   if (want > block_size - within) want = block_size - within;
   if (want > total_ - position_) want = total_ - position_;
-  const auto n = read_at(open_, buffer, static_cast<std::size_t>(want), within);
-  if (!n) return std::unexpected(IoError::other);
-  if (*n == 0) return std::unexpected(IoError::unexpected_eof);
-  position_ += *n;
-  return *n;
+  return read_into(open_, buffer, want, within, position_);
 }
 
 std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whence whence) {
@@ -77,11 +84,7 @@ std::expected<std::size_t, IoError> FileBuild::read(char* buffer, std::size_t si
   if (size == 0 || position_ >= size_) return 0;
   std::uint64_t want = size;
   if (want > size_ - position_) want = size_ - position_;
-  const auto n = read_at(fd_, buffer, static_cast<std::size_t>(want), position_);
-  if (!n) return std::unexpected(IoError::other);
-  if (*n == 0) return std::unexpected(IoError::unexpected_eof);
-  position_ += *n;
-  return *n;
+  return read_into(fd_, buffer, want, position_, position_);
 }
 
 std::expected<std::uint64_t, IoError> FileBuild::seek(std::int64_t offset, Whence whence) {
