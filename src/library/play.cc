@@ -25,17 +25,6 @@ TempFile::Namer random_names(std::string prefix, std::string suffix) {
 
 constexpr TempFile::Options kGameFile{.permissions = 0644};
 
-bool copy_file_content(const Fd& from, const Fd& to) {
-  char buffer[1 << 16];
-  for (std::uint64_t at = 0;;) {
-    const auto n = read_at(from, buffer, sizeof buffer, at);
-    if (!n) return false;
-    if (*n == 0) return true;
-    if (!qn::write_all(to, {buffer, *n})) return false;
-    at += *n;
-  }
-}
-
 }  // namespace
 
 Result<fs::path> check_playable(const fs::path& default_root, const records::Game& game) {
@@ -133,7 +122,7 @@ Result<std::uint64_t> repair_game(const fs::path& default_root, const records::G
       auto current = open_regular_at(parent, leaf);
       if (!current) return failure(texts::kWriteFailed);
       auto backup = TempFile::create_at(parent, random_names("quarn-before-repair-", ".bak"), kGameFile);
-      if (!backup || !copy_file_content(current->fd, backup->fd()) || !backup->sync() || !backup->close())
+      if (!backup || !copy_all(current->fd, backup->fd()) || !backup->sync() || !backup->close())
         return failure(texts::kWriteFailed);
       backup->keep();  // the player's edited file
     }

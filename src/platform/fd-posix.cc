@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <new>
 
 namespace qn {
 
@@ -50,6 +52,21 @@ std::optional<std::size_t> read_at(const Fd& fd, void* buffer, std::size_t size,
   }
   return have;
 }
+
+bool copy_all(const Fd& from, const Fd& to) {
+  constexpr std::size_t kPiece = 1 << 17;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
+  if (!buffer) return false;
+  for (std::uint64_t at = 0;;) {
+    const auto n = read_at(from, buffer.get(), kPiece, at);
+    if (!n) return false;
+    if (*n == 0) return true;
+    if (!write_all(to, {buffer.get(), *n})) return false;
+    at += *n;
+  }
+}
+
+bool rewind(const Fd& fd) { return ::lseek(fd.get(), 0, SEEK_SET) == 0; }
 
 bool sync(const Fd& fd) { return ::fsync(fd.get()) == 0; }
 

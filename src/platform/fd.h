@@ -48,6 +48,13 @@ class Fd {
 // interruptions: fewer bytes only at the end of the file.
 [[nodiscard]] std::optional<std::size_t> read_at(const Fd& fd, void* buffer, std::size_t size, std::uint64_t offset);
 
+// Copies the whole content of `from`, read from its start whatever its position, to `to` at its
+// position. Flushing is the caller's.
+[[nodiscard]] bool copy_all(const Fd& from, const Fd& to);
+
+// Moves the position back to the start of the file.
+[[nodiscard]] bool rewind(const Fd& fd);
+
 // Flushes the file's content (or a folder's entries) to disk.
 [[nodiscard]] bool sync(const Fd& fd);
 

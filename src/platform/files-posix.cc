@@ -30,6 +30,21 @@ std::expected<TempFile, std::string> write_temporary(const std::filesystem::path
   return std::move(*tmp);
 }
 
+// The finished temporary file moved over `path` (replace) or linked to it only when free.
+std::expected<void, std::string> write_whole(const std::filesystem::path& path, std::string_view bytes, bool* at_place,
+                                             bool replace) {
+  if (at_place) *at_place = false;
+  auto tmp = write_temporary(path, bytes);
+  if (!tmp) return std::unexpected(tmp.error());
+  const std::string name = path.filename().string();
+  if (!(replace ? tmp->replace(name) : tmp->place_new(name))) {
+    if (at_place) *at_place = true;
+    return std::unexpected(errno_text(errno));
+  }
+  (void)tmp->sync_folder();
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path temporary_name(const std::filesystem::path& folder, std::string_view final_name) {
@@ -86,27 +101,11 @@ bool sync_folder(const std::filesystem::path& folder) {
 
 std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes,
                                                bool* at_place) {
-  if (at_place) *at_place = false;
-  auto tmp = write_temporary(path, bytes);
-  if (!tmp) return std::unexpected(tmp.error());
-  if (!tmp->replace(path.filename().string())) {
-    if (at_place) *at_place = true;
-    return std::unexpected(errno_text(errno));
-  }
-  (void)tmp->sync_folder();
-  return {};
+  return write_whole(path, bytes, at_place, true);
 }
 
 std::expected<void, std::string> write_new(const std::filesystem::path& path, std::string_view bytes, bool* at_place) {
-  if (at_place) *at_place = false;
-  auto tmp = write_temporary(path, bytes);
-  if (!tmp) return std::unexpected(tmp.error());
-  if (!tmp->place_new(path.filename().string())) {
-    if (at_place) *at_place = true;
-    return std::unexpected(errno_text(errno));
-  }
-  (void)tmp->sync_folder();
-  return {};
+  return write_whole(path, bytes, at_place, false);
 }
 
 bool is_plain_file_or_dir(const std::filesystem::path& path, bool want_folder) {

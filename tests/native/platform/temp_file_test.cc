@@ -172,6 +172,16 @@ TEST(FolderDescriptor, PositionalReadsFillTheBufferUntilTheEnd) {
   // Positional reads leave the position where it was.
   ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
   EXPECT_EQ(buffer.substr(0, 4), content.substr(0, 4));
+  ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
+  EXPECT_EQ(buffer.substr(0, 4), content.substr(4, 4));
+  // A copy takes everything from the start, wherever the source stands.
+  auto copy = TempFile::create(dir.path(), TempFile::beside("big"), {});
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy_all(file->fd, copy->fd()) && copy->close());
+  EXPECT_EQ(test::read_file(copy->path()), content);
+  ASSERT_TRUE(rewind(file->fd));
+  ASSERT_EQ(read_some(file->fd, buffer.data(), 4), 4u);
+  EXPECT_EQ(buffer.substr(0, 4), content.substr(0, 4));
 }
 
 }  // namespace
