@@ -16,9 +16,6 @@ namespace qn::update {
 [[nodiscard]] std::optional<TempFile> create_temporary(const std::filesystem::path& folder, std::string_view final_name,
                                                        std::uint32_t permissions);
 
-// Copies everything from `from` to `to` and flushes `to`.
-[[nodiscard]] bool copy_contents(const Fd& from, const Fd& to);
-
 // Closes the finished temporary file, renames it over `final_name` in its folder and flushes the
 // folder; the temporary file is removed when that fails.
 [[nodiscard]] bool move_into_place(TempFile& file, std::string_view final_name);

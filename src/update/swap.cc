@@ -101,8 +101,9 @@ Result<void> ProgramSwap::install_from(const fs::path& source) const {
       if (present(target)) return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
       return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     }
-    if (!copy_contents(in->fd, out->fd()) || !out->close())
-      return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    if (!copy_all(in->fd, out->fd())) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    (void)out->sync();
+    if (!out->close()) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
 
     Touched& entry = touched.emplace_back();
     entry.name = name;
