@@ -31,22 +31,22 @@ Result<std::string> community_window_url() { return checked(std::string(store::s
 
 Result<Target> panel_target(std::optional<std::uint64_t> product, bool review, bool community) {
   Result<std::string> url = fail(std::string(app::texts::kCouldNotOpenStore));
-  std::string title;
+  std::string_view title;
   if (community) {
     url = community_window_url();
-    title = "Quarnell · Community";
+    title = app::texts::kPanelCommunity;
   } else if (review) {
     url = checked(std::string(store::store_base_url()) + "mod-queue/");
-    title = "Quarnell · Moderation";
+    title = app::texts::kPanelModeration;
   } else if (product) {
     url = store_window_url(product);
-    title = "Quarnell · Purchase";
+    title = app::texts::kPanelPurchase;
   } else {
     url = store_window_url(std::nullopt);
-    title = "Quarnell · Account";
+    title = app::texts::kPanelAccount;
   }
   if (!url) return std::unexpected(url.error());
-  return Target{std::move(*url), std::move(title)};
+  return Target{std::move(*url), std::string(title)};
 }
 
 bool navigation_allowed(std::string_view text_url) {

@@ -79,5 +79,9 @@ inline constexpr std::string_view kEmailFailed = "Email verification failed. Che
 // The store-panel window.
 inline constexpr std::string_view kCouldNotOpenStore = "Could not open the Quarnell store window.";
 inline constexpr std::string_view kInvalidGame = "Invalid game.";
+inline constexpr std::string_view kPanelCommunity = "Quarnell · Community";
+inline constexpr std::string_view kPanelModeration = "Quarnell · Moderation";
+inline constexpr std::string_view kPanelPurchase = "Quarnell · Purchase";
+inline constexpr std::string_view kPanelAccount = "Quarnell · Account";
 
 }  // namespace qn::app::texts
