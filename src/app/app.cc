@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/texts.h"
 
 #include <system_error>
 
@@ -25,7 +26,7 @@ Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder,
   auto lock = InstanceLock::acquire(library / "library.lock", outcome, error);
   if (!lock) {
     if (outcome == InstanceLock::Outcome::open_failed) return fail(error);
-    return fail(startup_text::already_open);
+    return fail(std::string(app::texts::kAlreadyOpen));
   }
   return std::make_unique<App>(data_folder, library, std::move(*lock), std::move(seams));
 }

@@ -11,6 +11,7 @@
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/shell.h"
+#include "app/texts.h"
 #include "local/state.h"
 #include "platform/clock.h"
 #include "platform/guarded.h"
@@ -50,9 +51,9 @@ struct App {
   BlockingPool pool;  // last: destroyed first, so running tasks end before the state they borrow
 };
 
+// The shell prints this before the failure text (it takes a C string).
 namespace startup_text {
-inline constexpr const char* already_open = "Quarnell is already open.";
-inline constexpr const char* could_not_start = "Quarnell could not start";
+inline constexpr const char* could_not_start = app::texts::kCouldNotStart.data();
 }  // namespace startup_text
 
 // Setup: creates "Library" in `data_folder`, takes "library.lock" there and registers the shared

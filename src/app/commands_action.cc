@@ -5,7 +5,7 @@
 #include "app/game_actions.h"
 #include "app/library_view.h"
 #include "app/pairing.h"
-#include "app/session_texts.h"
+#include "app/texts.h"
 #include "store/library.h"
 #include "store/request.h"
 
@@ -51,47 +51,57 @@ Result<json::Value> disconnect(App& app, Session& session) {
   return session_snapshot(session);
 }
 
-}  // namespace
-
-Result<json::Value> run_account_or_game_action(App& app, Session& session, const std::string& operation,
-                                               std::uint64_t id, const std::string& code) {
-  if (operation == "connect") return connect(app, session, code);
-  if (operation == "snapshot") return session_snapshot(session);
-  if (operation == "clear_blocks") return run_game_action(app, session, operation, id, code);
-  if (operation == "disconnect") return disconnect(app, session);
-  if (!session.connected()) return fail(session_text::connect_first);
-  if (operation == "refresh") {
-    if (auto refreshed = refresh_session_library(app, session); !refreshed) return std::unexpected(refreshed.error());
-    return session_snapshot(session);
+Result<json::Value> run_account_or_game_action(App& app, Session& session, Action action, std::uint64_t id,
+                                               const std::string& code, TaskDisplay& display) {
+  switch (action) {
+    case Action::connect:
+      return connect(app, session, code);
+    case Action::snapshot:
+      return session_snapshot(session);
+    case Action::clear_blocks:
+      return run_game_action(app, session, action, id, code, display);
+    case Action::disconnect:
+      return disconnect(app, session);
+    default:
+      break;
   }
-  if (operation == "install" || operation == "play" || operation == "uninstall")
-    return run_game_action(app, session, operation, id, code);
-  return fail(session_text::unknown_action);
+  if (!session.connected()) return fail(std::string(app::texts::kConnectFirst));
+  switch (action) {
+    case Action::refresh:
+      if (auto refreshed = refresh_session_library(app, session); !refreshed) return std::unexpected(refreshed.error());
+      return session_snapshot(session);
+    case Action::install:
+    case Action::play:
+    case Action::uninstall:
+      return run_game_action(app, session, action, id, code, display);
+    default:
+      return fail(std::string(app::texts::kUnknownAction));
+  }
 }
 
 Result<json::Value> action_task(App& app, const std::string& operation, std::uint64_t id, const std::string& code) {
   auto held = app.session.try_lock();
-  if (!held || held->poisoned()) return fail(session_text::wait_current_task);
+  if (!held || held->poisoned()) return fail(std::string(app::texts::kWaitCurrentTask));
   Session& session = **held;
-  // The progress display and the download control belong to whoever staged the running
-  // download: a snapshot every few seconds must never cancel or blank an update download.
-  const bool install = operation == "install";
-  const std::uint64_t own = install ? id : no_download;
-  if (app.progress.control_idle_or(own)) {
-    if (install) {
-      app.progress.stage(id);
-    } else {
-      app.progress.phase("preparing", session_text::working);
-    }
+  const Action action = action_named(operation);
+  // An install takes the download slot, and with it the display, from whatever download holds
+  // them (the update's stops at its next checkpoint); every other operation runs no download.
+  TaskDisplay display(app.progress, action == Action::install ? id : no_download);
+  if (action == Action::install) {
+    display.stage();
+  } else {
+    display.phase("preparing", app::texts::kWorking);
   }
-  auto result = run_account_or_game_action(app, session, operation, id, code);
-  if (app.progress.control_idle_or(own)) app.progress.reset(own);
+  auto result = run_account_or_game_action(app, session, action, id, code, display);
+  display.reset();
   return result;
 }
 
+}  // namespace
+
 void register_action_commands(Dispatcher& d) {
   d.add_async("action", {{"operation", ArgType::text}, {"id", ArgType::u64}, {"code", ArgType::text}},
-              session_text::task_interrupted, [](App& app, const Args& args) {
+              std::string(app::texts::kTaskInterrupted), [](App& app, const Args& args) {
                 return action_task(app, args.text("operation"), args.u64("id"), args.text("code"));
               });
 }

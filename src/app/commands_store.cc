@@ -3,7 +3,7 @@
 // the request was made for, never during the request itself.
 #include "app/app.h"
 #include "app/dispatcher.h"
-#include "app/session_texts.h"
+#include "app/texts.h"
 #include "store/request.h"
 
 namespace qn {
@@ -27,9 +27,9 @@ Result<json::Value> achievements_task(App& app, std::uint64_t id) {
   Copied copy;
   {
     auto held = app.session.try_lock();
-    if (!held || held->poisoned()) return fail(session_text::wait_store_task);
+    if (!held || held->poisoned()) return fail(std::string(app::texts::kWaitStoreTask));
     const auto found = (*held)->games.find(id);
-    if (found == (*held)->games.end()) return fail(session_text::connect_and_refresh);
+    if (found == (*held)->games.end()) return fail(std::string(app::texts::kConnectAndRefresh));
     copy.token = (*held)->session_token;
     copy.game = found->second;
   }
@@ -42,18 +42,18 @@ Result<json::Value> achievements_task(App& app, std::uint64_t id) {
   const json::Value* list = answer->is_object() ? answer->find("achievements") : nullptr;
   if (!answer->is_object() || !is_requested_id(answer->find("id"), id) || list == nullptr || !list->is_array() ||
       list->items.size() > achievements_limit)
-    return fail(session_text::invalid_achievements);
+    return fail(std::string(app::texts::kInvalidAchievements));
   {
     auto held = app.session.try_lock();
-    if (!held || held->poisoned()) return fail(session_text::refresh_achievements);
-    if ((*held)->session_token != copy.token) return fail(session_text::account_changed);
+    if (!held || held->poisoned()) return fail(std::string(app::texts::kRefreshAchievements));
+    if ((*held)->session_token != copy.token) return fail(std::string(app::texts::kAccountChanged));
   }
   return *list;
 }
 
 Result<void> check_support_payload(const json::Value& payload) {
-  if (!payload.is_object() || payload.too_deep) return fail(session_text::support_length);
-  if (json::write_compact(payload).size() > support_payload_limit) return fail(session_text::support_length);
+  if (!payload.is_object() || payload.too_deep) return fail(std::string(app::texts::kSupportLength));
+  if (json::write_compact(payload).size() > support_payload_limit) return fail(std::string(app::texts::kSupportLength));
   return {};
 }
 
@@ -61,33 +61,34 @@ Result<json::Value> support_task(App& app, const json::Value& payload, bool comm
   std::string token;
   {
     auto held = app.session.try_lock();
-    if (!held || held->poisoned()) return fail(session_text::wait_store_task);
-    if (!(*held)->connected()) return fail(session_text::support_connect);
+    if (!held || held->poisoned()) return fail(std::string(app::texts::kWaitStoreTask));
+    if (!(*held)->connected()) return fail(std::string(app::texts::kSupportConnect));
     token = (*held)->session_token;
   }
   auto answer = store::store_request(app.seams.http, community ? "community" : "support", token, payload);
   if (!answer) return std::unexpected(answer.error());
   {
     auto held = app.session.try_lock();
-    if (!held || held->poisoned()) return fail(session_text::refresh_support);
-    if ((*held)->session_token != token) return fail(session_text::support_account_changed);
+    if (!held || held->poisoned()) return fail(std::string(app::texts::kRefreshSupport));
+    if ((*held)->session_token != token) return fail(std::string(app::texts::kSupportAccountChanged));
   }
   return std::move(*answer);
 }
 
 void register_store_commands(Dispatcher& d) {
-  d.add_async("status", {}, session_text::status_failed, [](App& app, const Args&) -> Result<json::Value> {
+  d.add_async("status", {}, std::string(app::texts::kStatusFailed), [](App& app, const Args&) -> Result<json::Value> {
     auto ok = store::check_store_status(app.seams.http);
     if (!ok) return std::unexpected(ok.error());
     return json::Value::null_value();
   });
-  d.add_async("storefront", {{"page", ArgType::u32}}, session_text::catalog_failed, [](App& app, const Args& args) {
-    return store::fetch_catalog_page(app.seams.http, static_cast<std::uint32_t>(args.u64("page")));
-  });
-  d.add_async("achievements", {{"id", ArgType::u64}}, session_text::achievements_failed,
+  d.add_async("storefront", {{"page", ArgType::u32}}, std::string(app::texts::kCatalogFailed),
+              [](App& app, const Args& args) {
+                return store::fetch_catalog_page(app.seams.http, static_cast<std::uint32_t>(args.u64("page")));
+              });
+  d.add_async("achievements", {{"id", ArgType::u64}}, std::string(app::texts::kAchievementsFailed),
               [](App& app, const Args& args) { return achievements_task(app, args.u64("id")); });
-  d.add_async("support", {{"payload", ArgType::any}, {"community", ArgType::opt_bool}}, session_text::support_failed,
-              [](App& app, const Args& args) -> Result<json::Value> {
+  d.add_async("support", {{"payload", ArgType::any}, {"community", ArgType::opt_bool}},
+              std::string(app::texts::kSupportFailed), [](App& app, const Args& args) -> Result<json::Value> {
                 const json::Value& payload = args.any("payload");
                 if (auto ok = check_support_payload(payload); !ok) return std::unexpected(ok.error());
                 return support_task(app, payload, args.opt_bool("community").value_or(false));

@@ -14,11 +14,11 @@ namespace {
 
 class AppUpdateHost final : public update::Host {
  public:
-  explicit AppUpdateHost(App& app) : app_(app) {}
+  explicit AppUpdateHost(App& app) : app_(app), display_(app.progress, update_download_id) {}
 
-  void stage() override { app_.progress.stage(update_download_id); }
+  void stage() override { display_.stage(); }
   void phase(std::string_view phase, std::string_view label) override {
-    app_.progress.phase(std::string(phase), std::string(label));
+    display_.phase(std::string(phase), std::string(label));
   }
   void downloaded(std::uint64_t done, std::uint64_t total) override {
     ProgressReport report;
@@ -28,10 +28,10 @@ class AppUpdateHost final : public update::Host {
     report.transferred = done;
     report.part_index = 1;
     report.part_count = 1;
-    app_.progress.update(report);
+    display_.report(report);
   }
-  Result<void> checkpoint(bool closing) override { return app_.progress.control_result(update_download_id, closing); }
-  void reset() override { app_.progress.reset(update_download_id); }
+  Result<void> checkpoint(bool closing) override { return display_.checkpoint(closing); }
+  void reset() override { display_.reset(); }
 
   void release_instance_lock() override {
     if (app_.instance_lock) app_.instance_lock->release();
@@ -39,7 +39,8 @@ class AppUpdateHost final : public update::Host {
   void retake_instance_lock() override {
     InstanceLock::Outcome outcome{};
     std::string error;
-    if (auto lock = InstanceLock::acquire(app_.library / "library.lock", outcome, error)) app_.instance_lock = std::move(lock);
+    if (auto lock = InstanceLock::acquire(app_.library / "library.lock", outcome, error))
+      app_.instance_lock = std::move(lock);
   }
   bool start_program(const std::filesystem::path& program, const std::filesystem::path& folder) override {
     if (app_.seams.restart) return app_.seams.restart(program);
@@ -56,27 +57,30 @@ class AppUpdateHost final : public update::Host {
 
  private:
   App& app_;
+  TaskDisplay display_;
 };
 
-update::Settings settings_of(const App& app) { return update::shipped_settings(app.seams.http, app.seams.program_folder); }
+update::Settings settings_of(const App& app) {
+  return update::shipped_settings(app.seams.http, app.seams.program_folder);
+}
 
 }  // namespace
 
 void register_update_commands(Dispatcher& d) {
-  d.add_async("check_update", {{"channel", ArgType::text}}, std::string(update::text::check_interrupted),
+  d.add_async("check_update", {{"channel", ArgType::text}}, std::string(update::texts::kCheckInterrupted),
               [](App& app, const Args& args) -> Result<json::Value> {
                 auto status = update::check_for_update(args.text("channel"), settings_of(app));
                 if (!status) return std::unexpected(status.error());
                 return update::update_status_json(*status);
               });
-  d.add_async("install_update", {{"channel", ArgType::text}}, std::string(update::text::install_interrupted),
+  d.add_async("install_update", {{"channel", ArgType::text}}, std::string(update::texts::kInstallInterrupted),
               [](App& app, const Args& args) -> Result<json::Value> {
                 AppUpdateHost host(app);
                 auto done = update::install_update_package(host, app.library, args.text("channel"), settings_of(app));
                 if (!done) return std::unexpected(done.error());
                 return json::Value::null_value();
               });
-  d.add_async("rollback_update", {}, std::string(update::text::rollback_interrupted),
+  d.add_async("rollback_update", {}, std::string(update::texts::kRollbackInterrupted),
               [](App& app, const Args&) -> Result<json::Value> {
                 AppUpdateHost host(app);
                 auto done = update::rollback_to_stage(host, settings_of(app));

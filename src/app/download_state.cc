@@ -1,4 +1,5 @@
 #include "app/download_state.h"
+#include "app/texts.h"
 
 #include "platform/files.h"
 
@@ -30,13 +31,14 @@ json::Value load_download_state(const std::filesystem::path& library) {
 }
 
 Result<void> save_download_state(const std::filesystem::path& library, const json::Value& state) {
-  if (!has_lists(state)) return fail(download_state_text::invalid);
+  if (!has_lists(state)) return fail(std::string(app::texts::kInvalidDownloadState));
   if (state.find("queue")->items.size() > download_state_max_entries ||
       state.find("history")->items.size() > download_state_max_entries)
-    return fail(download_state_text::too_large);
+    return fail(std::string(app::texts::kDownloadStateTooLarge));
   const std::string text = json::write_compact(state);
-  if (text.size() > download_state_max_bytes) return fail(download_state_text::too_large);
-  if (!files::write_replace(library / "downloads.json", text)) return fail(download_state_text::not_saved);
+  if (text.size() > download_state_max_bytes) return fail(std::string(app::texts::kDownloadStateTooLarge));
+  if (!files::write_replace(library / "downloads.json", text))
+    return fail(std::string(app::texts::kDownloadStateNotSaved));
   return {};
 }
 

@@ -8,12 +8,6 @@
 
 namespace qn {
 
-namespace download_state_text {
-inline constexpr const char* invalid = "Invalid download state.";
-inline constexpr const char* too_large = "Download state is too large.";
-inline constexpr const char* not_saved = "Could not save download state.";
-}  // namespace download_state_text
-
 inline constexpr std::size_t download_state_max_bytes = 262144;
 inline constexpr std::size_t download_state_max_entries = 100;
 

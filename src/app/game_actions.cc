@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/library_view.h"
-#include "app/session_texts.h"
+#include "app/texts.h"
 #include "library/index.h"
 #include "library/install.h"
 #include "library/play.h"
@@ -18,24 +18,6 @@ namespace qn {
 namespace {
 
 namespace fs = std::filesystem;
-
-namespace text {
-inline constexpr const char* refresh_first = "Refresh your library first.";
-inline constexpr const char* running = "This game is running.";
-inline constexpr const char* checking_ownership = "Checking ownership…";
-inline constexpr const char* checking_executable = "Checking installed executable…";
-inline constexpr const char* starting_download = "Starting download…";
-inline constexpr const char* checking_files = "Verified · Checking installed files…";
-inline constexpr const char* extracting = "Verified · Extracting game files…";
-inline constexpr const char* done = "Done";
-inline constexpr const char* space_before = "Not enough disk space: this download needs about ";
-inline constexpr const char* space_middle = " GB free on the install drive, but only ";
-inline constexpr const char* space_after =
-    " GB is available. Free up space or choose another drive in Delivery settings.";
-inline constexpr const char* invalid_ticket = "Invalid launch ticket.";
-inline constexpr const char* missing_folder = "Missing game folder.";
-inline constexpr const char* cannot_start = "Windows could not start this game. Check its system requirements.";
-}  // namespace text
 
 inline constexpr std::uint64_t max_limit_mib = 10000;
 inline constexpr std::uint64_t space_margin = 268435456;  // 256 MiB
@@ -69,41 +51,24 @@ std::string one_decimal(double value) {
   return std::string(buf, end);
 }
 
-// The display belongs to whoever staged the running download; a play or an uninstall next to
-// an update download leaves it alone.
-class Display {
- public:
-  Display(Progress& progress, std::uint64_t own) : progress_(progress), own_(own) {}
-  void label(const char* label) {
-    if (progress_.control_idle_or(own_)) progress_.phase(progress_.display().phase, label);
-  }
-  void phase(const char* phase, const char* label) {
-    if (progress_.control_idle_or(own_)) progress_.phase(phase, label);
-  }
-
- private:
-  Progress& progress_;
-  std::uint64_t own_;
-};
-
-Result<const records::Game*> common_start(Session& session, std::uint64_t id, Display& display) {
+Result<const records::Game*> common_start(Session& session, std::uint64_t id, TaskDisplay& display) {
   auto game = session.games.find(id);
-  if (game == session.games.end()) return fail(text::refresh_first);
+  if (game == session.games.end()) return fail(std::string(app::texts::kRefreshFirst));
   if (auto run = session.running.find(id); run != session.running.end()) {
-    if (run->second == nullptr || run->second->alive()) return fail(text::running);
+    if (run->second == nullptr || run->second->alive()) return fail(std::string(app::texts::kGameRunning));
   }
-  display.label(text::checking_ownership);
+  display.label(app::texts::kCheckingOwnership);
   return &game->second;
 }
 
 Result<json::Value> install(App& app, Session& session, const records::Game& game, std::string_view code,
-                            Display& display) {
+                            TaskDisplay& display) {
   const InstallOptions options = read_install_options(code);
   auto root = library::drive_library_root(session.library_root, options.drive);
   if (!root) return std::unexpected(root.error());
   auto ticket = store::request_download_ticket(app.seams.http, session.session_token, game);
   if (!ticket) return std::unexpected(ticket.error());
-  if (auto go = app.progress.control_result(game.id, false); !go) return std::unexpected(go.error());
+  if (auto go = display.checkpoint(false); !go) return std::unexpected(go.error());
 
   if (ticket->size != 0) {
     const std::uint64_t cached = store::cached_block_bytes(*ticket, *root);
@@ -112,12 +77,16 @@ Result<json::Value> install(App& app, Session& session, const records::Game& gam
                                      ? std::numeric_limits<std::uint64_t>::max()
                                      : remaining + space_margin;
     if (const auto [ok, free] = library::free_disk_space(*root); ok && free < needed) {
-      return fail(std::string(text::space_before) + one_decimal(static_cast<double>(needed) / 1e9) +
-                  text::space_middle + one_decimal(static_cast<double>(free) / 1e9) + text::space_after);
+      std::string text(app::texts::kSpaceBefore);
+      text.append(one_decimal(static_cast<double>(needed) / 1e9))
+          .append(app::texts::kSpaceMiddle)
+          .append(one_decimal(static_cast<double>(free) / 1e9))
+          .append(app::texts::kSpaceAfter);
+      return fail(std::move(text));
     }
   }
 
-  display.phase("downloading", text::starting_download);
+  display.phase("downloading", app::texts::kStartingDownload);
   store::DownloadRequest request;
   request.ticket = std::move(*ticket);
   request.library_root = *root;
@@ -126,41 +95,39 @@ Result<json::Value> install(App& app, Session& session, const records::Game& gam
   request.limit_mib = options.limit_mib;
   request.http = app.seams.http;
   request.clock = app.seams.clock;
-  Progress& progress = app.progress;
-  const std::uint64_t id = game.id;
-  request.hooks.checkpoint = [&progress, id] { return progress.control_result(id, false); };
-  request.hooks.update = [&progress](const store::DownloadReport& r) {
-    progress.update(ProgressReport{r.phase, r.bytes_done, r.bytes_total, r.transferred, r.part_index, r.part_count,
-                                   r.cached_bytes});
+  request.hooks.checkpoint = [&display] { return display.checkpoint(false); };
+  request.hooks.update = [&display](const store::DownloadReport& r) {
+    display.report(ProgressReport{r.phase, r.bytes_done, r.bytes_total, r.transferred, r.part_index, r.part_count,
+                                  r.cached_bytes});
   };
   auto build = store::download_build_blocks(std::move(request));
   if (!build) return std::unexpected(build.error());
-  if (auto go = app.progress.control_result(game.id, true); !go) return std::unexpected(go.error());
+  if (auto go = display.checkpoint(true); !go) return std::unexpected(go.error());
 
   if (options.repair) {
-    display.phase("verifying", text::checking_files);
+    display.phase("verifying", app::texts::kVerifiedChecking);
     auto repaired = library::repair_game(session.library_root, game, std::move(*build),
-                                         [&progress](std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                                                     std::uint64_t d) { progress.extraction(true, a, b, c, d); });
+                                         [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                    std::uint64_t d) { display.extraction(true, a, b, c, d); });
     if (!repaired) return std::unexpected(repaired.error());
   } else {
-    display.phase("extracting", text::extracting);
+    display.phase("extracting", app::texts::kVerifiedExtracting);
     auto installed = library::install_from_zip(session.library_root, game, std::move(*build), options.drive,
-                                               [&progress](std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                                                           std::uint64_t d) { progress.extraction(false, a, b, c, d); });
+                                               [&display](std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                          std::uint64_t d) { display.extraction(false, a, b, c, d); });
     if (!installed) return std::unexpected(installed.error());
   }
-  display.phase("done", text::done);
+  display.phase("done", app::texts::kDone);
   return session_snapshot(session);
 }
 
-Result<json::Value> play(App& app, Session& session, const records::Game& game, Display& display) {
-  display.label(text::checking_executable);
+Result<json::Value> play(App& app, Session& session, const records::Game& game, TaskDisplay& display) {
+  display.label(app::texts::kCheckingExecutable);
   auto executable = library::check_playable(session.library_root, game);
   if (!executable) return std::unexpected(executable.error());
   auto launch = store::request_launch_ticket(app.seams.http, "launch", session.session_token, store::ticket_body(game));
   if (!launch) return std::unexpected(launch.error());
-  if (!valid_hex64(launch->ticket)) return fail(text::invalid_ticket);
+  if (!valid_hex64(launch->ticket)) return fail(std::string(app::texts::kInvalidLaunchTicket));
 
   process::SpawnRequest spawn;
   spawn.program = *executable;
@@ -168,36 +135,49 @@ Result<json::Value> play(App& app, Session& session, const records::Game& game, 
   // Wine reads the environment without regard to case, so every spelling goes.
   spawn.environment.remove(token_variable, true);
   spawn.environment.remove(ticket_variable, true);
-  if (launch->game_token && valid_hex64(*launch->game_token)) spawn.environment.set(token_variable, *launch->game_token);
+  if (launch->game_token && valid_hex64(*launch->game_token))
+    spawn.environment.set(token_variable, *launch->game_token);
   spawn.environment.set(ticket_variable, launch->ticket);
   spawn.working_folder = executable->parent_path();
-  if (spawn.working_folder.empty()) return fail(text::missing_folder);
+  if (spawn.working_folder.empty()) return fail(std::string(app::texts::kMissingGameFolder));
 
   auto started = process::spawn_windows(spawn);
-  if (!started) return fail(text::cannot_start);
+  if (!started) return fail(std::string(app::texts::kCannotStartGame));
   session.running[game.id] = std::move(*started);
   return session_snapshot(session);
 }
 
 }  // namespace
 
-bool is_game_action(std::string_view operation) {
-  return operation == "install" || operation == "uninstall" || operation == "play" || operation == "clear_blocks";
+Action action_named(std::string_view operation) {
+  static constexpr std::pair<std::string_view, Action> names[] = {
+      {"connect", Action::connect},
+      {"snapshot", Action::snapshot},
+      {"clear_blocks", Action::clear_blocks},
+      {"disconnect", Action::disconnect},
+      {"refresh", Action::refresh},
+      {"install", Action::install},
+      {"play", Action::play},
+      {"uninstall", Action::uninstall},
+  };
+  for (const auto& [name, action] : names)
+    if (name == operation) return action;
+  return Action::unknown;
 }
 
-Result<json::Value> run_game_action(App& app, Session& session, std::string_view operation, std::uint64_t id,
-                                    std::string_view code) {
-  Display display(app.progress, operation == "install" ? id : 0);
-  if (operation == "clear_blocks") {
+Result<json::Value> run_game_action(App& app, Session& session, Action action, std::uint64_t id, std::string_view code,
+                                    TaskDisplay& display) {
+  if (action == Action::clear_blocks) {
     if (auto cleared = library::clear_block_cache(session.library_root, code); !cleared)
       return std::unexpected(cleared.error());
     return session_snapshot(session);
   }
-  if (!is_game_action(operation)) return fail(session_text::unknown_action);
+  if (action != Action::install && action != Action::play && action != Action::uninstall)
+    return fail(std::string(app::texts::kUnknownAction));
   auto game = common_start(session, id, display);
   if (!game) return std::unexpected(game.error());
-  if (operation == "install") return install(app, session, **game, code, display);
-  if (operation == "play") return play(app, session, **game, display);
+  if (action == Action::install) return install(app, session, **game, code, display);
+  if (action == Action::play) return play(app, session, **game, display);
   if (auto removed = library::uninstall_game(session.library_root, id); !removed)
     return std::unexpected(removed.error());
   return session_snapshot(session);

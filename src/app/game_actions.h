@@ -10,10 +10,13 @@
 
 namespace qn {
 
-bool is_game_action(std::string_view operation);
+// The operations of `action`, told apart by their exact names once, where the command arrives.
+enum class Action { connect, snapshot, clear_blocks, disconnect, refresh, install, play, uninstall, unknown };
+Action action_named(std::string_view operation);
 
-// `code` is the install options for "install" and the drive for "clear_blocks".
-Result<json::Value> run_game_action(App& app, Session& session, std::string_view operation, std::uint64_t id,
-                                    std::string_view code);
+// clear_blocks, install, play or uninstall. `code` is the install options for install and the
+// drive for clear_blocks; `display` is the task's, staged for the game's download by install.
+Result<json::Value> run_game_action(App& app, Session& session, Action action, std::uint64_t id, std::string_view code,
+                                    TaskDisplay& display);
 
 }  // namespace qn

@@ -11,19 +11,6 @@
 
 namespace qn::pairing {
 
-namespace text {
-inline constexpr const char* paste_code = "Paste the 40-character code.";
-inline constexpr const char* could_not_save_device = "Could not save this device.";
-inline constexpr const char* invalid_device = "Invalid device file.";
-inline constexpr const char* device_unavailable = "Device unavailable.";
-inline constexpr const char* account_unavailable = "Account unavailable.";
-inline constexpr const char* wait_minute = "Wait a minute and try pairing again.";
-inline constexpr const char* verification_expired = "Verification expired. Create a fresh pairing code.";
-inline constexpr const char* verify_email = "verify:email";
-inline constexpr const char* verify_retry = "verify:retry";
-inline constexpr const char* email_failed = "Email verification failed. Check store mail delivery.";
-}  // namespace text
-
 inline constexpr const char* device_file = "device.id";
 inline constexpr std::size_t device_bytes = 32;
 

@@ -1,4 +1,5 @@
 #include "app/panel_rules.h"
+#include "app/texts.h"
 
 #include <charconv>
 
@@ -10,7 +11,7 @@ namespace qn::panel {
 namespace {
 
 Result<std::string> checked(std::string url) {
-  if (!store::parse_url(url)) return fail(text::could_not_open);
+  if (!store::parse_url(url)) return fail(std::string(app::texts::kCouldNotOpenStore));
   return url;
 }
 
@@ -19,7 +20,7 @@ Result<std::string> checked(std::string url) {
 Result<std::string> store_window_url(std::optional<std::uint64_t> product) {
   const std::string base(store::store_base_url());
   if (!product) return checked(base + "?skeln_account=1");
-  if (*product == 0 || *product > largest_page_integer) return fail(text::invalid_game);
+  if (*product == 0 || *product > largest_page_integer) return fail(std::string(app::texts::kInvalidGame));
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *product);
   (void)ec;
@@ -29,23 +30,23 @@ Result<std::string> store_window_url(std::optional<std::uint64_t> product) {
 Result<std::string> community_window_url() { return checked(std::string(store::store_base_url()) + "community/"); }
 
 Result<Target> panel_target(std::optional<std::uint64_t> product, bool review, bool community) {
-  Result<std::string> url = fail(text::could_not_open);
-  std::string title;
+  Result<std::string> url = fail(std::string(app::texts::kCouldNotOpenStore));
+  std::string_view title;
   if (community) {
     url = community_window_url();
-    title = "Quarnell · Community";
+    title = app::texts::kPanelCommunity;
   } else if (review) {
     url = checked(std::string(store::store_base_url()) + "mod-queue/");
-    title = "Quarnell · Moderation";
+    title = app::texts::kPanelModeration;
   } else if (product) {
     url = store_window_url(product);
-    title = "Quarnell · Purchase";
+    title = app::texts::kPanelPurchase;
   } else {
     url = store_window_url(std::nullopt);
-    title = "Quarnell · Account";
+    title = app::texts::kPanelAccount;
   }
   if (!url) return std::unexpected(url.error());
-  return Target{std::move(*url), std::move(title)};
+  return Target{std::move(*url), std::string(title)};
 }
 
 bool navigation_allowed(std::string_view text_url) {

@@ -1,4 +1,5 @@
 #include "app/progress.h"
+#include "app/texts.h"
 #include "records/json_number.h"
 
 #include <charconv>
@@ -146,7 +147,7 @@ void Progress::stage(std::uint64_t download_id) {
     auto st = started_.lock();
     if (!st.poisoned()) *st = clock_.now();
   }
-  phase("preparing", progress_text::preparing_label);
+  phase("preparing", std::string(app::texts::kPreparing));
 }
 
 void Progress::reset(std::uint64_t download_id) {
@@ -154,11 +155,8 @@ void Progress::reset(std::uint64_t download_id) {
   {
     auto c = control_.lock();
     if (!c.poisoned()) {
-      if (c->download_id == download_id) {
-        c->request = ControlRequest::none;
-      } else {
-        ours = c->request == ControlRequest::none;
-      }
+      ours = holds(*c, download_id);
+      if (c->download_id == download_id) c->request = ControlRequest::none;
     }
   }
   // A newer download owns the display now; blanking it would show "preparing" over its progress.
@@ -167,12 +165,12 @@ void Progress::reset(std::uint64_t download_id) {
   if (!d.poisoned()) *d = ProgressDisplay{};
 }
 
-void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total,
-                          std::uint64_t file_number, std::uint64_t file_count) {
+void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,
+                          std::uint64_t file_count) {
   auto d = display_.lock();
   if (d.poisoned()) return;
   d->phase = checking ? "verifying" : "extracting";
-  std::string label = checking ? "Checking files" : "Installing";
+  std::string label(checking ? app::texts::kCheckingFiles : app::texts::kInstalling);
   label += " · file ";
   json::append_decimal(label, file_number);
   label += " of ";
@@ -187,8 +185,9 @@ void Progress::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t
 
 Result<void> Progress::control_request(std::uint64_t download_id, ControlRequest request) {
   auto c = control_.lock();
-  if (c.poisoned()) return fail(progress_text::interrupted);
-  if (c->request == ControlRequest::none || c->download_id != download_id) return fail(progress_text::no_longer_active);
+  if (c.poisoned()) return fail(std::string(app::texts::kDownloadInterrupted));
+  if (c->request == ControlRequest::none || c->download_id != download_id)
+    return fail(std::string(app::texts::kNoLongerActive));
   c->request = request;
   return {};
 }
@@ -198,7 +197,7 @@ Result<void> Progress::control_result(std::uint64_t download_id, bool closing) {
     Control now;
     {
       auto c = control_.lock();
-      if (c.poisoned()) return fail(progress_text::interrupted);
+      if (c.poisoned()) return fail(std::string(app::texts::kDownloadInterrupted));
       now = *c;
     }
     if (now.request == ControlRequest::pause && now.download_id == download_id) {
@@ -208,13 +207,14 @@ Result<void> Progress::control_result(std::uint64_t download_id, bool closing) {
           d->paused = true;
           d->phase = "paused";
           d->current_speed_bps = 0;
-          d->label = progress_text::paused_label;
+          d->label = app::texts::kPaused;
         }
       }
       clock_.sleep(std::chrono::milliseconds(200));
       continue;
     }
-    if (now.request != ControlRequest::run || now.download_id != download_id) return fail(progress_text::cancelled);
+    if (now.request != ControlRequest::run || now.download_id != download_id)
+      return fail(std::string(app::texts::kDownloadCancelled));
     {
       auto d = display_.lock();
       if (!d.poisoned() && d->paused) {
@@ -230,10 +230,31 @@ Result<void> Progress::control_result(std::uint64_t download_id, bool closing) {
   }
 }
 
-bool Progress::control_idle_or(std::uint64_t download_id) {
+bool Progress::holds(const Control& control, std::uint64_t download_id) {
+  return control.request == ControlRequest::none || control.download_id == download_id;
+}
+
+bool Progress::holds_display(std::uint64_t download_id) {
   auto c = control_.lock();
   if (c.poisoned()) return false;
-  return c->request == ControlRequest::none || c->download_id == download_id;
+  return holds(*c, download_id);
+}
+
+void TaskDisplay::label(std::string_view label) {
+  if (progress_.holds_display(id_)) progress_.phase(progress_.display().phase, std::string(label));
+}
+
+void TaskDisplay::phase(std::string_view phase, std::string_view label) {
+  if (progress_.holds_display(id_)) progress_.phase(std::string(phase), std::string(label));
+}
+
+void TaskDisplay::report(const ProgressReport& report) {
+  if (progress_.holds_display(id_)) progress_.update(report);
+}
+
+void TaskDisplay::extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total,
+                             std::uint64_t file_number, std::uint64_t file_count) {
+  if (progress_.holds_display(id_)) progress_.extraction(checking, bytes_done, bytes_total, file_number, file_count);
 }
 
 }  // namespace qn

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/guarded.h"
@@ -16,14 +17,6 @@
 namespace qn {
 
 inline constexpr std::uint64_t update_download_id = 4294967295ULL;
-
-namespace progress_text {
-inline constexpr const char* preparing_label = "Preparing…";
-inline constexpr const char* paused_label = "Paused";
-inline constexpr const char* no_longer_active = "Download is no longer active.";
-inline constexpr const char* interrupted = "Download interrupted.";
-inline constexpr const char* cancelled = "Download cancelled.";
-}  // namespace progress_text
 
 struct ProgressDisplay {
   std::optional<std::uint64_t> eta_secs;
@@ -77,8 +70,9 @@ class Progress {
   // `closing`, releases the slot on success.
   Result<void> control_result(std::uint64_t download_id, bool closing);
 
-  // Whether the slot is free or holds `download_id` (a task may then touch the display).
-  bool control_idle_or(std::uint64_t download_id);
+  // Whose the display is: the download that holds the control slot's, or any task's while the
+  // slot is free. Every write a task makes goes through this rule (TaskDisplay, reset).
+  bool holds_display(std::uint64_t download_id);
 
   const Clock& clock() const { return clock_; }
 
@@ -93,11 +87,37 @@ class Progress {
     ControlRequest request = ControlRequest::none;
   };
 
+  static bool holds(const Control& control, std::uint64_t download_id);
+
   Clock clock_;
-  Guarded<std::deque<Sample>> samples_;       // A
-  Guarded<ProgressDisplay> display_;          // B
-  Guarded<Control> control_;                  // C
-  Guarded<std::optional<Instant>> started_;   // D
+  Guarded<std::deque<Sample>> samples_;      // A
+  Guarded<ProgressDisplay> display_;         // B
+  Guarded<Control> control_;                 // C
+  Guarded<std::optional<Instant>> started_;  // D
+};
+
+// One task's hand on the shared display: the game action, the self-update. `download_id` is the
+// download the task stages, or 0 for a task that runs none. A task writes only while the display
+// is its own, so a snapshot next to an update download never blanks it and a download that lost
+// the slot never paints over the one that took it.
+class TaskDisplay {
+ public:
+  TaskDisplay(Progress& progress, std::uint64_t download_id) : progress_(progress), id_(download_id) {}
+
+  // Claims the control slot and the display for this task's download, whoever held them: a
+  // download running under another id stops at its next checkpoint.
+  void stage() { progress_.stage(id_); }
+  void label(std::string_view label);  // keeps the phase
+  void phase(std::string_view phase, std::string_view label);
+  void report(const ProgressReport& report);
+  void extraction(bool checking, std::uint64_t bytes_done, std::uint64_t bytes_total, std::uint64_t file_number,
+                  std::uint64_t file_count);
+  Result<void> checkpoint(bool closing) { return progress_.control_result(id_, closing); }
+  void reset() { progress_.reset(id_); }
+
+ private:
+  Progress& progress_;
+  std::uint64_t id_;
 };
 
 // "42% · 3.1 MB/s · 1m 07s left" without the locale.

@@ -1,12 +1,8 @@
 #include "store/blocks.h"
-#include "records/ascii.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
+
+#include "platform/dirfd.h"
 
 namespace qn::store {
 namespace {
@@ -15,9 +11,15 @@ std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_
                                             Whence whence) {
   std::uint64_t base = 0;
   switch (whence) {
-    case Whence::start: base = 0; break;
-    case Whence::current: base = position; break;
-    case Whence::end: base = size; break;
+    case Whence::start:
+      base = 0;
+      break;
+    case Whence::current:
+      base = position;
+      break;
+    case Whence::end:
+      base = size;
+      break;
   }
   if (offset < 0) {
     const std::uint64_t back = static_cast<std::uint64_t>(-(offset + 1)) + 1;
@@ -27,6 +29,17 @@ std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_
   const auto forward = static_cast<std::uint64_t>(offset);
   if (forward > std::numeric_limits<std::uint64_t>::max() - base) return std::unexpected(IoError::invalid_input);
   return base + forward;
+}
+
+// One positional read of `want` bytes into a build's buffer, moving `position` on; nothing read
+// before the build's end means the file is shorter than the build says.
+std::expected<std::size_t, IoError> read_into(const Fd& fd, char* buffer, std::uint64_t want, std::uint64_t at,
+                                              std::uint64_t& position) {
+  const auto n = read_at(fd, buffer, static_cast<std::size_t>(want), at);
+  if (!n) return std::unexpected(IoError::other);
+  if (*n == 0) return std::unexpected(IoError::unexpected_eof);
+  position += *n;
+  return *n;
 }
 
 }  // namespace
@@ -43,32 +56,22 @@ bool is_hex64(std::string_view text) {
 BlockReader::BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total)
     : blocks_(std::move(blocks)), total_(total) {}
 
-BlockReader::~BlockReader() {
-  if (open_fd_ >= 0) ::close(open_fd_);
-}
-
 std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t size) {
   if (size == 0 || position_ >= total_) return 0;
   const std::uint64_t index = position_ / block_size;
   const std::uint64_t within = position_ % block_size;
   if (index >= blocks_.size()) return std::unexpected(IoError::unexpected_eof);
-  if (open_fd_ < 0 || open_index_ != index) {
-    if (open_fd_ >= 0) ::close(open_fd_);
-    open_fd_ = ::open(blocks_[index].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (open_fd_ < 0) return std::unexpected(IoError::other);
+  if (!open_ || open_index_ != index) {
+    open_.reset();
+    auto block = open_regular(blocks_[index]);
+    if (!block) return std::unexpected(IoError::other);
+    open_ = std::move(block->fd);
     open_index_ = index;
   }
   std::uint64_t want = size;
   if (want > block_size - within) want = block_size - within;
   if (want > total_ - position_) want = total_ - position_;
-  ssize_t n = 0;
-  do {
-    n = ::pread(open_fd_, buffer, static_cast<std::size_t>(want), static_cast<off_t>(within));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return std::unexpected(IoError::other);
-  if (n == 0) return std::unexpected(IoError::unexpected_eof);
-  position_ += static_cast<std::uint64_t>(n);
-  return static_cast<std::size_t>(n);
+  return read_into(open_, buffer, want, within, position_);
 }
 
 std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whence whence) {
@@ -77,24 +80,11 @@ std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whe
   return next;
 }
 
-FileBuild::FileBuild(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-
-FileBuild::~FileBuild() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<std::size_t, IoError> FileBuild::read(char* buffer, std::size_t size) {
   if (size == 0 || position_ >= size_) return 0;
   std::uint64_t want = size;
   if (want > size_ - position_) want = size_ - position_;
-  ssize_t n = 0;
-  do {
-    n = ::pread(fd_, buffer, static_cast<std::size_t>(want), static_cast<off_t>(position_));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return std::unexpected(IoError::other);
-  if (n == 0) return std::unexpected(IoError::unexpected_eof);
-  position_ += static_cast<std::uint64_t>(n);
-  return static_cast<std::size_t>(n);
+  return read_into(fd_, buffer, want, position_, position_);
 }
 
 std::expected<std::uint64_t, IoError> FileBuild::seek(std::int64_t offset, Whence whence) {
@@ -104,19 +94,12 @@ std::expected<std::uint64_t, IoError> FileBuild::seek(std::int64_t offset, Whenc
 }
 
 std::unique_ptr<Build> open_file_build(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FileBuild>(fd, static_cast<std::uint64_t>(st.st_size));
+  auto file = open_regular(path);
+  if (!file) return nullptr;
+  return std::make_unique<FileBuild>(std::move(file->fd), file->attributes.size);
 }
 
-std::filesystem::path block_cache_folder(const std::filesystem::path& library_root) {
-  return library_root / "blocks";
-}
+std::filesystem::path block_cache_folder(const std::filesystem::path& library_root) { return library_root / "blocks"; }
 
 std::uint64_t cached_block_bytes(const records::Ticket& ticket, const std::filesystem::path& library_root) {
   if (ticket.chunks.empty() || ticket.size == 0) return 0;
@@ -127,9 +110,8 @@ std::uint64_t cached_block_bytes(const records::Ticket& ticket, const std::files
     if (expected == 0) continue;
     const std::string& c = ticket.chunks[k];
     if (!is_hex64(c)) continue;
-    struct stat st {};
-    if (::lstat((folder / c).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (static_cast<std::uint64_t>(st.st_size) == expected) sum += expected;
+    auto found = stat_path(folder / c);
+    if (found && found->regular() && found->size == expected) sum += expected;
   }
   return sum;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "records/build.h"
 #include "records/digest.h"
 #include "records/store.h"
@@ -41,7 +42,6 @@ using records::Whence;
 class BlockReader final : public Build {
  public:
   BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total);
-  ~BlockReader() override;
   std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return total_; }
@@ -50,7 +50,7 @@ class BlockReader final : public Build {
   std::vector<std::filesystem::path> blocks_;
   std::uint64_t total_;
   std::uint64_t position_ = 0;
-  int open_fd_ = -1;
+  Fd open_;
   std::uint64_t open_index_ = 0;
 };
 
@@ -58,16 +58,13 @@ class BlockReader final : public Build {
 // that the system removes with its last descriptor.
 class FileBuild final : public Build {
  public:
-  FileBuild(int fd, std::uint64_t size);
-  ~FileBuild() override;
-  FileBuild(const FileBuild&) = delete;
-  FileBuild& operator=(const FileBuild&) = delete;
+  FileBuild(Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return size_; }
 
  private:
-  int fd_;
+  Fd fd_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
 };

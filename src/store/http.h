@@ -56,9 +56,9 @@ struct Request {
   // `limit_reached` and the first `body_limit` bytes in `body`. Ignored when `sink` is set.
   std::uint64_t body_limit = 0;
 
-  HeadCheck on_head;       // called once, with the final head, before any body byte
-  Sink sink;               // streaming: receives the body instead of `Response::body`
-  Checkpoint keep_going;   // called often (about once a second when idle); false stops
+  HeadCheck on_head;      // called once, with the final head, before any body byte
+  Sink sink;              // streaming: receives the body instead of `Response::body`
+  Checkpoint keep_going;  // called often (about once a second when idle); false stops
 };
 
 enum class Outcome : std::uint8_t {
@@ -71,9 +71,9 @@ enum class Outcome : std::uint8_t {
 
 struct Response {
   Outcome outcome = Outcome::no_answer;
-  Head head;                  // status 0 when no head arrived
-  std::string body;           // kept body only
-  std::uint64_t received = 0; // body bytes received (kept or streamed)
+  Head head;                   // status 0 when no head arrived
+  std::string body;            // kept body only
+  std::uint64_t received = 0;  // body bytes received (kept or streamed)
 
   bool has_head() const { return head.status != 0; }
 };

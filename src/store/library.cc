@@ -14,9 +14,9 @@ Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_vie
     auto text_body = store_post(options, "library", token, body);
     if (!text_body) return std::unexpected(text_body.error());
     auto page = records::parse_page(*text_body);
-    if (!page) return fail(text::unexpected);
+    if (!page) return fail(std::string(texts::kUnexpected));
     for (auto& game : page->games) {
-      if (game.id == 0 || game.order == 0 || !is_hex64(game.sha256)) return fail(text::unexpected);
+      if (game.id == 0 || game.order == 0 || !is_hex64(game.sha256)) return fail(std::string(texts::kUnexpected));
       const std::uint64_t id = game.id;
       listing.games.try_emplace(id, std::move(game));
     }
@@ -26,7 +26,7 @@ Result<LibraryListing> fetch_library(const HttpOptions& options, std::string_vie
       return listing;
     }
   }
-  return fail(text::library_too_large);
+  return fail(std::string(texts::kLibraryTooLarge));
 }
 
 }  // namespace qn::store

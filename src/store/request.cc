@@ -4,10 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#include "records/ascii.h"
 #include "store/hosts.h"
 #include "store/http.h"
 #include "store/texts.h"
-#include "records/ascii.h"
 
 namespace qn::store {
 namespace {
@@ -27,26 +27,26 @@ bool is_integer_one(const json::Value* v) {
 }  // namespace
 
 Result<StoreClient> build_store_client(const HttpOptions& options, std::uint64_t timeout_secs) {
-  if (timeout_secs == 0 || store_host().empty()) return fail(text::cannot_reach);
+  if (timeout_secs == 0 || store_host().empty()) return fail(std::string(texts::kCannotReach));
   return StoreClient{options, timeout_secs};
 }
 
-std::string post_status_message(std::string_view endpoint, long status) {
-  if (status == 401) return endpoint == "exchange" ? text::code_expired : text::session_expired;
-  if (status == 403) return text::access_denied;
-  if (status == 404) return endpoint == "support" ? text::support_missing : text::service_unavailable;
-  if (status == 409) return text::build_gone;
-  if (status >= 300 && status <= 399) return text::service_unavailable;
-  return text::temporarily_unavailable;
+std::string_view post_status_message(std::string_view endpoint, long status) {
+  if (status == 401) return endpoint == "exchange" ? texts::kCodeExpired : texts::kSessionExpired;
+  if (status == 403) return texts::kAccessDenied;
+  if (status == 404) return endpoint == "support" ? texts::kSupportMissing : texts::kServiceUnavailable;
+  if (status == 409) return texts::kBuildGone;
+  if (status >= 300 && status <= 399) return texts::kServiceUnavailable;
+  return texts::kTemporarilyUnavailable;
 }
 
-std::string get_status_message(long status) {
-  if (status == 401 || status == 403) return text::public_refused;
-  if (status == 404) return text::api_missing;
-  if (status == 429) return text::too_many;
-  if (status >= 300 && status <= 399) return text::redirected;
-  if (status >= 500 && status <= 599) return text::server_trouble;
-  return text::service_unavailable;
+std::string_view get_status_message(long status) {
+  if (status == 401 || status == 403) return texts::kPublicRefused;
+  if (status == 404) return texts::kApiMissing;
+  if (status == 429) return texts::kTooMany;
+  if (status >= 300 && status <= 399) return texts::kRedirected;
+  if (status >= 500 && status <= 599) return texts::kServerTrouble;
+  return texts::kServiceUnavailable;
 }
 
 Result<std::string> store_post(const HttpOptions& options, std::string_view endpoint, std::string_view token,
@@ -63,10 +63,10 @@ Result<std::string> store_post(const HttpOptions& options, std::string_view endp
   r.on_head = [](const http::Head& head) { return head.status == 200; };  // only 200 reads a body
 
   http::Response answer = http::perform(r, client->options);
-  if (!answer.has_head()) return fail(text::cannot_reach);
-  if (answer.head.status != 200) return fail(post_status_message(endpoint, answer.head.status));
+  if (!answer.has_head()) return fail(std::string(texts::kCannotReach));
+  if (answer.head.status != 200) return fail(std::string(post_status_message(endpoint, answer.head.status)));
   if (answer.outcome != http::Outcome::complete && answer.outcome != http::Outcome::limit_reached)
-    return fail(text::unexpected);
+    return fail(std::string(texts::kUnexpected));
   return std::move(answer.body);
 }
 
@@ -76,7 +76,7 @@ Result<json::Value> store_request(const HttpOptions& options, std::string_view e
   auto text_body = store_post(options, endpoint, token, taken);
   if (!text_body) return std::unexpected(text_body.error());
   auto value = json::parse(*text_body);
-  if (!value) return fail(text::unexpected);
+  if (!value) return fail(std::string(texts::kUnexpected));
   return std::move(*value);
 }
 
@@ -98,23 +98,23 @@ Result<json::Value> store_endpoint_get(const HttpOptions& options, std::string_v
     r.body_limit = paged ? paged_get_limit : plain_get_limit;
     r.on_head = [](const http::Head& head) { return head.status >= 200 && head.status <= 299; };
     http::Response answer = http::perform(r, client->options);
-    if (!answer.has_head()) return fail(text::cannot_reach);
+    if (!answer.has_head()) return fail(std::string(texts::kCannotReach));
     const long status = answer.head.status;
     if (status == 404 && attempt == 0) continue;
-    if (status < 200 || status > 299) return fail(get_status_message(status));
+    if (status < 200 || status > 299) return fail(std::string(get_status_message(status)));
     if (answer.outcome != http::Outcome::complete && answer.outcome != http::Outcome::limit_reached)
-      return fail(text::unexpected);
+      return fail(std::string(texts::kUnexpected));
     auto value = json::parse(answer.body);
-    if (!value || !value->is_object()) return fail(text::unexpected);
+    if (!value || !value->is_object()) return fail(std::string(texts::kUnexpected));
     if (paged) {
       const json::Value* games = value->find("games");
-      if (games == nullptr || !games->is_array()) return fail(text::unexpected);
+      if (games == nullptr || !games->is_array()) return fail(std::string(texts::kUnexpected));
     } else if (!is_integer_one(value->find("version"))) {
-      return fail(text::unexpected);
+      return fail(std::string(texts::kUnexpected));
     }
     return std::move(*value);
   }
-  return fail(text::service_unavailable);  // not reached: the second attempt always answers
+  return fail(std::string(texts::kServiceUnavailable));  // not reached: the second attempt always answers
 }
 
 Result<json::Value> fetch_catalog_page(const HttpOptions& options, std::uint32_t page) {

@@ -34,9 +34,9 @@ struct StoreClient {
 Result<StoreClient> build_store_client(const HttpOptions& options, std::uint64_t timeout_secs);
 
 // Messages of the POST frame for an answer that arrived with `status` (not 200).
-std::string post_status_message(std::string_view endpoint, long status);
+std::string_view post_status_message(std::string_view endpoint, long status);
 // Messages of the GET frame for `status` (not 2xx; a 404 here is the query route's).
-std::string get_status_message(long status);
+std::string_view get_status_message(long status);
 
 // The signed POST frame up to the body: status 200 gives the first 2 MiB of the body, for the
 // caller to read as its record; everything else gives the frame's message. The session header

@@ -21,7 +21,7 @@ Result<records::Ticket> renew_download_ticket(const HttpOptions& options, std::s
   auto text_body = store_post(options, "download", token, body);
   if (!text_body) return std::unexpected(text_body.error());
   auto ticket = records::parse_ticket(*text_body);
-  if (!ticket) return fail(text::unexpected);
+  if (!ticket) return fail(std::string(texts::kUnexpected));
   return std::move(*ticket);
 }
 
@@ -36,14 +36,14 @@ Result<records::Ticket> request_download_ticket(const HttpOptions& options, std:
 
 Result<Url> check_download_url(std::string_view text) {
   auto url = parse_url(text);
-  if (!url) return fail(text::unexpected);
+  if (!url) return fail(std::string(texts::kUnexpected));
   const auto& hosts = download_hosts();
-  if (std::find(hosts.begin(), hosts.end(), url->host) == hosts.end()) return fail(text::unexpected);
-  if (url->scheme != "https") return fail(text::unexpected);
-  if (url->user || url->password) return fail(text::unexpected);
-  if (url->port) return fail(text::unexpected);
-  if (url->path != "/") return fail(text::unexpected);
-  if (!url->query || !url->query->starts_with("quarn_blob=")) return fail(text::unexpected);
+  if (std::find(hosts.begin(), hosts.end(), url->host) == hosts.end()) return fail(std::string(texts::kUnexpected));
+  if (url->scheme != "https") return fail(std::string(texts::kUnexpected));
+  if (url->user || url->password) return fail(std::string(texts::kUnexpected));
+  if (url->port) return fail(std::string(texts::kUnexpected));
+  if (url->path != "/") return fail(std::string(texts::kUnexpected));
+  if (!url->query || !url->query->starts_with("quarn_blob=")) return fail(std::string(texts::kUnexpected));
   return std::move(*url);
 }
 
@@ -52,7 +52,7 @@ Result<records::Launch> request_launch_ticket(const HttpOptions& options, std::s
   auto text_body = store_post(options, endpoint, token, body);
   if (!text_body) return std::unexpected(text_body.error());
   auto launch = records::parse_launch(*text_body);
-  if (!launch) return fail(text::unexpected);
+  if (!launch) return fail(std::string(texts::kUnexpected));
   return std::move(*launch);
 }
 

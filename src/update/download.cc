@@ -1,25 +1,16 @@
 #include "update/download.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <memory>
 #include <optional>
 
+#include "platform/dirfd.h"
+#include "records/ascii.h"
+#include "records/digest.h"
 #include "store/http.h"
 #include "update/texts.h"
-#include "update/trim.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
-
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
 
 std::optional<std::uint64_t> parse_length(const std::string& text) {
   std::uint64_t v = 0;
@@ -31,10 +22,10 @@ std::optional<std::uint64_t> parse_length(const std::string& text) {
 // A fresh file: an older one (or whatever else was left at the name) is removed first, so no
 // link placed there can redirect the write.
 std::optional<Fd> create_package(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::nullopt;
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return std::nullopt;
-  return fd;
+  if (auto removed = remove_path(path); !removed && removed.error() != FsError::missing) return std::nullopt;
+  auto fd = create_path(path, 0600);
+  if (!fd) return std::nullopt;
+  return std::move(*fd);
 }
 
 }  // namespace
@@ -42,8 +33,8 @@ std::optional<Fd> create_package(const std::filesystem::path& path) {
 Result<Fd> download_package(const CheckedRelease& checked, const Settings& settings, Host& host,
                             const std::filesystem::path& package_path) {
   const std::uint64_t size = checked.release.size;
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha(EVP_MD_CTX_new());
-  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(text::cannot_save));
+  records::Sha256 sha;
+  if (!sha.ok()) return fail(std::string(texts::kCannotSave));
 
   // Why the transfer was stopped, when we stopped it; each reason has its own text.
   std::optional<std::string> stop_reason;
@@ -57,19 +48,19 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
   request.idle_timeout = settings.package_idle;
   request.on_head = [&](const store::http::Head& head) {
     if (head.status < 200 || head.status > 299) {
-      stop_reason = text::join(text::download_status_before, ascii::decimal(head.status), text::download_status_after);
+      stop_reason = texts::join(texts::kDownloadStatusBefore, ascii::decimal(head.status), texts::kDownloadStatusAfter);
       return false;
     }
     if (const auto* length = head.header("content-length")) {
       const auto stated = parse_length(*length);
       if (!stated || *stated != size) {
-        stop_reason = std::string(text::length_mismatch);
+        stop_reason = std::string(texts::kLengthMismatch);
         return false;
       }
     }
     auto created = create_package(package_path);
     if (!created) {
-      stop_reason = std::string(text::cannot_save);
+      stop_reason = std::string(texts::kCannotSave);
       return false;
     }
     file = std::move(*created);
@@ -87,11 +78,12 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
     if (!control()) return false;
     total += bytes.size();
     if (total > size) {
-      stop_reason = std::string(text::larger_than_manifest);
+      stop_reason = std::string(texts::kLargerThanManifest);
       return false;
     }
-    if (EVP_DigestUpdate(sha.get(), bytes.data(), bytes.size()) != 1 || !write_all(file.get(), bytes)) {
-      stop_reason = std::string(text::disk_full);
+    sha.update(bytes.data(), bytes.size());
+    if (!sha.ok() || !write_all(file, bytes)) {
+      stop_reason = std::string(texts::kDiskFull);
       return false;
     }
     host.downloaded(total, size);
@@ -100,18 +92,17 @@ Result<Fd> download_package(const CheckedRelease& checked, const Settings& setti
 
   const auto response = store::http::perform(request, settings.http);
   if (stop_reason) return fail(std::move(*stop_reason));
-  if (!response.has_head()) return fail(std::string(text::download_failed));
-  if (response.outcome != store::http::Outcome::complete) return fail(std::string(text::download_interrupted));
-  if (!file.valid()) return fail(std::string(text::cannot_save));
+  if (!response.has_head()) return fail(std::string(texts::kDownloadFailed));
+  if (response.outcome != store::http::Outcome::complete) return fail(std::string(texts::kDownloadInterrupted));
+  if (!file.valid()) return fail(std::string(texts::kCannotSave));
 
   // The last look at the control; after it the update runs to its end.
   if (auto closing = host.checkpoint(true); !closing) return std::unexpected(closing.error());
-  (void)::fsync(file.get());
-  if (total != size) return fail(std::string(text::incomplete));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_len = 0;
-  if (EVP_DigestFinal_ex(sha.get(), digest, &digest_len) != 1) return fail(std::string(text::sha256_mismatch));
-  if (ascii::hex_lower(digest, digest_len) != ascii::lower(checked.release.sha256)) return fail(std::string(text::sha256_mismatch));
+  (void)sync(file);
+  if (total != size) return fail(std::string(texts::kIncomplete));
+  const std::string digest = sha.hex();
+  if (digest.empty() || digest != ascii::lower(checked.release.sha256))
+    return fail(std::string(texts::kSha256Mismatch));
   return file;
 }
 

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "records/ascii.h"
 #include "store/hosts.h"
 #include "store/http.h"
 #include "store/url.h"
 #include "update/signature.h"
 #include "update/texts.h"
-#include "update/trim.h"
 #include "update/version.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -37,7 +36,7 @@ bool plain_url_text(std::string_view url) {
 bool known_channel(std::string_view channel) { return channel == "stable" || channel == "beta"; }
 
 Result<records::ChannelRelease> fetch_update_manifest(std::string_view channel, const Settings& settings) {
-  if (!known_channel(channel)) return message(text::unknown_channel);
+  if (!known_channel(channel)) return message(texts::kUnknownChannel);
 
   store::http::Request request;
   request.url = settings.manifest_url;
@@ -49,27 +48,30 @@ Result<records::ChannelRelease> fetch_update_manifest(std::string_view channel, 
   request.on_head = [](const store::http::Head& head) { return head.status >= 200 && head.status <= 299; };
   const auto response = store::http::perform(request, settings.http);
 
-  if (!response.has_head()) return message(text::cannot_reach);
+  if (!response.has_head()) return message(texts::kCannotReach);
   if (response.head.status < 200 || response.head.status > 299)
-    return fail(text::join(text::no_manifest_before, ascii::decimal(response.head.status), text::no_manifest_after));
+    return fail(texts::join(texts::kNoManifestBefore, ascii::decimal(response.head.status), texts::kNoManifestAfter));
   switch (response.outcome) {
-    case store::http::Outcome::complete: break;
-    case store::http::Outcome::limit_reached: return message(text::not_json);
-    default: return message(text::cannot_reach);
+    case store::http::Outcome::complete:
+      break;
+    case store::http::Outcome::limit_reached:
+      return message(texts::kNotJson);
+    default:
+      return message(texts::kCannotReach);
   }
   auto manifest = records::parse_update_manifest(response.body);
-  if (!manifest) return message(text::not_json);
+  if (!manifest) return message(texts::kNotJson);
   return records::choose_release(*manifest, channel);
 }
 
 Result<std::string> checked_package_url(std::string_view url) {
-  if (!plain_url_text(url)) return message(text::invalid_url);
+  if (!plain_url_text(url)) return message(texts::kInvalidUrl);
   const auto parsed = store::parse_url(url);
-  if (!parsed || parsed->host.empty()) return message(text::invalid_url);
+  if (!parsed || parsed->host.empty()) return message(texts::kInvalidUrl);
   const auto& hosts = store::download_hosts();
   const bool allowed_host = std::find(hosts.begin(), hosts.end(), parsed->host) != hosts.end();
   if (parsed->scheme != "https" || !allowed_host || !ascii::lower(parsed->path).ends_with(".zip"))
-    return message(text::url_not_allowed);
+    return message(texts::kUrlNotAllowed);
   // Rebuilt from the parts that were checked. User information is not sent anywhere.
   std::string out = "https://" + parsed->host;
   if (parsed->port) out += ":" + *parsed->port;
@@ -82,13 +84,13 @@ Result<CheckedRelease> validate_update_manifest(std::string_view channel, const 
                                                 std::string_view verifying_key) {
   const auto& v = release.version;
   if (compare_versions(v, "0.0.0") == std::strong_ordering::equal || !std::all_of(v.begin(), v.end(), version_byte))
-    return message(text::invalid_version);
+    return message(texts::kInvalidVersion);
   auto url = checked_package_url(release.url);
   if (!url) return std::unexpected(url.error());
   if (release.sha256.size() != 64 || !std::all_of(release.sha256.begin(), release.sha256.end(), hex_digit))
-    return message(text::invalid_sha256);
-  if (release.size < 1 || release.size > kMaxPackageSize) return message(text::size_out_of_range);
-  if (release.notes.size() > kMaxNotesBytes) return message(text::notes_too_large);
+    return message(texts::kInvalidSha256);
+  if (release.size < 1 || release.size > kMaxPackageSize) return message(texts::kSizeOutOfRange);
+  if (release.notes.size() > kMaxNotesBytes) return message(texts::kNotesTooLarge);
   if (auto signed_ok = verify_manifest_signature(channel, release, verifying_key); !signed_ok)
     return std::unexpected(signed_ok.error());
   return CheckedRelease{release, std::move(*url), true};

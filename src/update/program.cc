@@ -1,8 +1,7 @@
 #include "update/program.h"
 
-#include <sys/stat.h>
-
 #include "build_config.h"
+#include "platform/dirfd.h"
 #include "platform/paths.h"
 #include "update/texts.h"
 
@@ -18,7 +17,7 @@ const std::string& executable_file() { return program_files().front(); }
 Result<std::filesystem::path> find_program_folder(const Settings& settings) {
   if (!settings.program_folder.empty()) return settings.program_folder;
   auto exe = paths::current_executable();
-  if (!exe || !exe->has_parent_path()) return fail(std::string(text::no_program_folder));
+  if (!exe || !exe->has_parent_path()) return fail(std::string(texts::kNoProgramFolder));
   return exe->parent_path();
 }
 
@@ -26,9 +25,6 @@ std::filesystem::path backup_path(const std::filesystem::path& folder, const std
   return folder / (name + ".bak");
 }
 
-bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool present(const std::filesystem::path& path) { return stat_path(path).has_value(); }
 
 }  // namespace qn::update

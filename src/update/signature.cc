@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "records/ascii.h"
 #include "records/json.h"
+#include "records/utf8.h"
 #include "update/base64.h"
 #include "update/texts.h"
-#include "update/trim.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -45,8 +45,8 @@ bool decodes_to_point(const std::string& raw) {
   le[31] &= 0x7F;
 
   std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn p(BN_new()), y(BN_lebin2bn(le, 32, nullptr)), d(BN_new()), t(BN_new()), u(BN_new()), v(BN_new()),
-      w(BN_new()), e(BN_new()), one(BN_new());
+  Bn p(BN_new()), y(BN_lebin2bn(le, 32, nullptr)), d(BN_new()), t(BN_new()), u(BN_new()), v(BN_new()), w(BN_new()),
+      e(BN_new()), one(BN_new());
   if (!ctx || !p || !y || !d || !t || !u || !v || !w || !e || !one) return false;
   // p = 2^255 - 19
   if (BN_set_word(one.get(), 1) != 1 || BN_lshift(p.get(), one.get(), 255) != 1 || BN_sub_word(p.get(), 19) != 1)
@@ -95,21 +95,21 @@ bool verifying_key_valid(std::string_view key_base64) {
 Result<void> verify_manifest_signature(std::string_view channel, const records::ChannelRelease& release,
                                        std::string_view key_base64) {
   auto key = decode_key(key_base64);
-  if (!key || !decodes_to_point(*key)) return fail(std::string(text::key_misconfigured));
-  auto signature = base64_decode_strict(trim_space(release.signature));
-  if (!signature || signature->size() != 64) return fail(std::string(text::unsigned_or_malformed));
+  if (!key || !decodes_to_point(*key)) return fail(std::string(texts::kKeyMisconfigured));
+  auto signature = base64_decode_strict(utf8::trim_space(release.signature));
+  if (!signature || signature->size() != 64) return fail(std::string(texts::kUnsignedOrMalformed));
 
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()), key->size()));
-  if (!pkey) return fail(std::string(text::key_misconfigured));
+  if (!pkey) return fail(std::string(texts::kKeyMisconfigured));
   const std::string message = signed_message(channel, release);
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-    return fail(std::string(text::signature_invalid));
-  const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),
-                                  signature->size(), reinterpret_cast<const unsigned char*>(message.data()),
-                                  message.size());
-  if (ok != 1) return fail(std::string(text::signature_invalid));
+    return fail(std::string(texts::kSignatureInvalid));
+  const int ok =
+      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  if (ok != 1) return fail(std::string(texts::kSignatureInvalid));
   return {};
 }
 

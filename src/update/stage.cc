@@ -1,24 +1,20 @@
 #include "update/stage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/dirfd.h"
 #include "platform/files.h"
+#include "records/ascii.h"
 #include "update/fileio.h"
 #include "update/manifest.h"
 #include "update/program.h"
 #include "update/texts.h"
-#include "update/trim.h"
-#include "records/ascii.h"
 
 namespace qn::update {
 namespace {
@@ -55,7 +51,7 @@ std::optional<std::string> selected_name(std::string_view entry) {
 // The package as libzip reads it: positioned reads on the caller's descriptor, so the archive
 // is the file that was hashed and no second descriptor (nor an inheritable one) is made.
 struct PackageSource {
-  int fd = -1;
+  const Fd* fd = nullptr;
   std::uint64_t size = 0;
   std::uint64_t at = 0;
   zip_error_t error{};
@@ -68,22 +64,22 @@ struct PackageSource {
   static zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* self = static_cast<PackageSource*>(user);
     switch (command) {
-      case ZIP_SOURCE_OPEN: self->at = 0; return 0;
+      case ZIP_SOURCE_OPEN:
+        self->at = 0;
+        return 0;
       case ZIP_SOURCE_READ: {
         const std::uint64_t left = self->size - std::min(self->at, self->size);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
-        for (;;) {
-          const ssize_t n = ::pread(self->fd, data, want, static_cast<off_t>(self->at));
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) {
-            zip_error_set(&self->error, ZIP_ER_READ, errno);
-            return -1;
-          }
-          self->at += static_cast<std::uint64_t>(n);
-          return n;
+        const auto n = read_at(*self->fd, data, want, self->at);
+        if (!n) {
+          zip_error_set(&self->error, ZIP_ER_READ, 0);
+          return -1;
         }
+        self->at += *n;
+        return static_cast<zip_int64_t>(*n);
       }
-      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_CLOSE:
+        return 0;
       case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) return -1;
         auto* st = static_cast<zip_stat_t*>(data);
@@ -92,16 +88,18 @@ struct PackageSource {
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
-      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(self->at, self->size, data, length, &self->error);
+        const zip_int64_t to = zip_source_seek_compute_offset(self->at, self->size, data, length, &self->error);
         if (to < 0) return -1;
         self->at = static_cast<std::uint64_t>(to);
         return 0;
       }
-      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->at);
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(self->at);
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
@@ -113,28 +111,25 @@ struct PackageSource {
   }
 };
 
-enum class CopyError { corrupt, write };
-
-// Copies one entry into `out`: at most `listed` bytes are taken, and fewer or more is damage.
-std::optional<CopyError> copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, int out) {
+// Copies one entry into `out`: at most `listed` bytes are taken, and fewer or more is a failed
+// copy, as is a CRC mismatch at the end of the data.
+bool copy_entry(zip_t* archive, zip_uint64_t index, std::uint64_t listed, const Fd& out) {
   std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return CopyError::corrupt;
+  if (!entry) return false;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
-  if (!buffer) return CopyError::write;
+  if (!buffer) return false;
   std::uint64_t copied = 0;
   for (;;) {
     // One byte past the listed size is asked for, so that an entry longer than listed shows.
     const std::uint64_t want = std::min<std::uint64_t>(kBuffer, listed - copied + 1);
     const zip_int64_t n = zip_fread(entry.get(), buffer.get(), want);
-    if (n < 0) return CopyError::corrupt;  // includes a CRC mismatch at the end of the data
+    if (n < 0) return false;
     if (n == 0) break;
     copied += static_cast<std::uint64_t>(n);
-    if (copied > listed) return CopyError::corrupt;
-    if (!write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return CopyError::write;
+    if (copied > listed) return false;
+    if (!write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return false;
   }
-  if (copied != listed) return CopyError::corrupt;
-  if (zip_fclose(entry.release()) != 0) return CopyError::corrupt;
-  return std::nullopt;
+  return copied == listed && zip_fclose(entry.release()) == 0;
 }
 
 }  // namespace
@@ -153,63 +148,59 @@ bool safe_entry_name(std::string_view name) {
   return true;
 }
 
-Result<void> stage_package(int package_fd, const std::filesystem::path& staging_folder) {
+Result<void> stage_package(const Fd& package, const std::filesystem::path& staging_folder) {
   PackageSource source;
-  struct stat info {};
-  if (::fstat(package_fd, &info) != 0 || !S_ISREG(info.st_mode)) return message(text::cannot_open_package);
-  source.fd = package_fd;
-  source.size = static_cast<std::uint64_t>(info.st_size);
+  const auto info = stat_fd(package);
+  if (!info || !info->regular()) return message(texts::kCannotOpenPackage);
+  source.fd = &package;
+  source.size = info->size;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_function_create(&PackageSource::callback, &source, &error);
   zip_error_fini(&error);
-  if (src == nullptr) return message(text::cannot_open_package);
+  if (src == nullptr) return message(texts::kCannotOpenPackage);
   zip_error_init(&error);
   std::unique_ptr<zip_t, ZipClose> archive(zip_open_from_source(src, ZIP_RDONLY, &error));
   zip_error_fini(&error);
   if (!archive) {
     zip_source_free(src);
-    return message(text::not_zip);
+    return message(texts::kNotZip);
   }
 
   std::error_code ec;
   std::filesystem::create_directories(staging_folder, ec);
-  if (ec || !files::is_plain_file_or_dir(staging_folder, true)) return message(text::cannot_stage);
+  if (ec || !files::is_plain_file_or_dir(staging_folder, true)) return message(texts::kCannotStage);
 
   bool wrote_executable = false;
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  if (count < 0) return message(text::corrupt);
+  if (count < 0) return message(texts::kCorrupt);
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
         (st.valid & ZIP_STAT_SIZE) == 0)
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
     const std::string_view name(st.name);
     if (!safe_entry_name(name)) continue;
     const auto selected = selected_name(name);
     if (!selected) continue;
-    if (st.size == 0 || st.size > kMaxPackageSize) return message(text::invalid_file);
+    if (st.size == 0 || st.size > kMaxPackageSize) return message(texts::kInvalidFile);
     // Only stored and deflated entries without encryption are read.
     if ((st.valid & ZIP_STAT_COMP_METHOD) == 0 || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
-      return message(text::corrupt);
+      return message(texts::kCorrupt);
 
     const bool is_executable = *selected == executable_file();
     auto out = create_temporary(staging_folder, *selected, is_executable ? 0755 : 0644);
-    if (!out) return message(text::cannot_stage);
-    const auto failed = copy_entry(archive.get(), i, st.size, out->fd.get());
-    if (!failed) (void)::fsync(out->fd.get());
-    const bool closed = ::close(out->fd.release()) == 0;
-    if (failed || !closed) {
-      ::unlink(out->path.c_str());
-      return message(failed == CopyError::corrupt ? text::corrupt : text::cannot_stage);
-    }
-    if (!move_into_place(out->path, staging_folder / *selected)) return message(text::cannot_stage);
+    if (!out) return message(texts::kCannotStage);
+    if (!copy_entry(archive.get(), i, st.size, out->fd())) return message(texts::kCannotStage);
+    (void)out->sync();
+    if (!move_into_place(*out, *selected)) return message(texts::kCannotStage);
     if (is_executable) wrote_executable = true;
   }
-  if (!wrote_executable) return fail(text::join(text::missing_program_before, executable_file(), text::missing_program_after));
+  if (!wrote_executable)
+    return fail(texts::join(texts::kMissingProgramBefore, executable_file(), texts::kMissingProgramAfter));
   return {};
 }
 

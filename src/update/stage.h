@@ -4,6 +4,7 @@
 // and its CRC checked, and the executable is made executable.
 #include <filesystem>
 
+#include "platform/fd.h"
 #include "platform/result.h"
 
 namespace qn::update {
@@ -12,9 +13,9 @@ namespace qn::update {
 // component, no NUL (either slash counts as a separator).
 [[nodiscard]] bool safe_entry_name(std::string_view name);
 
-// Reads the package from `package_fd` (positioned reads; left open) and writes the selected
+// Reads the package from `package` (positioned reads; left open) and writes the selected
 // files into `staging_folder`, creating it. Fails with the staging texts, or with "Update package
 // does not contain <executable>." when the executable was not among them.
-[[nodiscard]] Result<void> stage_package(int package_fd, const std::filesystem::path& staging_folder);
+[[nodiscard]] Result<void> stage_package(const Fd& package, const std::filesystem::path& staging_folder);
 
 }  // namespace qn::update

@@ -1,12 +1,11 @@
 #include "update/swap.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/dirfd.h"
 #include "platform/files.h"
 #include "update/fileio.h"
 #include "update/lock.h"
@@ -16,85 +15,119 @@
 namespace qn::update {
 namespace {
 
+namespace fs = std::filesystem;
+
 // What one swap did to one name, so that a failure undoes exactly that.
 struct Touched {
+  enum class Backup { none, linked, renamed };
   std::string name;
-  bool backed_up = false;  // the previous file is now "<name>.bak"
+  std::optional<fs::path> older;  // the previous "<name>.bak", kept aside until the swap holds
+  Backup backup = Backup::none;   // how the file in place became "<name>.bak"
+  bool placed = false;            // the new file is in place
 };
 
-void undo(const std::filesystem::path& folder, const std::vector<Touched>& touched) {
+void undo(const fs::path& folder, const std::vector<Touched>& touched) {
   for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
     const auto target = folder / it->name;
-    if (it->backed_up) {
-      (void)::rename(backup_path(folder, it->name).c_str(), target.c_str());
-    } else {
-      (void)::unlink(target.c_str());  // this call added the file; the old build had none
+    const auto backup = backup_path(folder, it->name);
+    if (it->placed || it->backup == Touched::Backup::renamed) {
+      if (it->backup != Touched::Backup::none) {
+        (void)rename_path(backup, target);
+      } else {
+        (void)remove_path(target);  // this swap added the file; the old build had none
+      }
+    } else if (it->backup == Touched::Backup::linked) {
+      (void)remove_path(backup);  // only a second name of the file still in place
     }
+    if (it->older) (void)rename_path(*it->older, backup);
   }
   (void)files::sync_folder(folder);
 }
 
+// The previous "<name>.bak" is set aside rather than deleted, so that a failed swap can put it
+// back. A folder of that name is left where it is (unless empty), and the backup then fails.
+bool set_aside_older(const fs::path& folder, Touched& entry) {
+  const auto backup = backup_path(folder, entry.name);
+  const auto found = stat_path(backup);
+  if (!found) return true;
+  if (found->folder()) {
+    std::error_code ignored;
+    fs::remove(backup, ignored);
+    return true;
+  }
+  auto aside = files::temporary_name(folder, entry.name + ".bak");
+  if (!rename_path(backup, aside)) return false;
+  entry.older = std::move(aside);
+  return true;
+}
+
 // "<name>" becomes "<name>.bak". A hard link keeps the program's file in place until the new
 // one is renamed over it; where links are not supported, a rename does the same in two steps.
-bool back_up(const std::filesystem::path& folder, const std::string& name) {
-  const auto target = folder / name;
-  const auto backup = backup_path(folder, name);
-  if (::link(target.c_str(), backup.c_str()) == 0) return true;
-  if (errno == EEXIST) return false;
-  return ::rename(target.c_str(), backup.c_str()) == 0;
+bool back_up(const fs::path& folder, Touched& entry) {
+  const auto target = folder / entry.name;
+  const auto backup = backup_path(folder, entry.name);
+  const auto linked = link_path(target, backup);
+  if (linked) {
+    entry.backup = Touched::Backup::linked;
+    return true;
+  }
+  if (linked.error() == FsError::exists) return false;
+  if (!rename_path(target, backup)) return false;
+  entry.backup = Touched::Backup::renamed;
+  return true;
 }
 
 }  // namespace
 
-Result<void> swap_program_files(const std::filesystem::path& program_folder, const std::filesystem::path& source) {
+ProgramSwap::ProgramSwap(fs::path program_folder, Place place)
+    : folder_(std::move(program_folder)), place_(place ? std::move(place) : Place(move_into_place)) {}
+
+Result<void> ProgramSwap::install_from(const fs::path& source) const {
   std::vector<Touched> touched;
   const auto give_up = [&](std::string_view before, const std::string& name, std::string_view after) {
-    undo(program_folder, touched);
-    return fail(text::join(before, name, after));
+    undo(folder_, touched);
+    return fail(texts::join(before, name, after));
   };
   for (const auto& name : program_files()) {
     const auto from = source / name;
     if (!present(from)) continue;
-    const auto target = program_folder / name;
-    const auto backup = backup_path(program_folder, name);
+    const auto target = folder_ / name;
     // The new file is complete before anything of the old build moves. A folder where no file
     // can be made is one where the old file could not be backed up either.
     auto in = open_regular(from);
-    if (!in) return give_up(text::install_before, name, text::install_after);
-    auto out = create_temporary(program_folder, name, in->mode);
+    if (!in) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    auto out = create_temporary(folder_, name, in->attributes.permissions);
     if (!out) {
-      if (present(target)) return give_up(text::backup_before, name, text::backup_after);
-      return give_up(text::install_before, name, text::install_after);
+      if (present(target)) return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
+      return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
     }
-    const bool copied = copy_contents(in->fd.get(), out->fd.get()) && ::close(out->fd.release()) == 0;
-    if (!copied) {
-      (void)::unlink(out->path.c_str());
-      return give_up(text::install_before, name, text::install_after);
-    }
-    const auto& fresh = out->path;
-    std::error_code ec;
-    if (present(backup)) std::filesystem::remove(backup, ec);
+    if (!copy_all(in->fd, out->fd())) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    (void)out->sync();
+    if (!out->close()) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
 
-    Touched entry{name, false};
-    if (present(target)) {
-      if (!back_up(program_folder, name)) {
-        (void)::unlink(fresh.c_str());
-        return give_up(text::backup_before, name, text::backup_after);
-      }
-      entry.backed_up = true;
-    }
-    touched.push_back(entry);
-    if (!move_into_place(fresh, target)) return give_up(text::install_before, name, text::install_after);
+    Touched& entry = touched.emplace_back();
+    entry.name = name;
+    const bool had_file = present(target);
+    if (!set_aside_older(folder_, entry) || (had_file && !back_up(folder_, entry)))
+      return give_up(texts::kBackupBefore, name, texts::kBackupAfter);
+    if (!place_(*out, name)) return give_up(texts::kInstallBefore, name, texts::kInstallAfter);
+    entry.placed = true;
   }
-  (void)files::sync_folder(program_folder);
+  for (const auto& entry : touched)
+    if (entry.older) (void)remove_path(*entry.older);
+  (void)files::sync_folder(folder_);
   return {};
+}
+
+Result<void> swap_program_files(const fs::path& program_folder, const fs::path& source) {
+  return ProgramSwap(program_folder).install_from(source);
 }
 
 Result<void> restart_program(Host& host, const std::filesystem::path& program_folder) {
   host.release_instance_lock();
   if (!host.start_program(program_folder / executable_file(), program_folder)) {
     host.retake_instance_lock();
-    return fail(std::string(text::cannot_restart));
+    return fail(std::string(texts::kCannotRestart));
   }
   host.quit();
   return {};
@@ -102,15 +135,15 @@ Result<void> restart_program(Host& host, const std::filesystem::path& program_fo
 
 Result<void> rollback_to_stage(Host& host, const Settings& settings) {
   UpdateLock lock;
-  if (!lock.owns()) return fail(std::string(text::busy));
+  if (!lock.owns()) return fail(std::string(texts::kBusy));
   auto folder = find_program_folder(settings);
   if (!folder) return std::unexpected(folder.error());
-  if (!present(backup_path(*folder, executable_file()))) return fail(std::string(text::no_rollback));
+  if (!present(backup_path(*folder, executable_file()))) return fail(std::string(texts::kNoRollback));
 
   const auto stage = *folder / ".quarnell-rollback-stage";
   std::error_code ec;
   std::filesystem::create_directories(stage, ec);
-  if (ec || !files::is_plain_file_or_dir(stage, true)) return fail(std::string(text::cannot_stage_rollback));
+  if (ec || !files::is_plain_file_or_dir(stage, true)) return fail(std::string(texts::kCannotStageRollback));
   const auto clear_stage = [&] {
     std::error_code ignored;
     std::filesystem::remove_all(stage, ignored);
@@ -120,7 +153,7 @@ Result<void> rollback_to_stage(Host& host, const Settings& settings) {
     if (!present(backup)) continue;
     if (!copy_replace(backup, stage / name)) {
       clear_stage();
-      return fail(std::string(text::cannot_stage_rollback));
+      return fail(std::string(texts::kCannotStageRollback));
     }
   }
   auto swapped = swap_program_files(*folder, stage);

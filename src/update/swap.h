@@ -3,14 +3,34 @@
 // build beside it as "<name>.bak", so a rollback can swap it back, and a swap that fails part
 // way puts back exactly what it moved: the program folder never holds half a build.
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "platform/result.h"
+#include "platform/temp_file.h"
 #include "update/host.h"
 #include "update/settings.h"
 
 namespace qn::update {
 
-// Installs each program file present in `source` into `program_folder`.
+// One swap of the program's files into a folder. A failure part way restores the folder as it
+// was: the previous program files in place and their previous ".bak" files kept.
+class ProgramSwap {
+ public:
+  // The final step: the finished new file, a temporary file in the program folder, renamed over
+  // the program file `name`. Tests hand in one that fails.
+  using Place = std::function<bool(TempFile& fresh, std::string_view name)>;
+
+  explicit ProgramSwap(std::filesystem::path program_folder, Place place = {});
+
+  // Installs each program file present in `source`.
+  [[nodiscard]] Result<void> install_from(const std::filesystem::path& source) const;
+
+ private:
+  std::filesystem::path folder_;
+  Place place_;
+};
+
 [[nodiscard]] Result<void> swap_program_files(const std::filesystem::path& program_folder,
                                               const std::filesystem::path& source);
 

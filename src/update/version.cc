@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "update/trim.h"
+#include "records/utf8.h"
 
 namespace qn::update {
 namespace {
@@ -23,7 +23,7 @@ std::uint64_t piece_value(std::string_view piece) {
 }  // namespace
 
 Version parse_version(std::string_view text) {
-  text = trim_space(text);
+  text = utf8::trim_space(text);
   while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
   Version v;
   std::string_view core = text;

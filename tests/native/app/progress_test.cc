@@ -251,11 +251,11 @@ TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
   // A game task that ends must not stop the update download running under another id.
   p.reset(42);
   EXPECT_TRUE(p.control_result(update_download_id, false));
-  EXPECT_TRUE(p.control_idle_or(update_download_id));
-  EXPECT_FALSE(p.control_idle_or(42));
+  EXPECT_TRUE(p.holds_display(update_download_id));
+  EXPECT_FALSE(p.holds_display(42));
   p.reset(update_download_id);
   EXPECT_EQ(p.control_result(update_download_id, false).error().text, "Download cancelled.");
-  EXPECT_TRUE(p.control_idle_or(42));
+  EXPECT_TRUE(p.holds_display(42));
   EXPECT_EQ(p.display().phase, "preparing");
 
   // And the other way round: the update's reset leaves a game's download running, and its
@@ -272,6 +272,42 @@ TEST(DownloadControl, ResetReleasesOnlyTheCallersOwnDownload) {
   p.phase("extracting", "Installing");
   p.reset(7);
   EXPECT_EQ(p.display().phase, "preparing");
+  EXPECT_EQ(p.display().label, "");
+}
+
+// The display is the slot holder's: a task without a download writes only while the slot is
+// free, and a download that lost the slot no longer paints over the one that took it.
+TEST(TaskDisplay, WritesOnlyWhileTheDisplayIsItsOwn) {
+  Progress p;
+  TaskDisplay update(p, update_download_id);
+  TaskDisplay snapshot(p, 0);
+  TaskDisplay game(p, 42);
+
+  snapshot.phase("preparing", "Working…");
+  EXPECT_EQ(p.display().label, "Working…");
+  update.stage();
+  update.report(report(10, 100, 10));
+  snapshot.label("Working…");
+  snapshot.extraction(false, 1, 2, 1, 2);
+  EXPECT_EQ(p.display().phase, "downloading");
+  EXPECT_EQ(p.display().bytes_done, 10u);
+
+  game.stage();  // takes the slot whoever held it
+  EXPECT_EQ(update.checkpoint(false).error().text, "Download cancelled.");
+  update.report(report(90, 100, 90));
+  update.phase("extracting", "Installing update…");
+  update.reset();
+  EXPECT_EQ(p.display().phase, "preparing");
+  EXPECT_EQ(p.display().label, "Preparing…");
+  EXPECT_TRUE(game.checkpoint(false));
+  game.report(report(5, 50, 5));
+  EXPECT_EQ(p.display().bytes_total, 50u);
+
+  // Released by its closing checkpoint, the game still shows its extraction.
+  ASSERT_TRUE(game.checkpoint(true));
+  game.extraction(false, 3, 9, 1, 4);
+  EXPECT_EQ(p.display().label, "Installing · file 1 of 4");
+  game.reset();
   EXPECT_EQ(p.display().label, "");
 }
 

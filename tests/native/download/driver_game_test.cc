@@ -77,8 +77,11 @@ TEST(DriverGame, InstallPlayRepairUninstall) {
              "  echo \"cwd: $(pwd)\"\n"
              "  echo \"fds: $fds\"\n"
              "  env | sort | sed 's/^/env: /'\n"
-             "} > '" + (dir / "record.tmp").string() + "'\n"
-             "mv '" + (dir / "record.tmp").string() + "' '" + (dir / "record.txt").string() + "'\n");
+             "} > '" +
+                 (dir / "record.tmp").string() +
+                 "'\n"
+                 "mv '" +
+                 (dir / "record.tmp").string() + "' '" + (dir / "record.txt").string() + "'\n");
   fs::permissions(bin / "wine", fs::perms::owner_all);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -134,7 +137,10 @@ TEST(DriverGame, InstallPlayRepairUninstall) {
     if (!(*product(snap["value"], 31))["running"].get<bool>()) break;
     std::this_thread::sleep_for(50ms);
   }
-  store.set({{"games", json::array({{{"id", 31}, {"title", "Fern"}, {"version", "2.0"}, {"build", "build"},
+  store.set({{"games", json::array({{{"id", 31},
+                                     {"title", "Fern"},
+                                     {"version", "2.0"},
+                                     {"build", "build"},
                                      {"launch", {{"gameToken", std::string(63, 'a')}}}}})}});
   fs::remove(dir / "record.txt");
   played = action(driver, "play", 31);
@@ -182,7 +188,10 @@ TEST(DriverGame, DiskSpaceAndRunningRules) {
   store.start();
   store.add_build("small", make_zip({file_item("game.exe", "MZ")}));
   // A ticket that claims a build far larger than this disk.
-  store.set({{"games", json::array({{{"id", 5}, {"title", "Huge"}, {"version", "1"}, {"build", "small"},
+  store.set({{"games", json::array({{{"id", 5},
+                                     {"title", "Huge"},
+                                     {"version", "1"},
+                                     {"build", "small"},
                                      {"ticket", {{"size", 9000000000000000ull}}}},
                                     {{"id", 6}, {"title", "Other"}, {"version", "1"}, {"build", "small"}}})},
              {"accounts", json::array({{{"code", kCode}, {"library", json::array({5, 6})}}})}});
@@ -193,8 +202,9 @@ TEST(DriverGame, DiskSpaceAndRunningRules) {
   auto huge = action(driver, "install", 5, "not json at all");
   ASSERT_FALSE(huge["ok"]);
   const std::string text = huge["error"];
-  EXPECT_TRUE(text.starts_with("Not enough disk space: this download needs about 9000000.3 GB free on the install "
-                               "drive, but only "))
+  EXPECT_TRUE(
+      text.starts_with("Not enough disk space: this download needs about 9000000.3 GB free on the install "
+                       "drive, but only "))
       << text;
   EXPECT_TRUE(text.ends_with(" GB is available. Free up space or choose another drive in Delivery settings."));
   EXPECT_TRUE(store.requests("blob").empty());

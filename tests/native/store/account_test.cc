@@ -13,13 +13,16 @@ namespace qn {
 namespace {
 
 using nlohmann::json;
-namespace text = store::text;
+namespace texts = store::texts;
 
 const std::string code_a = "0123456789abcdef0123456789abcdef01234567";
 const std::string code_b = "89abcdef0123456789abcdef0123456789abcdef";
 
 json game(std::uint64_t id) {
-  return {{"id", id}, {"order", id * 10}, {"title", "Game " + std::to_string(id)}, {"version", "1.0"},
+  return {{"id", id},
+          {"order", id * 10},
+          {"title", "Game " + std::to_string(id)},
+          {"version", "1.0"},
           {"sha256", std::string(64, 'a')}};
 }
 
@@ -160,7 +163,9 @@ TEST_F(Account, DamagedDeviceFileStopsPairing) {
 
 TEST_F(Account, ConnectWhileConnectedReplacesTheToken) {
   connect();
-  l.store.set({{"accounts", json::array({{{"name", "Cy"}, {"codes", json::array({code_b})}, {"token", "tok-cy"},
+  l.store.set({{"accounts", json::array({{{"name", "Cy"},
+                                          {"codes", json::array({code_b})},
+                                          {"token", "tok-cy"},
                                           {"library", json::array({2})}}})}});
   auto a = l.action("connect", code_b);
   ASSERT_TRUE(a.ok) << a.error;
@@ -173,7 +178,7 @@ TEST_F(Account, ConnectWhileConnectedReplacesTheToken) {
 TEST_F(Account, FailedRefreshAfterExchangeStaysConnected) {
   l.store.fault({{"match", {{"endpoint", "library"}}}, {"kind", "status"}, {"status", 500}});
   auto a = l.action("connect", code_a);
-  EXPECT_EQ(a.error, text::temporarily_unavailable);
+  EXPECT_EQ(a.error, texts::kTemporarilyUnavailable);
   auto s = l.action("snapshot");
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.value["connected"], true);
@@ -181,7 +186,7 @@ TEST_F(Account, FailedRefreshAfterExchangeStaysConnected) {
   // A failed refresh keeps the old library.
   ASSERT_TRUE(l.action("refresh").ok);
   l.store.fault({{"match", {{"endpoint", "library"}}}, {"kind", "status"}, {"status", 401}});
-  EXPECT_EQ(l.action("refresh").error, text::session_expired);
+  EXPECT_EQ(l.action("refresh").error, texts::kSessionExpired);
   EXPECT_EQ(l.action("snapshot").value["games"].size(), 3u);
 }
 
@@ -231,7 +236,7 @@ TEST_F(Account, SnapshotLeavesAnotherTasksDownloadAlone) {
   ASSERT_TRUE(l.action("snapshot").ok);
   ASSERT_TRUE(l.action("refresh").ok);
   EXPECT_EQ(l.app->progress.display().label, "42% · 3.1 MB/s");
-  EXPECT_FALSE(l.app->progress.control_idle_or(0));
+  EXPECT_FALSE(l.app->progress.holds_display(0));
   EXPECT_TRUE(l.app->progress.control_result(update_download_id, false));
   // Once the update has ended, `action` resets the display as usual.
   l.app->progress.reset(update_download_id);
@@ -253,14 +258,10 @@ TEST_F(Account, Achievements) {
     bool ok;
   };
   const Case cases[] = {
-      {{{"id", 12}, {"achievements", sixty_four}}, true},
-      {{{"id", 12}, {"achievements", json::array()}}, true},
-      {{{"id", 12}, {"achievements", sixty_five}}, false},
-      {{{"id", "12"}, {"achievements", json::array()}}, false},
-      {{{"id", 13}, {"achievements", json::array()}}, false},
-      {{{"achievements", json::array()}}, false},
-      {{{"id", 12}, {"achievements", nullptr}}, false},
-      {json::array({12, json::array()}), false},
+      {{{"id", 12}, {"achievements", sixty_four}}, true},     {{{"id", 12}, {"achievements", json::array()}}, true},
+      {{{"id", 12}, {"achievements", sixty_five}}, false},    {{{"id", "12"}, {"achievements", json::array()}}, false},
+      {{{"id", 13}, {"achievements", json::array()}}, false}, {{{"achievements", json::array()}}, false},
+      {{{"id", 12}, {"achievements", nullptr}}, false},       {json::array({12, json::array()}), false},
   };
   for (const auto& c : cases) {
     l.store.fault({{"match", {{"endpoint", "achievements"}}}, {"kind", "status"}, {"status", 200}, {"body", c.answer}});
@@ -272,7 +273,9 @@ TEST_F(Account, Achievements) {
       EXPECT_EQ(a.error, "The store returned invalid achievements.");
     }
   }
-  l.store.fault({{"match", {{"endpoint", "achievements"}}}, {"kind", "status"}, {"status", 200},
+  l.store.fault({{"match", {{"endpoint", "achievements"}}},
+                 {"kind", "status"},
+                 {"status", 200},
                  {"raw", R"({"id":12.0,"achievements":[]})"}});
   EXPECT_EQ(l.call("achievements", {{"id", 12}}).error, "The store returned invalid achievements.");
   auto sent = l.store.requests("achievements");
@@ -285,7 +288,9 @@ TEST_F(Account, SupportPayloadLimits) {
   EXPECT_EQ(l.call("support", {{"payload", {{"op", "list"}}}}).error, "Please connect your account first.");
   connect();
   const std::string frame = R"({"op":"note","text":""})";
-  auto payload_of = [&](std::size_t size) { return json{{"op", "note"}, {"text", std::string(size - frame.size(), 'x')}}; };
+  auto payload_of = [&](std::size_t size) {
+    return json{{"op", "note"}, {"text", std::string(size - frame.size(), 'x')}};
+  };
   ASSERT_EQ(payload_of(131072).dump().size(), 131072u);
   auto fits = l.call("support", {{"payload", payload_of(131072)}});
   EXPECT_TRUE(fits.ok) << fits.error;
@@ -309,9 +314,9 @@ TEST_F(Account, SupportAndCommunityAnswers) {
   ASSERT_TRUE(l.call("support", {{"payload", {{"op", "feed"}}}, {"community", true}}).ok);
   EXPECT_EQ(l.store.requests("community").size(), 1u);
   l.store.fault({{"match", {{"endpoint", "support"}}}, {"kind", "status"}, {"status", 404}});
-  EXPECT_EQ(l.call("support", {{"payload", {{"op", "x"}}}}).error, text::support_missing);
+  EXPECT_EQ(l.call("support", {{"payload", {{"op", "x"}}}}).error, texts::kSupportMissing);
   l.store.fault({{"match", {{"endpoint", "community"}}}, {"kind", "status"}, {"status", 404}});
-  EXPECT_EQ(l.call("support", {{"payload", {{"op", "x"}}}, {"community", true}}).error, text::service_unavailable);
+  EXPECT_EQ(l.call("support", {{"payload", {{"op", "x"}}}, {"community", true}}).error, texts::kServiceUnavailable);
 }
 
 TEST_F(Account, DisconnectDuringASlowAnswer) {
@@ -351,7 +356,7 @@ TEST_F(Account, PublicCommandsWithoutAccount) {
   EXPECT_FALSE(l.call("storefront", {{"page", 4294967296ULL}}).ok);
   EXPECT_FALSE(l.call("storefront", {{"page", -1}}).ok);
   l.store.fault({{"match", {{"endpoint", "status"}}}, {"kind", "status"}, {"status", 503}});
-  EXPECT_EQ(l.call("status").error, text::server_trouble);
+  EXPECT_EQ(l.call("status").error, texts::kServerTrouble);
 }
 
 // A shell that records the panel request and answers as told.
@@ -385,11 +390,20 @@ TEST(StorePanelCommand, OpensTheRightPageAndReportsTheOutcome) {
   const Case cases[] = {
       {json::object(), PanelOutcome::closed, "closed", "https://brackenholt.example/?skeln_account=1",
        "Quarnell · Account"},
-      {{{"product", 42}, {"review", nullptr}}, PanelOutcome::blocked, "blocked",
-       "https://brackenholt.example/?post_type=product&p=42", "Quarnell · Purchase"},
-      {{{"product", 42}, {"review", true}, {"community", true}}, PanelOutcome::focused, "focused",
-       "https://brackenholt.example/community/", "Quarnell · Community"},
-      {{{"review", true}}, PanelOutcome::closed, "closed", "https://brackenholt.example/mod-queue/",
+      {{{"product", 42}, {"review", nullptr}},
+       PanelOutcome::blocked,
+       "blocked",
+       "https://brackenholt.example/?post_type=product&p=42",
+       "Quarnell · Purchase"},
+      {{{"product", 42}, {"review", true}, {"community", true}},
+       PanelOutcome::focused,
+       "focused",
+       "https://brackenholt.example/community/",
+       "Quarnell · Community"},
+      {{{"review", true}},
+       PanelOutcome::closed,
+       "closed",
+       "https://brackenholt.example/mod-queue/",
        "Quarnell · Moderation"},
   };
   for (const auto& c : cases) {

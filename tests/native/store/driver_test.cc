@@ -21,13 +21,20 @@ TEST(Driver, SignsInRefreshesAndListsTheLibrary) {
   json games = json::array();
   json owned = json::array();
   for (int id = 1; id <= 7; ++id) {
-    games.push_back({{"id", id}, {"order", id + 100}, {"title", "Game " + std::to_string(id)}, {"version", "1"},
+    games.push_back({{"id", id},
+                     {"order", id + 100},
+                     {"title", "Game " + std::to_string(id)},
+                     {"version", "1"},
                      {"sha256", std::string(64, 'c')}});
     owned.push_back(id);
   }
   store.set({{"games", games},
-             {"accounts", json::array({{{"name", "Ada"}, {"staff", true}, {"codes", json::array({code})},
-                                        {"email_code", "24681357"}, {"library", owned}, {"page_size", 3}}})}});
+             {"accounts", json::array({{{"name", "Ada"},
+                                        {"staff", true},
+                                        {"codes", json::array({code})},
+                                        {"email_code", "24681357"},
+                                        {"library", owned},
+                                        {"page_size", 3}}})}});
   test::TempDir data;
   // Its diagnostics share the answer pipe, so that the test sees every byte the driver writes.
   test::DriverSession driver({test::driver_path(), "--data-dir", data.path().string(), "--store-port",

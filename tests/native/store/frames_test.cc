@@ -13,7 +13,7 @@ namespace qn {
 namespace {
 
 using nlohmann::json;
-namespace text = store::text;
+namespace texts = store::texts;
 
 class Frames : public ::testing::Test {
  protected:
@@ -38,29 +38,19 @@ TEST_F(Frames, PostStatusTable) {
   struct Case {
     const char* endpoint;
     int status;
-    const char* text;
+    std::string_view text;
   };
   const Case cases[] = {
-      {"exchange", 401, text::code_expired},
-      {"library", 401, text::session_expired},
-      {"support", 401, text::session_expired},
-      {"library", 403, text::access_denied},
-      {"support", 404, text::support_missing},
-      {"community", 404, text::service_unavailable},
-      {"library", 404, text::service_unavailable},
-      {"download", 409, text::build_gone},
-      {"library", 301, text::service_unavailable},
-      {"library", 399, text::service_unavailable},
-      {"library", 201, text::temporarily_unavailable},
-      {"library", 204, text::temporarily_unavailable},
-      {"library", 400, text::temporarily_unavailable},
-      {"library", 402, text::temporarily_unavailable},
-      {"library", 405, text::temporarily_unavailable},
-      {"library", 408, text::temporarily_unavailable},
-      {"library", 410, text::temporarily_unavailable},
-      {"library", 429, text::temporarily_unavailable},
-      {"library", 500, text::temporarily_unavailable},
-      {"library", 503, text::temporarily_unavailable},
+      {"exchange", 401, texts::kCodeExpired},           {"library", 401, texts::kSessionExpired},
+      {"support", 401, texts::kSessionExpired},         {"library", 403, texts::kAccessDenied},
+      {"support", 404, texts::kSupportMissing},         {"community", 404, texts::kServiceUnavailable},
+      {"library", 404, texts::kServiceUnavailable},     {"download", 409, texts::kBuildGone},
+      {"library", 301, texts::kServiceUnavailable},     {"library", 399, texts::kServiceUnavailable},
+      {"library", 201, texts::kTemporarilyUnavailable}, {"library", 204, texts::kTemporarilyUnavailable},
+      {"library", 400, texts::kTemporarilyUnavailable}, {"library", 402, texts::kTemporarilyUnavailable},
+      {"library", 405, texts::kTemporarilyUnavailable}, {"library", 408, texts::kTemporarilyUnavailable},
+      {"library", 410, texts::kTemporarilyUnavailable}, {"library", 429, texts::kTemporarilyUnavailable},
+      {"library", 500, texts::kTemporarilyUnavailable}, {"library", 503, texts::kTemporarilyUnavailable},
   };
   for (const auto& c : cases) {
     fake.fault({{"match", {{"endpoint", c.endpoint}}}, {"kind", "status"}, {"status", c.status}});
@@ -68,7 +58,7 @@ TEST_F(Frames, PostStatusTable) {
   }
   // The store's own refusal of a code, unscripted.
   EXPECT_EQ(error_of(post("exchange", "", R"({"code":"00","device":"d","otp":"","trust":false})")),
-            text::code_expired);
+            texts::kCodeExpired);
 }
 
 TEST_F(Frames, NoStoreTextReachesThePage) {
@@ -76,15 +66,15 @@ TEST_F(Frames, NoStoreTextReachesThePage) {
               {"kind", "status"},
               {"status", 500},
               {"body", {{"message", "database on fire"}}}});
-  EXPECT_EQ(error_of(post("library")), text::temporarily_unavailable);
+  EXPECT_EQ(error_of(post("library")), texts::kTemporarilyUnavailable);
 }
 
 TEST_F(Frames, RedirectIsNeverFollowed) {
   const std::string target = "https://www.brackenholt.example/wp-json/skeln-store/v1/launcher/elsewhere";
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "redirect"}, {"status", 302}, {"location", target}});
-  EXPECT_EQ(error_of(post("library")), text::service_unavailable);
+  EXPECT_EQ(error_of(post("library")), texts::kServiceUnavailable);
   fake.fault({{"match", {{"endpoint", "status"}}}, {"kind", "redirect"}, {"status", 302}, {"location", target}});
-  EXPECT_EQ(error_of(store::check_store_status(opts)), text::redirected);
+  EXPECT_EQ(error_of(store::check_store_status(opts)), texts::kRedirected);
   for (const auto& entry : fake.log()) EXPECT_NE(entry["endpoint"], "elsewhere") << entry.dump();
   EXPECT_EQ(fake.requests("elsewhere").size(), 0u);
 }
@@ -115,11 +105,11 @@ TEST_F(Frames, TrailingDataAfterTheDocument) {
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "trailing"}, {"data", " \r\n\t "}});
   EXPECT_TRUE(post("library"));
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "trailing"}, {"data", "{\"more\":1}"}});
-  EXPECT_EQ(error_of(post("library")), text::unexpected);
+  EXPECT_EQ(error_of(post("library")), texts::kUnexpected);
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "trailing"}, {"data", "x"}});
-  EXPECT_EQ(error_of(post("library")), text::unexpected);
+  EXPECT_EQ(error_of(post("library")), texts::kUnexpected);
   fake.fault({{"match", {{"endpoint", "status"}}}, {"kind", "trailing"}, {"data", "[]"}});
-  EXPECT_EQ(error_of(store::check_store_status(opts)), text::unexpected);
+  EXPECT_EQ(error_of(store::check_store_status(opts)), texts::kUnexpected);
 }
 
 TEST_F(Frames, BodyLimits) {
@@ -129,22 +119,22 @@ TEST_F(Frames, BodyLimits) {
     bool ok;
   };
   const Case cases[] = {
-      {"library", store::post_body_limit, true},
-      {"library", store::post_body_limit + 1, false},
-      {"catalog", store::paged_get_limit, true},
-      {"catalog", store::paged_get_limit + 1, false},
-      {"status", store::plain_get_limit, true},
-      {"status", store::plain_get_limit + 1, false},
+      {"library", store::post_body_limit, true}, {"library", store::post_body_limit + 1, false},
+      {"catalog", store::paged_get_limit, true}, {"catalog", store::paged_get_limit + 1, false},
+      {"status", store::plain_get_limit, true},  {"status", store::plain_get_limit + 1, false},
   };
   for (const auto& c : cases) {
     fake.fault({{"match", {{"endpoint", c.endpoint}}}, {"kind", "oversize"}, {"size", c.size}});
     Result<qn::json::Value> r = fail("");
-    if (std::string(c.endpoint) == "library") r = post("library");
-    else if (std::string(c.endpoint) == "catalog") r = store::fetch_catalog_page(opts, 1);
-    else r = store::store_endpoint_get(opts, "status", false, 0);
+    if (std::string(c.endpoint) == "library")
+      r = post("library");
+    else if (std::string(c.endpoint) == "catalog")
+      r = store::fetch_catalog_page(opts, 1);
+    else
+      r = store::store_endpoint_get(opts, "status", false, 0);
     EXPECT_EQ(r.has_value(), c.ok) << c.endpoint << " " << c.size << " " << error_of(r);
     if (!c.ok) {
-      EXPECT_EQ(error_of(r), text::unexpected);
+      EXPECT_EQ(error_of(r), texts::kUnexpected);
     }
   }
 }
@@ -152,14 +142,14 @@ TEST_F(Frames, BodyLimits) {
 TEST_F(Frames, BrokenAnswers) {
   // Cut short, dropped after a few bytes, and chunked framing broken off.
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "cut"}, {"after", 10}});
-  EXPECT_EQ(error_of(post("library")), text::unexpected);
+  EXPECT_EQ(error_of(post("library")), texts::kUnexpected);
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "drop"}, {"after", 10}});
-  EXPECT_EQ(error_of(post("library")), text::unexpected);
+  EXPECT_EQ(error_of(post("library")), texts::kUnexpected);
   // Dropped before any head: no answer at all.
   fake.fault({{"match", {{"endpoint", "library"}}}, {"kind", "drop"}});
-  EXPECT_EQ(error_of(post("library")), text::cannot_reach);
+  EXPECT_EQ(error_of(post("library")), texts::kCannotReach);
   fake.fault({{"match", {{"endpoint", "status"}}}, {"kind", "drop"}});
-  EXPECT_EQ(error_of(store::check_store_status(opts)), text::cannot_reach);
+  EXPECT_EQ(error_of(store::check_store_status(opts)), texts::kCannotReach);
   // The GET frame does not try the query route after no answer.
   EXPECT_EQ(fake.requests("status").size(), 1u);
 }
@@ -169,27 +159,27 @@ TEST_F(Frames, NothingListening) {
   closed.connect_to.clear();
   for (const char* host : {"brackenholt.example", "www.brackenholt.example", "builds.brackenholt.example"})
     closed.connect_to.push_back(std::string(host) + ":443:127.0.0.1:1");
-  EXPECT_EQ(error_of(store::store_request(closed, "library", "t", qn::json::Value::object())), text::cannot_reach);
-  EXPECT_EQ(error_of(store::check_store_status(closed)), text::cannot_reach);
+  EXPECT_EQ(error_of(store::store_request(closed, "library", "t", qn::json::Value::object())), texts::kCannotReach);
+  EXPECT_EQ(error_of(store::check_store_status(closed)), texts::kCannotReach);
 }
 
 TEST_F(Frames, UntrustedCertificateIsNoAnswer) {
   store::HttpOptions untrusted = opts;
   untrusted.extra_ca_file.clear();
-  EXPECT_EQ(error_of(store::check_store_status(untrusted)), text::cannot_reach);
+  EXPECT_EQ(error_of(store::check_store_status(untrusted)), texts::kCannotReach);
   EXPECT_TRUE(fake.log().empty());
 }
 
 TEST_F(Frames, GetStatusTable) {
   struct Case {
     int status;
-    const char* text;
+    std::string_view text;
   };
   const Case cases[] = {
-      {401, text::public_refused}, {403, text::public_refused},       {429, text::too_many},
-      {301, text::redirected},     {307, text::redirected},           {500, text::server_trouble},
-      {599, text::server_trouble}, {400, text::service_unavailable}, {409, text::service_unavailable},
-      {418, text::service_unavailable},
+      {401, texts::kPublicRefused},      {403, texts::kPublicRefused},      {429, texts::kTooMany},
+      {301, texts::kRedirected},         {307, texts::kRedirected},         {500, texts::kServerTrouble},
+      {599, texts::kServerTrouble},      {400, texts::kServiceUnavailable}, {409, texts::kServiceUnavailable},
+      {418, texts::kServiceUnavailable},
   };
   for (const auto& c : cases) {
     fake.fault({{"match", {{"endpoint", "status"}}}, {"kind", "status"}, {"status", c.status}});
@@ -197,7 +187,7 @@ TEST_F(Frames, GetStatusTable) {
   }
   // 404 on the pretty route, then on the query route.
   fake.fault({{"match", {{"endpoint", "status"}}}, {"kind", "status"}, {"status", 404}, {"times", 2}});
-  EXPECT_EQ(error_of(store::check_store_status(opts)), text::api_missing);
+  EXPECT_EQ(error_of(store::check_store_status(opts)), texts::kApiMissing);
   auto tries = fake.requests("status");
   ASSERT_GE(tries.size(), 2u);
   EXPECT_EQ(tries[tries.size() - 2]["route"], "pretty");
@@ -255,10 +245,10 @@ TEST_F(Frames, AnswerShapes) {
   for (const auto& c : cases) {
     fake.fault({{"match", {{"endpoint", c.endpoint}}}, {"kind", "status"}, {"status", c.status}, {"raw", c.raw}});
     auto r = std::string(c.endpoint) == "status" ? store::store_endpoint_get(opts, "status", false, 0)
-                                                  : store::fetch_catalog_page(opts, 1);
+                                                 : store::fetch_catalog_page(opts, 1);
     EXPECT_EQ(r.has_value(), c.ok) << c.endpoint << " " << c.raw << " " << error_of(r);
     if (!c.ok) {
-      EXPECT_EQ(error_of(r), text::unexpected);
+      EXPECT_EQ(error_of(r), texts::kUnexpected);
     }
   }
 }

@@ -14,13 +14,16 @@ namespace qn {
 namespace {
 
 using nlohmann::json;
-namespace text = store::text;
+namespace texts = store::texts;
 
 std::string hex64(char c) { return std::string(64, c); }
 
 json game(std::uint64_t id, char hash = 'a') {
-  return {{"id", id},         {"order", id * 10},   {"title", "Game " + std::to_string(id)},
-          {"version", "1.0"}, {"sha256", hex64(hash)}};
+  return {{"id", id},
+          {"order", id * 10},
+          {"title", "Game " + std::to_string(id)},
+          {"version", "1.0"},
+          {"sha256", hex64(hash)}};
 }
 
 class Listing : public ::testing::Test {
@@ -73,7 +76,8 @@ TEST_F(Listing, BadGameOnALaterPageFailsTheWholeListing) {
       {"order 0", {{"id", 9}, {"order", 0}, {"title", "x"}, {"version", "1"}, {"sha256", hex64('a')}}},
       {"short hash", {{"id", 9}, {"order", 1}, {"title", "x"}, {"version", "1"}, {"sha256", std::string(63, 'a')}}},
       {"letter g", {{"id", 9}, {"order", 1}, {"title", "x"}, {"version", "1"}, {"sha256", std::string(63, 'a') + "g"}}},
-      {"cover null", {{"id", 9}, {"order", 1}, {"title", "x"}, {"version", "1"}, {"sha256", hex64('a')}, {"cover", nullptr}}},
+      {"cover null",
+       {{"id", 9}, {"order", 1}, {"title", "x"}, {"version", "1"}, {"sha256", hex64('a')}, {"cover", nullptr}}},
       {"no title", {{"id", 9}, {"order", 1}, {"version", "1"}, {"sha256", hex64('a')}}},
   };
   for (const auto& c : cases) {
@@ -81,7 +85,7 @@ TEST_F(Listing, BadGameOnALaterPageFailsTheWholeListing) {
     account(library, 2);
     auto listing = store::fetch_library(opts, "tok");
     ASSERT_FALSE(listing) << c.name;
-    EXPECT_EQ(listing.error().text, text::unexpected) << c.name;
+    EXPECT_EQ(listing.error().text, texts::kUnexpected) << c.name;
   }
   // Upper-case hex passes this check.
   account(json::array({game(1, 'A')}), 2);
@@ -118,7 +122,7 @@ TEST_F(Listing, FailureOnPageTwoLeavesNoPartialListing) {
   fake.fault({{"match", {{"endpoint", "library"}, {"page", 2}}}, {"kind", "status"}, {"status", 401}});
   auto listing = store::fetch_library(opts, "tok");
   ASSERT_FALSE(listing);
-  EXPECT_EQ(listing.error().text, text::session_expired);
+  EXPECT_EQ(listing.error().text, texts::kSessionExpired);
   EXPECT_EQ(fake.requests("library").size(), 2u);
 }
 
@@ -142,7 +146,7 @@ TEST_F(Listing, PageLimit) {
   account(library, 1);
   listing = store::fetch_library(opts, "tok");
   ASSERT_FALSE(listing);
-  EXPECT_EQ(listing.error().text, text::library_too_large);
+  EXPECT_EQ(listing.error().text, texts::kLibraryTooLarge);
   EXPECT_EQ(fake.requests("library").size(), 250u);
 }
 
@@ -183,9 +187,13 @@ TEST_F(Tickets, BuildDownloadsCarryNoSession) {
   for (bool streamed : {false, true}) {
     fake.clear_log();
     if (streamed) {
-      fake.fault({{"match", {{"endpoint", "download"}}}, {"kind", "status"}, {"status", 200},
-                  {"raw", R"({"url":"https://builds.brackenholt.example/?quarn_blob=)" + std::string(32, '0') + "\"}"}});
-      fake.fault({{"match", {{"endpoint", "blob"}}}, {"kind", "status"}, {"status", 200}, {"raw", std::string(5000, 'z')}});
+      fake.fault(
+          {{"match", {{"endpoint", "download"}}},
+           {"kind", "status"},
+           {"status", 200},
+           {"raw", R"({"url":"https://builds.brackenholt.example/?quarn_blob=)" + std::string(32, '0') + "\"}"}});
+      fake.fault(
+          {{"match", {{"endpoint", "blob"}}}, {"kind", "status"}, {"status", 200}, {"raw", std::string(5000, 'z')}});
     }
     auto ticket = store::request_download_ticket(opts, "tok", owned);
     ASSERT_TRUE(ticket) << ticket.error().text;
@@ -211,20 +219,20 @@ TEST_F(Tickets, BuildDownloadsCarryNoSession) {
 TEST_F(Tickets, TicketShapesAndHosts) {
   struct Case {
     const char* raw;
-    const char* error;  // null: a ticket
+    std::string_view error;  // empty: a ticket
   };
   const Case cases[] = {
-      {R"({"url":"https://builds.brackenholt.example/?quarn_blob=1"})", nullptr},
-      {R"(["https://www.brackenholt.example/?quarn_blob=1"])", nullptr},
-      {R"({"chunks":[],"size":3})", text::unexpected},
-      {R"({"url":"https://evil.example/?quarn_blob=1"})", text::unexpected},
-      {R"({"url":"https://builds.brackenholt.example:8443/?quarn_blob=1"})", text::unexpected},
-      {R"({"url":"https://builds.brackenholt.example/?quarn_blob=1","size":-1})", text::unexpected},
+      {R"({"url":"https://builds.brackenholt.example/?quarn_blob=1"})", {}},
+      {R"(["https://www.brackenholt.example/?quarn_blob=1"])", {}},
+      {R"({"chunks":[],"size":3})", texts::kUnexpected},
+      {R"({"url":"https://evil.example/?quarn_blob=1"})", texts::kUnexpected},
+      {R"({"url":"https://builds.brackenholt.example:8443/?quarn_blob=1"})", texts::kUnexpected},
+      {R"({"url":"https://builds.brackenholt.example/?quarn_blob=1","size":-1})", texts::kUnexpected},
   };
   for (const auto& c : cases) {
     fake.fault({{"match", {{"endpoint", "download"}}}, {"kind", "status"}, {"status", 200}, {"raw", c.raw}});
     auto ticket = store::request_download_ticket(opts, "tok", owned);
-    if (c.error == nullptr) {
+    if (c.error.empty()) {
       ASSERT_TRUE(ticket) << c.raw;
       EXPECT_TRUE(ticket->chunks.empty());
       EXPECT_EQ(ticket->size, 0u);
@@ -234,7 +242,7 @@ TEST_F(Tickets, TicketShapesAndHosts) {
     }
   }
   fake.fault({{"match", {{"endpoint", "download"}}}, {"kind", "status"}, {"status", 409}});
-  EXPECT_EQ(store::request_download_ticket(opts, "tok", owned).error().text, text::build_gone);
+  EXPECT_EQ(store::request_download_ticket(opts, "tok", owned).error().text, texts::kBuildGone);
 }
 
 TEST_F(Tickets, LaunchTicket) {
@@ -245,12 +253,13 @@ TEST_F(Tickets, LaunchTicket) {
   auto sent = fake.requests("launch");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["json"], json({{"id", 5}, {"order", 50}, {"sha256", owned.sha256}}));
-  fake.fault({{"match", {{"endpoint", "launch"}}}, {"kind", "status"}, {"status", 200}, {"raw", R"({"gameToken":"x"})"}});
+  fake.fault(
+      {{"match", {{"endpoint", "launch"}}}, {"kind", "status"}, {"status", 200}, {"raw", R"({"gameToken":"x"})"}});
   EXPECT_EQ(store::request_launch_ticket(opts, "launch", "tok", store::ticket_body(owned)).error().text,
-            text::unexpected);
+            texts::kUnexpected);
   fake.fault({{"match", {{"endpoint", "launch"}}}, {"kind", "status"}, {"status", 401}});
   EXPECT_EQ(store::request_launch_ticket(opts, "launch", "tok", store::ticket_body(owned)).error().text,
-            text::session_expired);
+            texts::kSessionExpired);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(LibraryView, ProductPerGameWithInstallState) {
     bool running;
   };
   const Expect expect[] = {
-      {1, "1.0", true, "", false}, {2, "1.0", true, "D", false}, {3, "1.0", true, "", false},
+      {1, "1.0", true, "", false},  {2, "1.0", true, "D", false},        {3, "1.0", true, "", false},
       {4, "2.0", false, "E", true}, {5, nullptr, false, nullptr, false},
   };
   for (std::size_t i = 0; i < 5; ++i) {
@@ -115,7 +115,9 @@ std::unique_ptr<process::Running> start(const test::TempDir& dir, const char* pr
   return running ? std::move(*running) : nullptr;
 }
 
-bool running_flag(const json::Value& object, std::size_t i) { return member(member(object, "games").items[i], "running").boolean; }
+bool running_flag(const json::Value& object, std::size_t i) {
+  return member(member(object, "games").items[i], "running").boolean;
+}
 
 TEST(LibraryView, ExitedGamesAreForgottenRunningOnesStay) {
   test::TempDir dir;

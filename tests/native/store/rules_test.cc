@@ -1,8 +1,8 @@
 // Pure rules of the store client and the account: address checks, status texts, sign-in text.
 #include <gtest/gtest.h>
 
-#include "app/panel_rules.h"
 #include "app/pairing.h"
+#include "app/panel_rules.h"
 #include "store/blocks.h"
 #include "store/request.h"
 #include "store/texts.h"
@@ -11,7 +11,7 @@
 namespace qn {
 namespace {
 
-const std::string unexpected = store::text::unexpected;
+const std::string unexpected(store::texts::kUnexpected);
 
 TEST(DownloadUrl, OnlyStoreHostsRootPathAndBlobQuery) {
   struct Case {
@@ -184,8 +184,8 @@ TEST(SignInText, PiecesAndChecks) {
   const Case cases[] = {
       {code, true, "", false},
       {"  " + code + "\r\n", true, "", false},
-      {"\t" + code + "\xC2\xA0", true, "", false},           // no-break space
-      {"\xE3\x80\x80" + code, true, "", false},              // ideographic space
+      {"\t" + code + "\xC2\xA0", true, "", false},  // no-break space
+      {"\xE3\x80\x80" + code, true, "", false},     // ideographic space
       {code + ":12345678:trust", true, "12345678", true},
       {code + ":12345678:once", true, "12345678", false},
       {code + ":12345678:Trust", true, "12345678", false},

@@ -50,13 +50,9 @@ TEST_F(UpdateCheck, StatusTable) {
     bool mandatory;
   };
   const Case cases[] = {
-      {"0.20.0", "", true, false},
-      {"0.19.1", "", false, false},      // the running build: still answered
-      {"v0.19.1", "0.19.1", false, false},
-      {"0.19.0", "0.20.0", false, true},  // mandatory does not depend on available
-      {"0.21.0", "0.19.2", true, true},
-      {"0.20.0-beta.1", "", true, false},
-      {"0.19.1-rc.1", "", false, false},
+      {"0.20.0", "", true, false},         {"0.19.1", "", false, false},       // the running build: still answered
+      {"v0.19.1", "0.19.1", false, false}, {"0.19.0", "0.20.0", false, true},  // mandatory does not depend on available
+      {"0.21.0", "0.19.2", true, true},    {"0.20.0-beta.1", "", true, false}, {"0.19.1-rc.1", "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -157,6 +153,20 @@ class UpdateCommands : public ::testing::Test {
     return r;
   }
 
+  // Publishes `package` as the stable channel's signed 0.20.0; settings that trust the test key.
+  Settings publish(const std::string& package) {
+    auto added = store.add_build("package", package);
+    auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", added["sha256"].get<std::string>(),
+                              added["size"].get<std::uint64_t>());
+    key.sign_release("stable", r);
+    store.control({{"cmd", "set_update"},
+                   {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
+                   {"packages", {{"/q.zip", "package"}}}});
+    auto settings = shipped_settings(store.http_options(), dir / "program");
+    settings.verifying_key = key.public_base64();
+    return settings;
+  }
+
   test::TestKey key;
   test::FakeStore store;
   test::TempDir dir;
@@ -213,15 +223,7 @@ TEST_F(UpdateCommands, RollbackCommandSwapsAndRestartsThroughTheSeams) {
 TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
   test::write_file(dir / "program" / "quarnell", "old");
   const std::string executable = "#!/bin/sh\necho new\n" + std::string(256 * 1024, 'n');
-  auto added = store.add_build("package", test::make_zip({{"quarnell", executable}}));
-  auto r = test::release_of("0.20.0", "https://builds.brackenholt.example/q.zip", added["sha256"].get<std::string>(),
-                            added["size"].get<std::uint64_t>());
-  key.sign_release("stable", r);
-  store.control({{"cmd", "set_update"},
-                 {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},
-                 {"packages", {{"/q.zip", "package"}}}});
-  auto settings = shipped_settings(store.http_options(), dir / "program");
-  settings.verifying_key = key.public_base64();
+  const Settings settings = publish(test::make_zip({{"quarnell", executable}}));
   const auto progress_field = [&](const char* key_name) {
     Reply p = call("progress", "{}");
     const json::Value* v = p.value.find(key_name);
@@ -236,8 +238,8 @@ TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
     host.on_downloaded = [&](std::uint64_t) {
       if (first.exchange(false)) paused = call("pause_download", R"({"id":4294967295})");
     };
-    auto running = std::async(std::launch::async,
-                              [&] { return install_update_package(host, app->library, "stable", settings); });
+    auto running =
+        std::async(std::launch::async, [&] { return install_update_package(host, app->library, "stable", settings); });
     ASSERT_TRUE(test::eventually([&] { return progress_field("phase") == "\"paused\""; }));
     ASSERT_TRUE(paused && paused->ok) << (paused ? paused->error : "no answer");
     EXPECT_EQ(progress_field("paused"), "true");
@@ -268,6 +270,51 @@ TEST_F(UpdateCommands, PageControlsTheUpdateDownloadByItsId) {
   }
 }
 
+// A game install started while the update downloads takes the one download slot: the update
+// stops with "Download cancelled." and the game installs.
+TEST_F(UpdateCommands, GameInstallTakesTheSlotFromTheUpdateDownload) {
+  test::write_file(dir / "program" / "quarnell", "old");
+  auto build = store.add_build("build", test::make_zip({{"Game/game.exe", "MZ the game"}}));
+  constexpr const char* code = "0123456789abcdef0123456789abcdef01234567";
+  store.set(
+      {{"games", nlohmann::json::array({{{"id", 31}, {"title", "Fern"}, {"version", "2.0"}, {"build", "build"}}})},
+       {"accounts",
+        nlohmann::json::array({{{"code", code}, {"name", "Player"}, {"library", nlohmann::json::array({31})}}})}});
+  const Settings settings = publish(test::make_zip({{"quarnell", std::string(256 * 1024, 'u')}}));
+  const auto action = [&](const std::string& operation, const std::string& args) {
+    return call("action", R"({"operation":")" + operation + R"(","id":31,"code":)" + args + "}");
+  };
+  Reply connected = action("connect", std::string("\"") + code + "\"");
+  ASSERT_TRUE(connected.ok) << connected.error;
+
+  test::RecordingHost host(app->progress);
+  std::atomic<bool> first{true};
+  host.on_downloaded = [&](std::uint64_t) {
+    if (first.exchange(false)) (void)app->progress.control_request(update_download_id, ControlRequest::pause);
+  };
+  auto update =
+      std::async(std::launch::async, [&] { return install_update_package(host, app->library, "stable", settings); });
+  ASSERT_TRUE(test::eventually([&] { return app->progress.display().phase == "paused"; }));
+
+  Reply installed = action("install", R"("{}")");
+  // Were the slot still the update's, it is let go here, so the test ends either way.
+  EXPECT_FALSE(app->progress.control_request(update_download_id, ControlRequest::cancel));
+  ASSERT_TRUE(installed.ok) << installed.error;
+  const json::Value* games = installed.value.find("games");
+  ASSERT_TRUE(games != nullptr && games->is_array() && games->items.size() == 1u);
+  const json::Value* version = games->items[0].find("installed");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(json::write_compact(*version), "\"2.0\"");
+
+  auto done = update.get();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().text, "Download cancelled.");
+  EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), "old");
+  Reply late = call("pause_download", R"({"id":4294967295})");
+  EXPECT_EQ(late.error, "Download is no longer active.");
+  EXPECT_EQ(app->progress.display().phase, "preparing");
+}
+
 // A start that fails leaves this program running, so it takes its instance lock back.
 TEST_F(UpdateCommands, RestartThatFailsKeepsTheInstanceLock) {
   test::write_file(dir / "program" / "quarnell", "current");
@@ -280,9 +327,8 @@ TEST_F(UpdateCommands, RestartThatFailsKeepsTheInstanceLock) {
   EXPECT_EQ(test::read_file(dir / "program" / "quarnell"), "previous");
   auto second = app_setup(dir / "data");
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().text, startup_text::already_open);
+  EXPECT_EQ(second.error().text, app::texts::kAlreadyOpen);
 }
-
 
 TEST(UpdateCommandsRestart, StartsTheProgramInItsFolderWithoutTheSeam) {
   test::TempDir dir;
@@ -296,7 +342,8 @@ TEST(UpdateCommandsRestart, StartsTheProgramInItsFolderWithoutTheSeam) {
   register_commands(dispatcher);
   test::write_file(program / "quarnell", "#!/bin/sh\necho current\n");
   // The previous build, which the rollback starts: it marks where it ran and with what arguments.
-  test::write_file(program / "quarnell.bak", "#!/bin/sh\necho \"started $#\" > started.tmp && mv started.tmp started\n");
+  test::write_file(program / "quarnell.bak",
+                   "#!/bin/sh\necho \"started $#\" > started.tmp && mv started.tmp started\n");
   fs::permissions(program / "quarnell.bak", fs::perms(0755));
   std::promise<Reply> answer;
   dispatcher.invoke_json("rollback_update", "main", "{}", [&](Reply r) { answer.set_value(std::move(r)); });

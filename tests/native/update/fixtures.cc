@@ -84,8 +84,9 @@ records::ChannelRelease release_of(const std::string& version, const std::string
 }
 
 nlohmann::json release_json(const records::ChannelRelease& r) {
-  return {{"version", r.version}, {"url", r.url},         {"sha256", r.sha256},      {"size", r.size},
-          {"notes", r.notes},     {"min_version", r.min_version}, {"signature", r.signature}};
+  return {{"version", r.version},    {"url", r.url},     {"sha256", r.sha256},
+          {"size", r.size},          {"notes", r.notes}, {"min_version", r.min_version},
+          {"signature", r.signature}};
 }
 
 std::string make_zip(const std::vector<ZipEntry>& entries) {

@@ -63,7 +63,8 @@ class UpdateInstall : public ::testing::Test {
                     const std::string& channel = "stable") {
     const std::string name = "package-" + std::to_string(++packages_);
     auto added = store.add_build(name, package);
-    auto r = test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
+    auto r =
+        test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
     r.notes = "A newer build.";
     if (adjust) adjust(r);
     key.sign_release(channel, r);
@@ -215,23 +216,35 @@ TEST_F(UpdateInstall, ServerTable) {
     std::string_view want;
   };
   const auto size_plus = [](std::int64_t delta) {
-    return [delta](records::ChannelRelease& r) { r.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.size) + delta); };
+    return [delta](records::ChannelRelease& r) {
+      r.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.size) + delta);
+    };
   };
   const Case cases[] = {
-      {"length header differs from the manifest", size_plus(1), nullptr, text::length_mismatch},
-      {"more bytes than the manifest, no length", size_plus(-10), {{"kind", "chunked"}, {"match", match}},
-       text::larger_than_manifest},
-      {"fewer bytes than the manifest, no length", size_plus(100), {{"kind", "chunked"}, {"match", match}},
-       text::incomplete},
+      {"length header differs from the manifest", size_plus(1), nullptr, texts::kLengthMismatch},
+      {"more bytes than the manifest, no length",
+       size_plus(-10),
+       {{"kind", "chunked"}, {"match", match}},
+       texts::kLargerThanManifest},
+      {"fewer bytes than the manifest, no length",
+       size_plus(100),
+       {{"kind", "chunked"}, {"match", match}},
+       texts::kIncomplete},
       {"no length, right size", {}, {{"kind", "chunked"}, {"match", match}}, ""},
-      {"one flipped byte", {}, {{"kind", "flip"}, {"at", 40}, {"match", match}}, text::sha256_mismatch},
-      {"manifest hash of other bytes", [](auto& r) { r.sha256 = std::string(64, 'e'); }, nullptr, text::sha256_mismatch},
-      {"server error", {}, {{"kind", "status"}, {"status", 500}, {"match", match}}, "Update download failed (HTTP 500)."},
-      {"redirect is not followed", {},
-       {{"kind", "redirect"}, {"location", kPackageUrl}, {"match", match}}, "Update download failed (HTTP 302)."},
-      {"dropped mid-body", {}, {{"kind", "drop"}, {"after", 50}, {"match", match}}, text::download_interrupted},
-      {"cut mid-body", {}, {{"kind", "cut"}, {"after", 50}, {"match", match}}, text::download_interrupted},
-      {"dropped before the head", {}, {{"kind", "drop"}, {"match", match}}, text::download_failed},
+      {"one flipped byte", {}, {{"kind", "flip"}, {"at", 40}, {"match", match}}, texts::kSha256Mismatch},
+      {"manifest hash of other bytes", [](auto& r) { r.sha256 = std::string(64, 'e'); }, nullptr,
+       texts::kSha256Mismatch},
+      {"server error",
+       {},
+       {{"kind", "status"}, {"status", 500}, {"match", match}},
+       "Update download failed (HTTP 500)."},
+      {"redirect is not followed",
+       {},
+       {{"kind", "redirect"}, {"location", kPackageUrl}, {"match", match}},
+       "Update download failed (HTTP 302)."},
+      {"dropped mid-body", {}, {{"kind", "drop"}, {"after", 50}, {"match", match}}, texts::kDownloadInterrupted},
+      {"cut mid-body", {}, {{"kind", "cut"}, {"after", 50}, {"match", match}}, texts::kDownloadInterrupted},
+      {"dropped before the head", {}, {{"kind", "drop"}, {"match", match}}, texts::kDownloadFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,10 +275,11 @@ TEST_F(UpdateInstall, LocalFileTable) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, text::no_update_folder},
+      {"the updates folder is a file", [&] { test::write_file(library / "updates", "x"); }, texts::kNoUpdateFolder},
       {"the package name is a folder", [&] { fs::create_directories(library / "updates" / "update.zip" / "x"); },
-       text::cannot_save},
-      {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); }, text::cannot_stage},
+       texts::kCannotSave},
+      {"the staging folder is a file", [&] { test::write_file(library / "updates" / "staged", "x"); },
+       texts::kCannotStage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,7 +304,7 @@ TEST_F(UpdateInstall, PackageWriteFailureIsTheDiskText) {
     done = install();
   }
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text, text::disk_full);
+  EXPECT_EQ(done.error().text, texts::kDiskFull);
   expect_program_untouched();
   expect_released_and_idle();
 }
@@ -305,7 +319,7 @@ TEST_F(UpdateInstall, EndlessBodyStopsOnceItPassesTheListedSize) {
   store.fault({{"kind", "chunked"}, {"match", {{"path", kPackagePath}}}});
   auto done = install();
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text, text::larger_than_manifest);
+  EXPECT_EQ(done.error().text, texts::kLargerThanManifest);
   EXPECT_LE(fs::file_size(library / "updates" / "update.zip"), 65536u);
   expect_program_untouched();
 }
@@ -318,6 +332,19 @@ std::string with_listed_size(std::string zip, std::uint32_t size) {
   for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
     if (zip.compare(at, 4, "PK\x03\x04") == 0) put(at + 22);
     if (zip.compare(at, 4, "PK\x01\x02") == 0) put(at + 24);
+  }
+  return zip;
+}
+
+// The archive with every entry's compression method (local and central headers) set to `method`.
+std::string with_method(std::string zip, std::uint16_t method) {
+  for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+    std::size_t field = 0;
+    if (zip.compare(at, 4, "PK\x03\x04") == 0) field = at + 8;
+    if (zip.compare(at, 4, "PK\x01\x02") == 0) field = at + 10;
+    if (field == 0) continue;
+    zip[field] = static_cast<char>(method & 0xFF);
+    zip[field + 1] = static_cast<char>(method >> 8);
   }
   return zip;
 }
@@ -347,13 +374,15 @@ TEST_F(UpdateInstall, ZipTable) {
       {"climbing entry skipped, safe one used", test::make_zip({{"../quarnell", "evil"}, {"ok/quarnell", kNew}}), ""},
       {"the Windows name only", test::make_zip({{"Quarnell.exe", kNew}}), missing},
       {"no program at all", test::make_zip({{"readme.txt", "hi"}}), missing},
-      {"a folder named like the executable", test::make_zip({{"quarnell/", "", true}}), text::invalid_file},
-      {"an empty executable", test::make_zip({{"quarnell", ""}}), text::invalid_file},
-      {"not a ZIP", std::string(4096, 'Q'), text::not_zip},
-      {"CRC corrupt", corrupt, text::corrupt},
-      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), text::corrupt},
-      {"listed larger than its data", with_listed_size(deflated, real_size + 100), text::corrupt},
-      {"listed above 200 MiB", with_listed_size(deflated, 209715201), text::invalid_file},
+      {"a folder named like the executable", test::make_zip({{"quarnell/", "", true}}), texts::kInvalidFile},
+      {"an empty executable", test::make_zip({{"quarnell", ""}}), texts::kInvalidFile},
+      {"not a ZIP", std::string(4096, 'Q'), texts::kNotZip},
+      // An entry whose bytes cannot be copied whole is a failed copy, not a damaged listing.
+      {"CRC corrupt", corrupt, texts::kCannotStage},
+      {"listed smaller than its data", with_listed_size(deflated, real_size - 100), texts::kCannotStage},
+      {"listed larger than its data", with_listed_size(deflated, real_size + 100), texts::kCannotStage},
+      {"a bzip2 entry", with_method(test::make_zip({{"quarnell", kNew, false, true}}), 12), texts::kCorrupt},
+      {"listed above 200 MiB", with_listed_size(deflated, 209715201), texts::kInvalidFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -28,41 +28,64 @@ TEST(ValidateManifest, FieldTable) {
   };
   const Case cases[] = {
       {"as published", [](auto&) {}, ""},
-      {"version 0.0", [](auto& r) { r.version = "0.0"; }, text::invalid_version},
-      {"version v0.0.0", [](auto& r) { r.version = "v0.0.0"; }, text::invalid_version},
-      {"version empty", [](auto& r) { r.version = ""; }, text::invalid_version},
+      {"version 0.0", [](auto& r) { r.version = "0.0"; }, texts::kInvalidVersion},
+      {"version v0.0.0", [](auto& r) { r.version = "v0.0.0"; }, texts::kInvalidVersion},
+      {"version empty", [](auto& r) { r.version = ""; }, texts::kInvalidVersion},
       {"version 0.0.0-alpha", [](auto& r) { r.version = "0.0.0-alpha"; }, ""},
-      {"version with build text", [](auto& r) { r.version = "0.20.0+build.5"; }, text::invalid_version},
-      {"version with a space", [](auto& r) { r.version = "0.20.0 "; }, text::invalid_version},
-      {"version non-ASCII", [](auto& r) { r.version = "0.20.0-\xC3" "\xA9"; }, text::invalid_version},
-      {"version before URL", [](auto& r) { r.version = "0.0"; r.url = "nonsense"; }, text::invalid_version},
-      {"URL not a URL", [](auto& r) { r.url = "quarnell-0.20.0.zip"; }, text::invalid_url},
-      {"URL empty", [](auto& r) { r.url = ""; }, text::invalid_url},
-      {"URL backslash trick", [](auto& r) { r.url = "https://evil.example\\@brackenholt.example/q.zip"; }, text::invalid_url},
-      {"URL with a tab", [](auto& r) { r.url = "https://brackenholt.example/q\t.zip"; }, text::invalid_url},
-      {"URL non-ASCII host", [](auto& r) { r.url = "https://br\xC3\xA4" "ckenholt.example/q.zip"; }, text::invalid_url},
-      {"URL http", [](auto& r) { r.url = "http://brackenholt.example/q.zip"; }, text::url_not_allowed},
-      {"URL user-info trick", [](auto& r) { r.url = "https://brackenholt.example@evil.example/q.zip"; }, text::url_not_allowed},
-      {"URL fragment trick", [](auto& r) { r.url = "https://evil.example#@brackenholt.example/q.zip"; }, text::url_not_allowed},
-      {"URL fourth host", [](auto& r) { r.url = "https://cdn.brackenholt.example/q.zip"; }, text::url_not_allowed},
-      {"URL look-alike host", [](auto& r) { r.url = "https://brackenholt.example.evil.example/q.zip"; }, text::url_not_allowed},
-      {"URL trailing dot host", [](auto& r) { r.url = "https://brackenholt.example./q.zip"; }, text::url_not_allowed},
-      {"URL not a zip", [](auto& r) { r.url = "https://brackenholt.example/q.zip.exe"; }, text::url_not_allowed},
-      {"URL zip only in the query", [](auto& r) { r.url = "https://brackenholt.example/q?f=.zip"; }, text::url_not_allowed},
+      {"version with build text", [](auto& r) { r.version = "0.20.0+build.5"; }, texts::kInvalidVersion},
+      {"version with a space", [](auto& r) { r.version = "0.20.0 "; }, texts::kInvalidVersion},
+      {"version non-ASCII",
+       [](auto& r) {
+         r.version =
+             "0.20.0-\xC3"
+             "\xA9";
+       },
+       texts::kInvalidVersion},
+      {"version before URL",
+       [](auto& r) {
+         r.version = "0.0";
+         r.url = "nonsense";
+       },
+       texts::kInvalidVersion},
+      {"URL not a URL", [](auto& r) { r.url = "quarnell-0.20.0.zip"; }, texts::kInvalidUrl},
+      {"URL empty", [](auto& r) { r.url = ""; }, texts::kInvalidUrl},
+      {"URL backslash trick", [](auto& r) { r.url = "https://evil.example\\@brackenholt.example/q.zip"; },
+       texts::kInvalidUrl},
+      {"URL with a tab", [](auto& r) { r.url = "https://brackenholt.example/q\t.zip"; }, texts::kInvalidUrl},
+      {"URL non-ASCII host",
+       [](auto& r) {
+         r.url =
+             "https://br\xC3\xA4"
+             "ckenholt.example/q.zip";
+       },
+       texts::kInvalidUrl},
+      {"URL http", [](auto& r) { r.url = "http://brackenholt.example/q.zip"; }, texts::kUrlNotAllowed},
+      {"URL user-info trick", [](auto& r) { r.url = "https://brackenholt.example@evil.example/q.zip"; },
+       texts::kUrlNotAllowed},
+      {"URL fragment trick", [](auto& r) { r.url = "https://evil.example#@brackenholt.example/q.zip"; },
+       texts::kUrlNotAllowed},
+      {"URL fourth host", [](auto& r) { r.url = "https://cdn.brackenholt.example/q.zip"; }, texts::kUrlNotAllowed},
+      {"URL look-alike host", [](auto& r) { r.url = "https://brackenholt.example.evil.example/q.zip"; },
+       texts::kUrlNotAllowed},
+      {"URL trailing dot host", [](auto& r) { r.url = "https://brackenholt.example./q.zip"; }, texts::kUrlNotAllowed},
+      {"URL not a zip", [](auto& r) { r.url = "https://brackenholt.example/q.zip.exe"; }, texts::kUrlNotAllowed},
+      {"URL zip only in the query", [](auto& r) { r.url = "https://brackenholt.example/q?f=.zip"; },
+       texts::kUrlNotAllowed},
       {"URL upper-case .ZIP", [](auto& r) { r.url = "https://builds.brackenholt.example/Q-0.20.0.ZIP"; }, ""},
       {"URL www host, query and fragment", [](auto& r) { r.url = "https://www.brackenholt.example/q.zip?v=2#x"; }, ""},
       {"URL upper-case host", [](auto& r) { r.url = "https://BRACKENHOLT.example/q.zip"; }, ""},
       {"URL other port", [](auto& r) { r.url = "https://brackenholt.example:8443/q.zip"; }, ""},
-      {"sha256 63 digits", [](auto& r) { r.sha256.pop_back(); }, text::invalid_sha256},
-      {"sha256 65 digits", [](auto& r) { r.sha256 += "0"; }, text::invalid_sha256},
-      {"sha256 not hex", [](auto& r) { r.sha256[5] = 'g'; }, text::invalid_sha256},
-      {"sha256 upper case", [](auto& r) { r.sha256 = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"; }, ""},
-      {"size 0", [](auto& r) { r.size = 0; }, text::size_out_of_range},
+      {"sha256 63 digits", [](auto& r) { r.sha256.pop_back(); }, texts::kInvalidSha256},
+      {"sha256 65 digits", [](auto& r) { r.sha256 += "0"; }, texts::kInvalidSha256},
+      {"sha256 not hex", [](auto& r) { r.sha256[5] = 'g'; }, texts::kInvalidSha256},
+      {"sha256 upper case",
+       [](auto& r) { r.sha256 = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"; }, ""},
+      {"size 0", [](auto& r) { r.size = 0; }, texts::kSizeOutOfRange},
       {"size 1", [](auto& r) { r.size = 1; }, ""},
       {"size 200 MiB", [](auto& r) { r.size = 209715200; }, ""},
-      {"size 200 MiB + 1", [](auto& r) { r.size = 209715201; }, text::size_out_of_range},
+      {"size 200 MiB + 1", [](auto& r) { r.size = 209715201; }, texts::kSizeOutOfRange},
       {"notes 8000 bytes", [](auto& r) { r.notes = std::string(8000, 'n'); }, ""},
-      {"notes 8001 bytes", [](auto& r) { r.notes = std::string(8001, 'n'); }, text::notes_too_large},
+      {"notes 8001 bytes", [](auto& r) { r.notes = std::string(8001, 'n'); }, texts::kNotesTooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,9 +109,9 @@ TEST(ValidateManifest, UnsignedReleaseIsRefusedLast) {
   auto r = valid_release();
   auto checked = validate_update_manifest("stable", r, key.public_base64());
   ASSERT_FALSE(checked);
-  EXPECT_EQ(checked.error().text, text::unsigned_or_malformed);
+  EXPECT_EQ(checked.error().text, texts::kUnsignedOrMalformed);
   r.size = 0;  // a field rule comes before the signature
-  EXPECT_EQ(validate_update_manifest("stable", r, key.public_base64()).error().text, text::size_out_of_range);
+  EXPECT_EQ(validate_update_manifest("stable", r, key.public_base64()).error().text, texts::kSizeOutOfRange);
 }
 
 // The download goes to the address that was checked, rebuilt from its checked parts.
@@ -169,15 +192,16 @@ TEST_F(ManifestFetch, ChannelsAndForms) {
       {"explicit schema 1", schema1, "beta", beta, ""},
       {"top level serves stable", top_only, "stable", top, ""},
       {"top level never serves beta", top_only, "beta", std::nullopt, "No beta update channel is published yet."},
-      {"empty manifest", nlohmann::json::object(), "stable", std::nullopt, "No stable update channel is published yet."},
+      {"empty manifest", nlohmann::json::object(), "stable", std::nullopt,
+       "No stable update channel is published yet."},
       {"top level with an empty version", top_empty_version, "stable", std::nullopt,
        "No stable update channel is published yet."},
       {"top level lacking url is absent", top_lacking_url, "stable", std::nullopt,
        "No stable update channel is published yet."},
-      {"channel entry lacking size", lacking_size, "stable", std::nullopt, text::not_json},
+      {"channel entry lacking size", lacking_size, "stable", std::nullopt, texts::kNotJson},
       {"schema 2", schema2, "stable", std::nullopt, "Update manifest schema is unsupported."},
       {"array form", as_array, "beta", beta_from_array, ""},
-      {"top-level array", nlohmann::json::array({1, 2}), "stable", std::nullopt, text::not_json},
+      {"top-level array", nlohmann::json::array({1, 2}), "stable", std::nullopt, texts::kNotJson},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,23 +223,26 @@ TEST_F(ManifestFetch, ServerTable) {
   struct Case {
     const char* what;
     bool published;
-    nlohmann::json fault;  // null: none
+    nlohmann::json fault;   // null: none
     std::string_view want;  // empty: the release
   };
   const Case cases[] = {
       {"as published", true, nullptr, ""},
       {"missing", false, nullptr, "No update manifest yet (HTTP 404). The store needs /launcher/update.json."},
-      {"server error", true, {{"kind", "status"}, {"status", 500}, {"match", match}},
+      {"server error",
+       true,
+       {{"kind", "status"}, {"status", 500}, {"match", match}},
        "No update manifest yet (HTTP 500). The store needs /launcher/update.json."},
-      {"redirect is not followed", true,
+      {"redirect is not followed",
+       true,
        {{"kind", "redirect"}, {"location", "https://brackenholt.example/launcher/update.json"}, {"match", match}},
        "No update manifest yet (HTTP 302). The store needs /launcher/update.json."},
-      {"one byte over 256 KiB", true, {{"kind", "oversize"}, {"match", match}}, text::not_json},
+      {"one byte over 256 KiB", true, {{"kind", "oversize"}, {"match", match}}, texts::kNotJson},
       {"exactly 256 KiB", true, {{"kind", "oversize"}, {"size", 262144}, {"match", match}}, ""},
-      {"300 KB", true, {{"kind", "oversize"}, {"size", 300000}, {"match", match}}, text::not_json},
-      {"trailing data", true, {{"kind", "trailing"}, {"match", match}}, text::not_json},
+      {"300 KB", true, {{"kind", "oversize"}, {"size", 300000}, {"match", match}}, texts::kNotJson},
+      {"trailing data", true, {{"kind", "trailing"}, {"match", match}}, texts::kNotJson},
       {"trailing white space", true, {{"kind", "trailing"}, {"data", " \n\t "}, {"match", match}}, ""},
-      {"dropped before the head", true, {{"kind", "drop"}, {"match", match}}, text::cannot_reach},
+      {"dropped before the head", true, {{"kind", "drop"}, {"match", match}}, texts::kCannotReach},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,14 +263,19 @@ TEST_F(ManifestFetch, ServerTable) {
 }
 
 TEST_F(ManifestFetch, NotJsonAndWrongTypes) {
-  const char* bodies[] = {"", "not json", "{\"schema\":\"1\"}", "{\"channels\":null}", "{\"channels\":[]}",
-                          "{\"schema\":1,\"schema\":1}", "\xEF\xBB\xBF{}"};
+  const char* bodies[] = {"",
+                          "not json",
+                          "{\"schema\":\"1\"}",
+                          "{\"channels\":null}",
+                          "{\"channels\":[]}",
+                          "{\"schema\":1,\"schema\":1}",
+                          "\xEF\xBB\xBF{}"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     publish_text(body);
     auto got = fetch_update_manifest("stable", settings);
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().text, text::not_json);
+    EXPECT_EQ(got.error().text, texts::kNotJson);
   }
 }
 
@@ -254,7 +286,7 @@ TEST_F(ManifestFetch, UnknownChannelIsRefusedBeforeAnyRequest) {
     SCOPED_TRACE(channel);
     auto got = fetch_update_manifest(channel, settings);
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().text, text::unknown_channel);
+    EXPECT_EQ(got.error().text, texts::kUnknownChannel);
   }
   EXPECT_EQ(manifest_requests(), 0u);
 }

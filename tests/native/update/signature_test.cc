@@ -58,7 +58,8 @@ TEST(Signature, MutationTable) {
     bool still_valid;
   };
   const Case cases[] = {
-      {"sha256 case", [](auto& r, auto&) { r.sha256 = "abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF0123456789"; }, true},
+      {"sha256 case",
+       [](auto& r, auto&) { r.sha256 = "abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF0123456789"; }, true},
       {"sha256 digit", [](auto& r, auto&) { r.sha256[0] = 'B'; }, false},
       {"version", [](auto& r, auto&) { r.version = "0.20.1"; }, false},
       {"version case", [](auto& r, auto&) { r.version = "0.20.0-RC"; }, false},
@@ -80,7 +81,7 @@ TEST(Signature, MutationTable) {
       EXPECT_TRUE(verdict);
     } else {
       ASSERT_FALSE(verdict);
-      EXPECT_EQ(verdict.error().text, text::signature_invalid);
+      EXPECT_EQ(verdict.error().text, texts::kSignatureInvalid);
     }
   }
 }
@@ -121,17 +122,17 @@ TEST(Signature, FormsTable) {
       {"plain", good, ""},
       {"spaces around", "  " + good + " \t", ""},
       {"trailing line break", good + "\r\n", ""},
-      {"no padding", good.substr(0, good.size() - 2), text::unsigned_or_malformed},
-      {"one = only", good.substr(0, good.size() - 1), text::unsigned_or_malformed},
-      {"inner space", good.substr(0, 10) + " " + good.substr(10), text::unsigned_or_malformed},
-      {"empty", "", text::unsigned_or_malformed},
-      {"63 bytes", test::base64(std::string(63, 'x')), text::unsigned_or_malformed},
-      {"65 bytes", test::base64(std::string(65, 'x')), text::unsigned_or_malformed},
-      {"url-safe alphabet", test::base64(std::string(64, '\xfb')).replace(0, 1, "-"), text::unsigned_or_malformed},
-      {"other key", other.sign(signed_message("stable", r)), text::signature_invalid},
-      {"flipped bit", test::base64(flipped), text::signature_invalid},
-      {"zero bytes", test::base64(std::string(64, '\0')), text::signature_invalid},
-      {"scalar not reduced", test::base64(unreduced), text::signature_invalid},
+      {"no padding", good.substr(0, good.size() - 2), texts::kUnsignedOrMalformed},
+      {"one = only", good.substr(0, good.size() - 1), texts::kUnsignedOrMalformed},
+      {"inner space", good.substr(0, 10) + " " + good.substr(10), texts::kUnsignedOrMalformed},
+      {"empty", "", texts::kUnsignedOrMalformed},
+      {"63 bytes", test::base64(std::string(63, 'x')), texts::kUnsignedOrMalformed},
+      {"65 bytes", test::base64(std::string(65, 'x')), texts::kUnsignedOrMalformed},
+      {"url-safe alphabet", test::base64(std::string(64, '\xfb')).replace(0, 1, "-"), texts::kUnsignedOrMalformed},
+      {"other key", other.sign(signed_message("stable", r)), texts::kSignatureInvalid},
+      {"flipped bit", test::base64(flipped), texts::kSignatureInvalid},
+      {"zero bytes", test::base64(std::string(64, '\0')), texts::kSignatureInvalid},
+      {"scalar not reduced", test::base64(unreduced), texts::kSignatureInvalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,7 +191,7 @@ TEST(VerifyingKey, FormsTable) {
       key.sign_release("stable", r);
       auto verdict = verify_manifest_signature("stable", r, c.key);
       ASSERT_FALSE(verdict);
-      EXPECT_EQ(verdict.error().text, text::key_misconfigured);
+      EXPECT_EQ(verdict.error().text, texts::kKeyMisconfigured);
     }
   }
 }
@@ -219,11 +220,11 @@ TEST(Base64Strict, Table) {
       {"Zm8=", std::string("fo")},
       {"Zm9v", std::string("foo")},
       {"+/+/", std::string("\xfb\xff\xbf")},
-      {"Zh==", std::nullopt},   // bits past the data
-      {"Zm9=", std::nullopt},   // bits past the data
-      {"Zg=", std::nullopt},    // length
-      {"Zg", std::nullopt},     // no padding
-      {"Z===", std::nullopt},   // too much padding
+      {"Zh==", std::nullopt},      // bits past the data
+      {"Zm9=", std::nullopt},      // bits past the data
+      {"Zg=", std::nullopt},       // length
+      {"Zg", std::nullopt},        // no padding
+      {"Z===", std::nullopt},      // too much padding
       {"Zg==Zg==", std::nullopt},  // padding inside
       {"Zm=v", std::nullopt},
       {"Zm9v\n", std::nullopt},

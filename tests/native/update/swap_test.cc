@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "support/temp.h"
 #include "update/swap.h"
@@ -78,6 +81,54 @@ TEST_F(Swap, UnreadableNewFileLeavesEverythingAsItWas) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(program)) ++entries;
   EXPECT_EQ(entries, 2u);  // no temporary file left behind
+}
+
+// When the last step, the new file renamed over the program's, fails, the folder is as it was:
+// the program file in place, its older backup still there, and no second name of the program
+// left over as the backup.
+TEST_F(Swap, FailedFinalStepRestoresTheProgramAndItsOlderBackup) {
+  for (const bool had_older : {true, false}) {
+    SCOPED_TRACE(had_older ? "with an older backup" : "without one");
+    fs::remove_all(program);
+    fs::create_directories(program);
+    test::write_file(program / "quarnell", "current");
+    if (had_older) test::write_file(program / "quarnell.bak", "older");
+    test::write_file(source / "quarnell", "new");
+    std::vector<std::string> asked;
+    const ProgramSwap swap(program, [&](TempFile&, std::string_view name) {
+      asked.emplace_back(name);
+      return false;
+    });
+    auto swapped = swap.install_from(source);
+    ASSERT_FALSE(swapped);
+    EXPECT_EQ(swapped.error().text, "Could not install the new quarnell.");
+    ASSERT_EQ(asked, std::vector<std::string>{"quarnell"});
+    EXPECT_EQ(test::read_file(program / "quarnell"), "current");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(program)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (had_older) {
+      EXPECT_EQ(names, (std::vector<std::string>{"quarnell", "quarnell.bak"}));
+      EXPECT_EQ(test::read_file(program / "quarnell.bak"), "older");
+      EXPECT_FALSE(fs::equivalent(program / "quarnell", program / "quarnell.bak"));
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"quarnell"});
+    }
+    EXPECT_EQ(fs::hard_link_count(program / "quarnell"), 1u);
+  }
+}
+
+// The same swap with the real last step succeeds and only then lets the older backup go.
+TEST_F(Swap, OlderBackupGoesOnlyWithASwapThatHolds) {
+  test::write_file(program / "quarnell", "current");
+  test::write_file(program / "quarnell.bak", "older");
+  test::write_file(source / "quarnell", "new");
+  ASSERT_TRUE(ProgramSwap(program).install_from(source));
+  EXPECT_EQ(test::read_file(program / "quarnell"), "new");
+  EXPECT_EQ(test::read_file(program / "quarnell.bak"), "current");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(program)) ++entries;
+  EXPECT_EQ(entries, 2u);
 }
 
 }  // namespace

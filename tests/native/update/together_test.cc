@@ -39,8 +39,9 @@ class GameAndUpdate : public ::testing::Test {
     settings.verifying_key = key.public_base64();
 
     const json build = store.add_generated_build("game-build", "game-build-seed", kGameSize);
-    store.set({{"games", json::array({{{"id", kGameId}, {"title", "Game"}, {"version", "1.0"}, {"build", "game-build"}}})},
-               {"accounts", json::array({{{"token", kToken}, {"name", "Tester"}, {"library", json::array({kGameId})}}})}});
+    store.set(
+        {{"games", json::array({{{"id", kGameId}, {"title", "Game"}, {"version", "1.0"}, {"build", "game-build"}}})},
+         {"accounts", json::array({{{"token", kToken}, {"name", "Tester"}, {"library", json::array({kGameId})}}})}});
     game.id = kGameId;
     game.order = 1000;
     game.version = "1.0";
@@ -50,7 +51,8 @@ class GameAndUpdate : public ::testing::Test {
   // Serves a package whose executable is `executable` as the signed stable release 0.20.0.
   void publish(const std::string& executable) {
     auto added = store.add_build("package-" + std::to_string(++packages_), test::make_zip({{"quarnell", executable}}));
-    auto r = test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
+    auto r =
+        test::release_of("0.20.0", kPackageUrl, added["sha256"].get<std::string>(), added["size"].get<std::uint64_t>());
     key.sign_release("stable", r);
     store.control({{"cmd", "set_update"},
                    {"manifest", {{"channels", {{"stable", test::release_json(r)}}}}},

@@ -24,7 +24,10 @@ TEST(ParseVersion, Table) {
       {"+4.+", {4, 0}, std::nullopt},
       {"18446744073709551615.18446744073709551616", {18446744073709551615ULL, 0}, std::nullopt},
       {"1.2-rc-1", {1, 2}, "rc-1"},
-      {"\xC2\xA0" "1.0\xE3\x80\x80", {1, 0}, std::nullopt},  // no-break and ideographic spaces
+      {"\xC2\xA0"
+       "1.0\xE3\x80\x80",
+       {1, 0},
+       std::nullopt},  // no-break and ideographic spaces
       {"-beta", {0}, "beta"},
   };
   for (const auto& c : cases) {

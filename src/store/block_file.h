@@ -1,0 +1,26 @@
+#pragma once
+// One block file of the cache: received into a temporary file beside it and moved over its
+// final name (the block's digest) only once complete, so a block name never holds part of a
+// block; and hashed whole when the cache already holds it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fd.h"
+#include "platform/temp_file.h"
+#include "store/blocks.h"
+
+namespace qn::store {
+
+// A new temporary file in the cache folder for block `chunk`, removed unless it is moved over
+// the block's name. Its name has a dot, so neither the cache check nor the clearing takes it for
+// a block.
+std::optional<TempFile> create_block_file(const Fd& cache, const std::string& chunk);
+
+// Feeds a whole file, from its start, into `sha`; false on a read failure.
+bool hash_into(const Fd& file, Sha256& sha, std::vector<char>& buffer);
+
+// The digest of the regular file `name` in `folder`; nothing when it cannot be read.
+std::optional<std::string> hash_file_at(const Fd& folder, const std::string& name, std::vector<char>& buffer);
+
+}  // namespace qn::store

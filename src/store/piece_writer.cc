@@ -1,0 +1,48 @@
+#include "store/piece_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fd.h"
+#include "store/texts.h"
+
+namespace qn::store {
+
+bool PieceWriter::add(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::vector<char>& into = pieces_[current_];
+    const std::size_t take = std::min(bytes.size(), into.size() - filled_);
+    std::memcpy(into.data() + filled_, bytes.data(), take);
+    filled_ += take;
+    received_ += take;
+    bytes.remove_prefix(take);
+    if (filled_ == into.size() && !flush()) return false;
+  }
+  return true;
+}
+
+bool PieceWriter::flush() {
+  if (filled_ == 0) return true;
+  const char* data = pieces_[current_].data();
+  if (file_ == nullptr || !qn::write_all(*file_, {data, filled_})) {
+    fatal_ = Message{std::string(texts::kDownloadInterrupted)};
+    return false;
+  }
+  hasher_.wait_idle();  // the other piece is free again
+  const std::size_t piece = filled_;
+  hasher_.post([this, data, piece] { sha_.update(data, piece); });
+  current_ ^= 1;
+  filled_ = 0;
+  if (auto r = report_(received_, piece); !r) {
+    fatal_ = r.error();
+    return false;
+  }
+  return true;
+}
+
+std::string PieceWriter::digest() {
+  hasher_.wait_idle();
+  return sha_.hex();
+}
+
+}  // namespace qn::store

@@ -1,0 +1,36 @@
+#pragma once
+// One helper thread that runs jobs in order, so hashing keeps pace beside a transfer instead of
+// after it. Jobs not yet started when it is dropped are discarded. Without a thread (none could
+// be made) jobs run at once on the caller's.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace qn::store {
+
+class Worker {
+ public:
+  Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker();
+
+  void post(std::function<void()> job);
+  // Returns once every posted job has run.
+  void wait_idle();
+
+ private:
+  void loop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  bool stop_ = false;
+  bool inline_ = false;
+  std::thread thread_;
+};
+
+}  // namespace qn::store
