@@ -51,11 +51,6 @@ struct App {
   BlockingPool pool;  // last: destroyed first, so running tasks end before the state they borrow
 };
 
-// The shell prints this before the failure text (it takes a C string).
-namespace startup_text {
-inline constexpr const char* could_not_start = app::texts::kCouldNotStart.data();
-}  // namespace startup_text
-
 // Setup: creates "Library" in `data_folder`, takes "library.lock" there and registers the shared
 // state. The failure is the text to print (the lock held elsewhere gives "Quarnell is already open.").
 Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams = {});

@@ -1,4 +1,5 @@
 #include "app/dispatcher.h"
+#include "app/texts.h"
 
 #include <atomic>
 #include <exception>
@@ -143,7 +144,7 @@ Reply rejection(std::string text) {
 }
 
 // A synchronous body that throws has no text of its own; its call must still be answered.
-constexpr const char* sync_failure = "Task interrupted. Reopen Quarnell.";
+const std::string sync_failure(app::texts::kTaskInterrupted);
 
 Responder once_only(Responder respond) {
   auto used = std::make_shared<std::atomic<bool>>(false);
@@ -171,7 +172,7 @@ void Dispatcher::invoke_json(std::string name, std::string label, std::string_vi
   auto parsed = json::parse(args_json);
   if (!parsed) {
     if (label != "main") {
-      respond(rejection(dispatch_text::unavailable));
+      respond(rejection(std::string(app::texts::kUnavailableInView)));
       return;
     }
     respond(rejection("invalid args for command " + name + ": " + parsed.error().text));
@@ -182,7 +183,7 @@ void Dispatcher::invoke_json(std::string name, std::string label, std::string_vi
 
 void Dispatcher::invoke(Call call) {
   if (call.label != "main") {
-    call.respond(rejection(dispatch_text::unavailable));
+    call.respond(rejection(std::string(app::texts::kUnavailableInView)));
     return;
   }
   auto found = table_.find(call.name);

@@ -20,8 +20,8 @@ struct App;
 
 struct Reply {
   bool ok = false;
-  json::Value value;   // ok
-  std::string error;   // !ok: the sentence shown to the player, as it is
+  json::Value value;  // ok
+  std::string error;  // !ok: the sentence shown to the player, as it is
 };
 
 // Used exactly once, from any thread; the shell moves the answer to its window thread.
@@ -60,10 +60,6 @@ class Args {
   std::map<std::string, Slot, std::less<>> slots_;
   std::string label_;
 };
-
-namespace dispatch_text {
-inline constexpr const char* unavailable = "Unavailable in this view";
-}
 
 class Dispatcher {
  public:

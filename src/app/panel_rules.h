@@ -12,9 +12,6 @@
 namespace qn::panel {
 
 // Kept for the shell's store-panel window, which answers with it.
-namespace text {
-inline constexpr const char* could_not_open = app::texts::kCouldNotOpenStore.data();
-}  // namespace text
 
 inline constexpr std::uint64_t largest_page_integer = 9007199254740991ULL;  // 2^53 - 1
 

@@ -10,6 +10,9 @@ namespace qn::app::texts {
 inline constexpr std::string_view kAlreadyOpen = "Quarnell is already open.";
 inline constexpr std::string_view kCouldNotStart = "Quarnell could not start";
 
+// The command layer: a call from a view that may not make it.
+inline constexpr std::string_view kUnavailableInView = "Unavailable in this view";
+
 // The `action` command.
 inline constexpr std::string_view kWaitCurrentTask = "Wait for the current task to finish.";
 inline constexpr std::string_view kConnectFirst = "Connect your account first.";

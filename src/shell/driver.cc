@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/texts.h"
 #include "app/dispatcher.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
@@ -99,14 +100,14 @@ int main(int argc, char** argv) {
   } else {
     auto found = qn::paths::app_data_folder();
     if (!found) {
-      std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, found.error().text.c_str());
+      std::fprintf(stderr, "%s: %s\n", qn::app::texts::kCouldNotStart.data(), found.error().text.c_str());
       return start_failure;
     }
     folder = *found;
   }
   auto app = qn::app_setup(folder, std::move(seams));
   if (!app) {
-    std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, app.error().text.c_str());
+    std::fprintf(stderr, "%s: %s\n", qn::app::texts::kCouldNotStart.data(), app.error().text.c_str());
     return start_failure;
   }
   qn::shell::DriverShell shell(open_file, save_file, event);

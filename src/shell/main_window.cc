@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "app/dispatcher.h"
+#include "app/texts.h"
 #include "shell/assets.h"
 
 namespace qn::shell {
@@ -98,7 +99,7 @@ bool NativeBridge::from_own_origin() const { return is_own_origin(page_->url());
 void NativeBridge::call(double id, const QString& name, const QString& args) {
   if (!from_own_origin()) {
     Reply r;
-    r.error = dispatch_text::unavailable;
+    r.error = app::texts::kUnavailableInView;
     emit answer(answer_text(id, r));
     return;
   }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/texts.h"
 #include "app/dispatcher.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int start_failure = 101;
 
 [[noreturn]] void stop(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", qn::startup_text::could_not_start, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", qn::app::texts::kCouldNotStart.data(), text.c_str());
   std::fflush(stderr);
   std::_Exit(start_failure);
 }

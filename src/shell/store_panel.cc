@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/panel_rules.h"
+#include "app/texts.h"
 
 namespace qn::shell {
 namespace {
@@ -114,7 +115,7 @@ QPointer<PanelWindow>& open_panel() {
 
 Result<void> run_store_panel(QObject* window_thread_object, const StorePanelRequest& request) {
   if (window_thread_object == nullptr || QThread::currentThread() == window_thread_object->thread())
-    return fail(panel::text::could_not_open);
+    return fail(std::string(app::texts::kCouldNotOpenStore));
   auto shared = std::make_shared<Shared>();
   std::future<PanelOutcome> closed = shared->closed.get_future();
   bool focused = false;
@@ -143,7 +144,7 @@ Result<void> run_store_panel(QObject* window_thread_object, const StorePanelRequ
         window->activateWindow();
       },
       Qt::BlockingQueuedConnection);
-  if (!shown) return fail(panel::text::could_not_open);
+  if (!shown) return fail(std::string(app::texts::kCouldNotOpenStore));
   if (focused) {
     *request.outcome = PanelOutcome::focused;
     return {};

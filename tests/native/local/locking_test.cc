@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/dispatcher.h"
+#include "app/texts.h"
 #include "local/fixtures.h"
 #include "local/texts.h"
 #include "support/temp.h"
@@ -83,7 +84,8 @@ TEST_F(Locking, BusyLocalStateRefusesAtOnceButArtworkWaits) {
 }
 
 TEST_F(Locking, PoisonedStateAndMissingWindow) {
-  EXPECT_EQ(call("shortcut", shortcut_args("list"), "store-panel").get().error, dispatch_text::unavailable);
+  EXPECT_EQ(call("shortcut", shortcut_args("list"), "store-panel").get().error,
+            std::string(app::texts::kUnavailableInView));
   app->shell = nullptr;
   EXPECT_EQ(call("shortcut", shortcut_args("list")).get().error, texts::kWindowUnavailable);
   app->shell = &shell;
