@@ -1,8 +1,9 @@
 // Start-up probe: runs the launcher's own start-up, or a bare WebEngine window on an empty page,
 // and reports, in seconds since exec, the page's load event, the first frame after the first view
 // is in the document (the library view; for the bare window, the parsed empty page) and the first
-// contentful paint, then the proportional and resident memory of the whole process tree, and
-// exits. Times are read from outside the page: a script of the probe's own, in its own world.
+// contentful paint, then the memory of the whole process tree, and exits: proportional (PSS),
+// private (USS: unlike PSS, not lowered by other programs that map the same libraries) and
+// resident. Times are read from outside the page: a script of the probe's own, in its own world.
 #include <unistd.h>
 
 #include <QApplication>
@@ -50,6 +51,7 @@ const double exec_ms = exec_wall_ms();
 
 struct Memory {
   long pss_kb = 0;
+  long uss_kb = 0;
   long rss_kb = 0;
   int processes = 0;
 };
@@ -77,6 +79,7 @@ Memory tree_memory() {
       if (p != self) continue;
       const std::filesystem::path proc = "/proc/" + std::to_string(pid);
       m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
+      m.uss_kb += field_kb(proc / "smaps_rollup", "Private_Clean:") + field_kb(proc / "smaps_rollup", "Private_Dirty:");
       m.rss_kb += field_kb(proc / "status", "VmRSS:");
       ++m.processes;
       break;
@@ -148,9 +151,9 @@ void report(QWebEnginePage* page, const char* what, double load_wall, int tries 
           const Memory m = tree_memory();
           std::printf(
               "%s load_seconds=%.3f shown_seconds=%.3f drawn_seconds=%.3f fcp_seconds=%.3f tree_pss_kb=%ld "
-              "tree_rss_kb=%ld processes=%d\n",
+              "tree_uss_kb=%ld tree_rss_kb=%ld processes=%d\n",
               what, since_exec(load_wall), at("shown", 0), at("drawn", 0),
-              at("fcp", o.value(QStringLiteral("origin")).toDouble()), m.pss_kb, m.rss_kb, m.processes);
+              at("fcp", o.value(QStringLiteral("origin")).toDouble()), m.pss_kb, m.uss_kb, m.rss_kb, m.processes);
           std::fflush(stdout);
           std::_Exit(0);
         });
