@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -300,8 +301,9 @@ TEST_F(Handover, OldDriverMakesItsLastWritesAndEndsBeforeTheNewOneTakesTheLock) 
   const pid_t old_pid = old.pid();
   EXPECT_EQ(old.ended(), 0);
   EXPECT_TRUE(old.events().containing(R"("event":"quit")"));
-  // Nothing more came from the old driver once it had answered.
-  EXPECT_EQ(old.channel().answers().rest(), old.channel().answers().seen());
+  // Its answers were all it wrote.
+  const std::string& answered = old.channel().answers().rest();
+  EXPECT_EQ(std::count(answered.begin(), answered.end(), '\n'), 3) << answered;
 
   // The new driver found the old one ended when it took the lock (it watched it by its id).
   const auto taken = old.events().containing(R"("event":"lock","detail":"taken)");
