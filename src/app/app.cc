@@ -1,7 +1,10 @@
 #include "app/app.h"
 #include "app/texts.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace qn {
 
@@ -16,19 +19,38 @@ App::App(std::filesystem::path data_folder_in, std::filesystem::path library_in,
   session.lock()->library_root = library;
 }
 
-Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams) {
+Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams,
+                                       InstanceLock::Handover* handover) {
   const auto library = data_folder / "Library";
   std::error_code ec;
   std::filesystem::create_directories(library, ec);
   if (ec) return fail(ec.message());
   InstanceLock::Outcome outcome{};
   std::string error;
-  auto lock = InstanceLock::acquire(library / "library.lock", outcome, error);
+  auto lock = InstanceLock::acquire(library / "library.lock", outcome, error, handover);
   if (!lock) {
     if (outcome == InstanceLock::Outcome::open_failed) return fail(error);
     return fail(std::string(app::texts::kAlreadyOpen));
   }
   return std::make_unique<App>(data_folder, library, std::move(*lock), std::move(seams));
+}
+
+bool wait_for_tasks(App& app, std::chrono::milliseconds limit) {
+  struct Idle {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false;
+  };
+  auto idle = std::make_shared<Idle>();
+  // Left behind when the limit passes; the process ends next.
+  std::thread([&pool = app.pool, idle] {
+    pool.wait_idle();
+    std::lock_guard lock(idle->mutex);
+    idle->reached = true;
+    idle->cv.notify_all();
+  }).detach();
+  std::unique_lock lock(idle->mutex);
+  return idle->cv.wait_for(lock, limit, [&] { return idle->reached; });
 }
 
 }  // namespace qn

@@ -2,10 +2,12 @@
 // The application handle: the shared state that setup registers once and every command borrows
 // for the length of a call, and the seams (clock, store options, program folder, spawner) that
 // tests reach through the constructor, never through the environment.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/pool.h"
 #include "app/progress.h"
@@ -27,6 +29,8 @@ struct Seams {
   std::filesystem::path program_folder;
   // Starts the new program after an update; empty: the real restart.
   std::function<bool(const std::filesystem::path&)> restart;
+  // The key that update manifests are checked with; empty: the build's.
+  std::string update_key;
 };
 
 struct Unit {};
@@ -53,6 +57,12 @@ struct App {
 
 // Setup: creates "Library" in `data_folder`, takes "library.lock" there and registers the shared
 // state. The failure is the text to print (the lock held elsewhere gives "Quarnell is already open.").
-Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams = {});
+// `handover`, for the restart after an update, names the ending program the lock is waited for.
+Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder, Seams seams = {},
+                                       InstanceLock::Handover* handover = nullptr);
+
+// Waits at most `limit` for the blocking pool's tasks (the answers still being made) to end;
+// false when some still ran. An ending program's last writes.
+bool wait_for_tasks(App& app, std::chrono::milliseconds limit);
 
 }  // namespace qn

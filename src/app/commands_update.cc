@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "update/check.h"
 #include "update/install.h"
+#include "update/restart.h"
 #include "update/swap.h"
 #include "update/texts.h"
 
@@ -33,21 +34,13 @@ class AppUpdateHost final : public update::Host {
   Result<void> checkpoint(bool closing) override { return display_.checkpoint(closing); }
   void reset() override { display_.reset(); }
 
-  void release_instance_lock() override {
-    if (app_.instance_lock) app_.instance_lock->release();
-  }
-  void retake_instance_lock() override {
-    InstanceLock::Outcome outcome{};
-    std::string error;
-    if (auto lock = InstanceLock::acquire(app_.library / "library.lock", outcome, error))
-      app_.instance_lock = std::move(lock);
-  }
   bool start_program(const std::filesystem::path& program, const std::filesystem::path& folder) override {
     if (app_.seams.restart) return app_.seams.restart(program);
     process::SpawnRequest request;
     request.program = program;
     request.working_folder = folder;
     request.environment = process::Environment::current();
+    request.environment.set(update::restart_marker, std::to_string(InstanceLock::own_id()));
     // Not waited for: it outlives this program, which ends next.
     return process::spawn(request).has_value();
   }
@@ -61,7 +54,9 @@ class AppUpdateHost final : public update::Host {
 };
 
 update::Settings settings_of(const App& app) {
-  return update::shipped_settings(app.seams.http, app.seams.program_folder);
+  auto settings = update::shipped_settings(app.seams.http, app.seams.program_folder);
+  if (!app.seams.update_key.empty()) settings.verifying_key = app.seams.update_key;
+  return settings;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The headless driver: the program's start-up, dispatcher and command bodies without a window,
 // for tests. JSON lines in and out, or --serve for a browser. Its flags exist only here.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/app.h"
 #include "app/texts.h"
@@ -17,6 +19,7 @@
 #include "shell/driver_shell.h"
 #include "shell/serve.h"
 #include "store/hosts.h"
+#include "update/restart.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ constexpr int start_failure = 101;
 [[noreturn]] void usage(const std::string& problem) {
   std::fprintf(stderr,
                "quarnell-driver: %s\nusage: quarnell-driver [--data-dir DIR] [--store-port PORT] [--ca-file FILE] "
-               "[--open-file PATH] [--save-file PATH] [--serve] [--serve-read-ms MS]\n",
+               "[--open-file PATH] [--save-file PATH] [--update-key BASE64] [--program-folder DIR] [--serve] "
+               "[--serve-read-ms MS]\n",
                problem.c_str());
   std::exit(2);
 }
@@ -52,10 +56,60 @@ void event(const std::string& kind, const std::string& detail) {
   std::fflush(stderr);
 }
 
+// The driver's calls in flight, and its end after a restart: no new line is taken, the answers
+// still owed are written (for at most the last-writes limit), and the process ends, which is
+// when its lock goes to the program that started.
+class Ending {
+ public:
+  // False once the driver is ending: the line is not taken.
+  bool enter() {
+    std::lock_guard lock(mutex_);
+    if (quitting_) return false;
+    ++in_flight_;
+    return true;
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    --in_flight_;
+    idle_.notify_all();
+  }
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return in_flight_ == 0; });
+  }
+  // `drained` waits for the work still owed, within the limit.
+  void quit(std::function<void(std::chrono::milliseconds)> drained) {
+    {
+      std::lock_guard lock(mutex_);
+      if (quitting_) return;
+      quitting_ = true;
+    }
+    std::thread([this, drained = std::move(drained)] {
+      if (drained) {
+        drained(qn::update::last_writes_limit);
+      } else {
+        std::unique_lock lock(mutex_);
+        idle_.wait_for(lock, qn::update::last_writes_limit, [&] { return in_flight_ == 0; });
+      }
+      // Not fflush(nullptr): the main thread holds stdin's lock while it waits for a line.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::_Exit(0);
+    }).detach();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t in_flight_ = 0;
+  bool quitting_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::filesystem::path> data_dir, ca_file, open_file, save_file;
+  std::optional<std::filesystem::path> data_dir, ca_file, open_file, save_file, program_folder;
+  std::optional<std::string> update_key;
   std::optional<unsigned> store_port;
   bool serve = false;
   qn::shell::ServeLimits serve_limits;
@@ -69,7 +123,11 @@ int main(int argc, char** argv) {
     else if (arg == "--ca-file") ca_file = value();
     else if (arg == "--open-file") open_file = value();
     else if (arg == "--save-file") save_file = value();
-    else if (arg == "--serve") serve = true;
+    else if (arg == "--program-folder") program_folder = value();
+    else if (arg == "--update-key") {
+      update_key = value();
+      if (update_key->size() != 44) usage("bad update key " + *update_key);
+    } else if (arg == "--serve") serve = true;
     else if (arg == "--serve-read-ms") {
       std::string v = value();
       char* end = nullptr;
@@ -93,6 +151,8 @@ int main(int argc, char** argv) {
       seams.http.connect_to.push_back(h + ":443:127.0.0.1:" + std::to_string(*store_port));
   }
   if (ca_file) seams.http.extra_ca_file = ca_file->string();
+  if (update_key) seams.update_key = *update_key;
+  if (program_folder) seams.program_folder = std::filesystem::absolute(*program_folder);
 
   std::filesystem::path folder;
   if (data_dir) {
@@ -105,12 +165,31 @@ int main(int argc, char** argv) {
     }
     folder = *found;
   }
-  auto app = qn::app_setup(folder, std::move(seams));
+  // Started as the restart after an update: the lock is waited for while the program that
+  // started this one ends. What the driver found is logged, for the tests of the hand-over.
+  std::optional<qn::InstanceLock::Handover> handover;
+  if (const auto from = qn::update::restarted_from()) {
+    handover.emplace();
+    handover->holder = *from;
+    handover->limit = qn::update::restart_lock_wait;
+    handover->waiting = [from] { event("lock", "waiting for " + std::to_string(*from)); };
+  }
+  auto app = qn::app_setup(folder, std::move(seams), handover ? &*handover : nullptr);
   if (!app) {
     std::fprintf(stderr, "%s: %s\n", qn::app::texts::kCouldNotStart.data(), app.error().text.c_str());
     return start_failure;
   }
-  qn::shell::DriverShell shell(open_file, save_file, event);
+  if (handover)
+    event("lock", (handover->holder_ran_at_lock ? "taken while " : "taken after ") + std::to_string(handover->holder) +
+                      (handover->holder_ran_at_lock ? " runs" : " ended"));
+  Ending ending;
+  qn::App& app_ref = **app;
+  qn::shell::DriverShell shell(open_file, save_file, event, [&ending, &app_ref, serve] {
+    if (serve)
+      ending.quit([&app_ref](std::chrono::milliseconds limit) { (void)qn::wait_for_tasks(app_ref, limit); });
+    else
+      ending.quit({});
+  });
   (*app)->shell = &shell;
   qn::Dispatcher dispatcher(**app);
   qn::register_commands(dispatcher);
@@ -131,35 +210,26 @@ int main(int argc, char** argv) {
   }
 
   Output out;
-  std::mutex m;
-  std::condition_variable cv;
-  std::size_t in_flight = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (!ending.enter()) continue;
     qn::shell::RequestLine request = qn::shell::read_request_line(line);
     if (!request.ok) {
       qn::Reply bad;
       bad.error = "invalid request line";
       out.line(qn::reply_json(request.id, bad));
+      ending.leave();
       continue;
-    }
-    {
-      std::lock_guard lock(m);
-      ++in_flight;
     }
     qn::Call call{std::move(request.cmd), std::move(request.label), std::move(request.args),
                   [&, id = std::move(request.id)](qn::Reply reply) {
                     out.line(qn::reply_json(id, reply));
-                    std::lock_guard lock(m);
-                    --in_flight;
-                    cv.notify_all();
+                    ending.leave();
                   }};
     dispatcher.invoke(std::move(call));
   }
-  std::unique_lock lock(m);
-  cv.wait(lock, [&] { return in_flight == 0; });
-  lock.unlock();
+  ending.wait_idle();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -3,8 +3,11 @@
 namespace qn::shell {
 
 DriverShell::DriverShell(std::optional<std::filesystem::path> open_file, std::optional<std::filesystem::path> save_file,
-                         Log log)
-    : open_file_(std::move(open_file)), save_file_(std::move(save_file)), log_(std::move(log)) {}
+                         Log log, std::function<void()> on_quit)
+    : open_file_(std::move(open_file)),
+      save_file_(std::move(save_file)),
+      log_(std::move(log)),
+      on_quit_(std::move(on_quit)) {}
 
 DialogResult DriverShell::file_dialog(const std::string& owner_label, const FileDialog& dialog) {
   if (owner_label != "main") return {DialogOutcome::failed, {}};
@@ -24,6 +27,9 @@ Result<void> DriverShell::store_panel(const StorePanelRequest& request) {
   return {};
 }
 
-void DriverShell::quit() { log_("quit", ""); }
+void DriverShell::quit() {
+  log_("quit", "");
+  if (on_quit_) on_quit_();
+}
 
 }  // namespace qn::shell

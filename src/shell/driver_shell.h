@@ -14,7 +14,9 @@ namespace qn::shell {
 class DriverShell : public Shell {
  public:
   using Log = std::function<void(const std::string& kind, const std::string& detail)>;
-  DriverShell(std::optional<std::filesystem::path> open_file, std::optional<std::filesystem::path> save_file, Log log);
+  // `on_quit` ends the driver after its last answers; without it a quit is only logged.
+  DriverShell(std::optional<std::filesystem::path> open_file, std::optional<std::filesystem::path> save_file, Log log,
+              std::function<void()> on_quit = {});
 
   bool has_window(const std::string& label) override { return label == "main"; }
   DialogResult file_dialog(const std::string& owner_label, const FileDialog& dialog) override;
@@ -26,6 +28,7 @@ class DriverShell : public Shell {
   std::optional<std::filesystem::path> open_file_;
   std::optional<std::filesystem::path> save_file_;
   Log log_;
+  std::function<void()> on_quit_;
 };
 
 }  // namespace qn::shell

@@ -26,6 +26,7 @@
 #include "app/dispatcher.h"
 #include "app/texts.h"
 #include "shell/assets.h"
+#include "update/restart.h"
 
 namespace qn::shell {
 namespace {
@@ -210,9 +211,24 @@ void MainWindow::window_operation(const QString& name) {
   }
 }
 
+void MainWindow::close_for_restart() {
+  if (restarting_) return;
+  restarting_ = true;
+  QPointer<MainWindow> self(this);
+  QTimer::singleShot(update::last_writes_limit, this, [self] {
+    if (self && self->isVisible()) {
+      self->close_allowed_ = true;
+      self->close();
+    }
+  });
+  close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (close_allowed_ || !loaded_) {
     event->accept();
+    // The store panel may still be open; a restart ends the program all the same.
+    if (restarting_) QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
     return;
   }
   // The page flushes pending work (backups, the download queue) and then closes itself.

@@ -62,6 +62,9 @@ class MainWindow : public QWidget {
   QWebEngineView* view() const { return view_; }
   // Page load finished (for the start-up measurement and the smoke test).
   bool loaded() const { return loaded_; }
+  // Closes through the page's own close, which makes its pending writes first, then ends the
+  // event loop; a page that keeps the window open is closed over after a few seconds.
+  void close_for_restart();
 
  signals:
   void pageLoaded(bool ok);
@@ -81,6 +84,7 @@ class MainWindow : public QWidget {
   NativeBridge* bridge_ = nullptr;
   Dispatcher& dispatcher_;
   bool close_allowed_ = false;
+  bool restarting_ = false;
   unsigned close_asks_ = 0;
   bool close_answered_ = false;
   bool loaded_ = false;

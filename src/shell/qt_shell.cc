@@ -65,7 +65,15 @@ bool QtShell::open_url(const std::string& url) {
 Result<void> QtShell::store_panel(const StorePanelRequest& request) { return run_store_panel(context_, request); }
 
 void QtShell::quit() {
-  QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+  ending_ = true;
+  // The window closes through the page, which makes its pending writes first.
+  QMetaObject::invokeMethod(
+      context_,
+      [this] {
+        if (main_ != nullptr) main_->close_for_restart();
+        else QApplication::quit();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace qn::shell

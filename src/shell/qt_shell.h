@@ -3,6 +3,7 @@
 // threads; every piece of window work runs on the window thread while the caller waits.
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <filesystem>
 
 #include "app/shell.h"
@@ -20,7 +21,10 @@ class QtShell : public Shell {
   DialogResult file_dialog(const std::string& owner_label, const FileDialog& dialog) override;
   bool open_url(const std::string& url) override;
   Result<void> store_panel(const StorePanelRequest& request) override;
+  // Closes the main window through its page and then ends the event loop.
   void quit() override;
+  // Whether quit() was asked for: the program ends for a restart after its last writes.
+  bool ending() const { return ending_; }
 
  private:
   template <class F>
@@ -29,6 +33,7 @@ class QtShell : public Shell {
   std::filesystem::path data_folder_;
   QObject* context_;
   QPointer<MainWindow> main_;
+  std::atomic<bool> ending_{false};
 };
 
 }  // namespace qn::shell

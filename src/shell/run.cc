@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/qt_shell.h"
 #include "shell/run.h"
+#include "update/restart.h"
 
 namespace {
 
@@ -81,7 +82,14 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   // where no display could be opened.
   auto data_folder = qn::paths::app_data_folder();
   if (!data_folder) stop(data_folder.error().text);
-  auto app = hooks.seams ? qn::app_setup(*data_folder, *hooks.seams) : qn::app_setup(*data_folder);
+  // The restart after an update waits a few seconds for the ending program's lock.
+  std::optional<qn::InstanceLock::Handover> handover;
+  if (const auto from = qn::update::restarted_from()) {
+    handover.emplace();
+    handover->holder = *from;
+    handover->limit = qn::update::restart_lock_wait;
+  }
+  auto app = qn::app_setup(*data_folder, hooks.seams ? *hooks.seams : qn::Seams{}, handover ? &*handover : nullptr);
   if (!app) stop(app.error().text);
 
   // Chromium's sandbox cannot start as root; it stays on for every other user.
@@ -117,6 +125,9 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   delete profile;
   // Ending the web engine with the application object writes the page's storage to disk.
   owned_application.reset();
+  // Before a restart, the answers still being made (the page's last saves) are written; the
+  // lock goes to the new program only with the end of this process.
+  if (shell.ending()) (void)qn::wait_for_tasks(**app, qn::update::last_writes_limit);
   std::fflush(nullptr);
   // Tasks still on the blocking pool (a download, a running game's watch) end with the process;
   // every file they write is replaced whole, so nothing is left half-written.

@@ -25,13 +25,11 @@ class Host {
   // Ends the update's part in the display and releases the control if the update still has it.
   virtual void reset() = 0;
 
-  // The single-instance lock is given up before the new program starts, so that it can take it,
-  // and taken back when the start failed and this program keeps running.
-  virtual void release_instance_lock() = 0;
-  virtual void retake_instance_lock() = 0;
-  // Starts `program` in `folder` without arguments and without waiting for it.
+  // Starts `program` in `folder` without arguments and without waiting for it, marked as the
+  // restart of this program (update/restart.h): it waits for the single-instance lock, which
+  // this program keeps until it has ended, so the two never write the data folder together.
   virtual bool start_program(const std::filesystem::path& program, const std::filesystem::path& folder) = 0;
-  // Asks the shell to end this program.
+  // Asks the shell to end this program after its last writes; the lock ends with the process.
   virtual void quit() = 0;
 };
 

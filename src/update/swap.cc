@@ -124,11 +124,9 @@ Result<void> swap_program_files(const fs::path& program_folder, const fs::path& 
 }
 
 Result<void> restart_program(Host& host, const std::filesystem::path& program_folder) {
-  host.release_instance_lock();
-  if (!host.start_program(program_folder / executable_file(), program_folder)) {
-    host.retake_instance_lock();
+  // The lock is not given up here: a program that cannot start leaves this one running with it.
+  if (!host.start_program(program_folder / executable_file(), program_folder))
     return fail(std::string(texts::kCannotRestart));
-  }
   host.quit();
   return {};
 }

@@ -34,7 +34,8 @@ class ProgramSwap {
 [[nodiscard]] Result<void> swap_program_files(const std::filesystem::path& program_folder,
                                               const std::filesystem::path& source);
 
-// Starts the program's executable in its folder, then asks the shell to end this one.
+// Starts the program's executable in its folder, then asks the shell to end this one, which
+// keeps the single-instance lock until it has ended.
 [[nodiscard]] Result<void> restart_program(Host& host, const std::filesystem::path& program_folder);
 
 // Swaps the ".bak" build back in (the current files become the new ".bak" files) and restarts.

@@ -213,9 +213,11 @@ TEST_F(UpdateCommands, RollbackCommandSwapsAndRestartsThroughTheSeams) {
   EXPECT_EQ(test::read_file(dir / "program" / "quarnell.bak"), "current");
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0], dir / "program" / "quarnell");
-  // The lock was handed over: a new instance can take it now.
+  // The lock stays until this program has ended; the new one waits for it (the driver's
+  // hand-over tests follow it across the processes).
   auto second = app_setup(dir / "data");
-  EXPECT_TRUE(second) << (second ? "" : second.error().text);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text, "Quarnell is already open.");
 }
 
 // The page's own commands reach the update's download by its id while an install runs (here

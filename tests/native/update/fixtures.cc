@@ -150,9 +150,6 @@ void RecordingHost::reset() {
   note("reset");
 }
 
-void RecordingHost::release_instance_lock() { note("release lock"); }
-void RecordingHost::retake_instance_lock() { note("retake lock"); }
-
 bool RecordingHost::start_program(const std::filesystem::path& program, const std::filesystem::path& folder) {
   note("start " + program.string() + " in " + folder.string());
   return start_succeeds;

@@ -57,8 +57,6 @@ class RecordingHost : public update::Host {
   void downloaded(std::uint64_t done, std::uint64_t total) override;
   Result<void> checkpoint(bool closing) override;
   void reset() override;
-  void release_instance_lock() override;
-  void retake_instance_lock() override;
   bool start_program(const std::filesystem::path& program, const std::filesystem::path& folder) override;
   void quit() override;
 

@@ -145,7 +145,7 @@ TEST_F(UpdateInstall, HappyPathSwapsStagesAndRestarts) {
                                            {"done", "Update installed · Restarting…"}}));
   const std::string start = "start " + (program / "quarnell").string() + " in " + program.string();
   EXPECT_EQ(host.events(), (std::vector<std::string>{"stage", "phase downloading", "phase verifying",
-                                                     "phase extracting", "phase done", "release lock", start, "quit"}));
+                                                     "phase extracting", "phase done", start, "quit"}));
   ASSERT_GE(host.downloaded_calls(), 1u);
   for (const auto& p : seen_phases) EXPECT_EQ(p, "downloading");
   const auto d = progress.display();
@@ -162,7 +162,7 @@ TEST_F(UpdateInstall, HappyPathSwapsStagesAndRestarts) {
   EXPECT_EQ((*package)["headers"]["user-agent"], "Quarnell/0.19.1 updater");
 }
 
-TEST_F(UpdateInstall, RestartThatFailsKeepsTheNewFilesAndTakesTheLockBack) {
+TEST_F(UpdateInstall, RestartThatFailsKeepsTheNewFilesAndGoesOn) {
   publish(package_of(kNew));
   host.start_succeeds = false;
   auto done = install();
@@ -171,9 +171,8 @@ TEST_F(UpdateInstall, RestartThatFailsKeepsTheNewFilesAndTakesTheLockBack) {
   EXPECT_EQ(test::read_file(program / "quarnell"), kNew);
   const auto events = host.events();
   const std::string start = "start " + (program / "quarnell").string() + " in " + program.string();
-  ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
-            (std::vector<std::string>{"release lock", start, "retake lock", "reset"}));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), (std::vector<std::string>{start, "reset"}));
   EXPECT_EQ(std::count(events.begin(), events.end(), "quit"), 0);
   expect_released_and_idle();
 }
@@ -568,8 +567,7 @@ TEST_F(UpdateInstall, RollbackRestoresThePreviousBuildAndBack) {
   EXPECT_FALSE(fs::exists(program / ".quarnell-rollback-stage"));
   const std::string start = "start " + (program / "quarnell").string() + " in " + program.string();
   auto events = host.events();
-  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
-            (std::vector<std::string>{"release lock", start, "quit"}));
+  EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), (std::vector<std::string>{start, "quit"}));
 
   // A second rollback returns to the build that was current before the first.
   ASSERT_TRUE(rollback_to_stage(host, settings));
