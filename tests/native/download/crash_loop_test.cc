@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -134,22 +135,18 @@ class Watch {
   Watch& operator=(const Watch&) = delete;
   ~Watch() { ::close(fd_); }
 
-  // Waits for a created name that `wanted` matches; false when `gave_up` says so first.
-  bool wait(const std::regex& wanted, const std::function<bool()>& gave_up) {
+  // Whether a name that `wanted` matches was created since the last look.
+  bool seen(const std::regex& wanted) {
     alignas(inotify_event) char buffer[64 * 1024];
-    while (!gave_up()) {
+    for (;;) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) {
-        std::this_thread::sleep_for(50us);
-        continue;
-      }
+      if (n <= 0) return false;
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         if (event->len > 0 && std::regex_match(event->name, wanted)) return true;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
-    return false;
   }
 
  private:
@@ -159,7 +156,10 @@ class Watch {
 class CrashLoop : public ::testing::Test {
  public:
   void SetUp() override {
-    const unsigned seed = std::random_device{}();
+    // A failing order of kills can be run again: QN_CRASH_SEED=<the seed printed>.
+    const char* given = std::getenv("QN_CRASH_SEED");
+    const unsigned seed =
+        given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     rng.seed(seed);
     std::printf("crash loop seed %u\n", seed);
     store.start();
@@ -214,40 +214,51 @@ class CrashLoop : public ::testing::Test {
     auto connected = action(driver, "connect", 0, codes[next_code++]);
     ASSERT_TRUE(connected["ok"]) << connected.dump();
   }
+  static json install(DriverSession& driver, std::uint64_t id) {
+    return driver.call("action", json{{"operation", "install"}, {"id", id}, {"code", "{}"}});
+  }
   bool installed(const json& session, std::uint64_t id) {
     for (const auto& g : session["games"])
       if (g["id"] == id) return !g["installed"].is_null();
     return false;
   }
 
-  // Runs `work` on a thread of its own until the driver is killed; `trigger` returns when the
-  // moment has come (false: `work` ended first, or took too long, which fails the test).
-  void kill_during(DriverSession& driver, const std::function<void(DriverSession&)>& work,
-                   const std::function<bool(const std::function<bool()>&)>& trigger) {
+  using Work = std::function<json(DriverSession&)>;
+  using Moment = std::function<bool()>;
+
+  // Runs `work` on a thread of its own and kills the driver a random moment after `moment` first
+  // says so. The moment must come: before the work ended by itself (a last look is taken then,
+  // since a busy machine may let the work finish between two looks) and in time.
+  void kill_during(DriverSession& driver, const Work& work, const Moment& moment) {
     std::atomic<bool> ended{false};
+    json answer;
     std::thread worker([&] {
       try {
-        work(driver);  // may end by itself once the moment has passed: the kill then finds it idle
+        answer = work(driver);  // may end by itself once the moment has passed: the kill then finds it idle
       } catch (const std::exception&) {
         // The driver was killed under a call.
       }
       ended = true;
     });
     const auto deadline = Clock::now() + kWaitLimit;
-    const bool fired = trigger([&] { return ended.load() || Clock::now() > deadline; });
-    // A random moment inside what the trigger saw begin.
-    if (fired) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    bool came = false;
+    for (;;) {
+      const bool last = ended.load() || Clock::now() > deadline;
+      if ((came = moment())) break;
+      if (last) break;
+      std::this_thread::sleep_for(200us);
+    }
+    if (came) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     driver.kill_now();
     worker.join();
     driver.finish();
-    EXPECT_TRUE(fired) << "the work ended, or took too long, before the moment came";
+    EXPECT_TRUE(came) << "the moment never came; the work answered " << answer.dump();
   }
 
-  void kill_when_created(DriverSession& driver, const fs::path& folder, const std::string& pattern,
-                         const std::function<void(DriverSession&)>& work) {
+  void kill_when_created(DriverSession& driver, const fs::path& folder, const std::string& pattern, const Work& work) {
     Watch watch(folder);
     const std::regex wanted(pattern);
-    kill_during(driver, work, [&](const std::function<bool()>& gave_up) { return watch.wait(wanted, gave_up); });
+    kill_during(driver, work, [&] { return watch.seen(wanted); });
   }
 
   // A size the piece of block 0 reaches before the kill; far below the block's end, which a
@@ -258,19 +269,13 @@ class CrashLoop : public ::testing::Test {
     const fs::path blocks = library / "blocks";
     const auto before = names_in(blocks);
     kill_during(
-        driver,
-        [](DriverSession& d) {
-          d.call("action", json{{"operation", "install"}, {"id", kDownloadGame}, {"code", "{}"}});
-        },
-        [&](const std::function<bool()>& gave_up) {
+        driver, [](DriverSession& d) { return install(d, kDownloadGame); },
+        [&] {
           static const std::regex piece(R"(\..*\.part)");
-          while (!gave_up()) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(blocks, ec)) {
-              const std::string name = e.path().filename().string();
-              if (std::regex_match(name, piece) && !before.contains(name) && e.file_size(ec) >= at && !ec) return true;
-            }
-            std::this_thread::sleep_for(200us);
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(blocks, ec)) {
+            const std::string name = e.path().filename().string();
+            if (std::regex_match(name, piece) && !before.contains(name) && e.file_size(ec) >= at && !ec) return true;
           }
           return false;
         });
@@ -287,26 +292,20 @@ class CrashLoop : public ::testing::Test {
     const fs::path games = library / "games";
     const auto before = names_in(games);
     kill_during(
-        driver,
-        [](DriverSession& d) {
-          d.call("action", json{{"operation", "install"}, {"id", kManyGame}, {"code", "{}"}});
-        },
-        [&](const std::function<bool()>& gave_up) {
+        driver, [](DriverSession& d) { return install(d, kManyGame); },
+        [&] {
           static const std::regex staging("game-" + std::to_string(kManyGame) + "-.*");
-          while (!gave_up()) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(games, ec)) {
-              const std::string name = e.path().filename().string();
-              if (!std::regex_match(name, staging) || before.contains(name)) continue;
-              std::size_t have = 0;
-              for (auto f = fs::directory_iterator(e.path() / "data", ec); !ec && f != fs::end(f); f.increment(ec))
-                ++have;
-              if (have >= std::min<std::size_t>(files, kManyFiles)) {
-                if (files > kManyFiles) std::this_thread::sleep_for(std::chrono::milliseconds(files - kManyFiles));
-                return true;
-              }
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(games, ec)) {
+            const std::string name = e.path().filename().string();
+            if (!std::regex_match(name, staging) || before.contains(name)) continue;
+            std::size_t have = 0;
+            for (auto f = fs::directory_iterator(e.path() / "data", ec); !ec && f != fs::end(f); f.increment(ec))
+              ++have;
+            if (have >= std::min<std::size_t>(files, kManyFiles)) {
+              if (files > kManyFiles) std::this_thread::sleep_for(std::chrono::milliseconds(files - kManyFiles));
+              return true;
             }
-            std::this_thread::sleep_for(200us);
           }
           return false;
         });
@@ -317,9 +316,7 @@ class CrashLoop : public ::testing::Test {
     ASSERT_LT(next_index_game, kIndexGames);
     const std::uint64_t id = kIndexGame + next_index_game++;
     fs::create_directories(library);
-    kill_when_created(driver, library, R"(\.tmp[A-Za-z0-9]{6})", [id](DriverSession& d) {
-      d.call("action", json{{"operation", "install"}, {"id", id}, {"code", "{}"}});
-    });
+    kill_when_created(driver, library, R"(\.tmp[A-Za-z0-9]{6})", [id](DriverSession& d) { return install(d, id); });
   }
 
   void kill_in_download_state(DriverSession& driver) {
@@ -327,7 +324,7 @@ class CrashLoop : public ::testing::Test {
     for (int i = 0; i < 100; ++i) queue.push_back({{"id", i}, {"title", std::string(1500, 'q')}});
     const json state{{"queue", queue}, {"history", json::array()}};
     ASSERT_TRUE(driver.call("save_download_state", json{{"state", state}})["ok"]);
-    kill_when_created(driver, library, R"(\.downloads\.json\.tmp-.*)", [state](DriverSession& d) {
+    kill_when_created(driver, library, R"(\.downloads\.json\.tmp-.*)", [state](DriverSession& d) -> json {
       for (;;) d.call("save_download_state", json{{"state", state}});
     });
   }
@@ -340,7 +337,7 @@ class CrashLoop : public ::testing::Test {
       shortcut_key = picked["value"]["id"];
       ASSERT_TRUE(driver.call("shortcut", json{{"operation", "save"}, {"key", shortcut_key}, {"title", "Mine"}})["ok"]);
     }
-    kill_when_created(driver, library, R"(\.shortcuts\.json\.tmp-.*)", [this](DriverSession& d) {
+    kill_when_created(driver, library, R"(\.shortcuts\.json\.tmp-.*)", [this](DriverSession& d) -> json {
       for (int i = 0;; ++i)
         d.call("shortcut",
                json{{"operation", "rename"}, {"key", shortcut_key}, {"title", "Mine " + std::to_string(i)}});
@@ -354,7 +351,7 @@ class CrashLoop : public ::testing::Test {
     const json args{{"operation", "manual"}, {"slot", 0}, {"profile", profile}};
     ASSERT_TRUE(driver.call("profile_backup", args)["ok"]);
     kill_when_created(driver, library / "ProfileBackups", R"(\.snapshot-[0-9]+\.json\.tmp-.*)",
-                      [args](DriverSession& d) {
+                      [args](DriverSession& d) -> json {
                         for (;;) d.call("profile_backup", args);
                       });
   }
@@ -364,7 +361,7 @@ class CrashLoop : public ::testing::Test {
     fs::create_directories(library);
     // A code the store does not know: the identity is written before the store is asked.
     const std::string unknown(40, 'e');
-    kill_when_created(driver, library, R"(\.device\.id\.tmp-.*)", [unknown](DriverSession& d) {
+    kill_when_created(driver, library, R"(\.device\.id\.tmp-.*)", [unknown](DriverSession& d) -> json {
       d.call("action", json{{"operation", "connect"}, {"id", 0}, {"code", unknown}});
       for (;;) d.call("progress", json::object());  // the identity is written once per file
     });
