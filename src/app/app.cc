@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/texts.h"
+#include "library/leftovers.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +33,7 @@ Result<std::unique_ptr<App>> app_setup(const std::filesystem::path& data_folder,
     if (outcome == InstanceLock::Outcome::open_failed) return fail(error);
     return fail(std::string(app::texts::kAlreadyOpen));
   }
+  (void)library::sweep_leftovers(data_folder, library, {library / "ProfileBackups"});
   return std::make_unique<App>(data_folder, library, std::move(*lock), std::move(seams));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dirfd.h"
 #include "platform/drives.h"
 #include "platform/temp_file.h"
+#include "store/block_file.h"
 #include "store/blocks.h"
 
 namespace qn::library {
@@ -17,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t index_read_limit = 1ull << 30;
+constexpr std::string_view index_temporary_prefix = ".tmp";
+constexpr std::size_t index_temporary_random = 6;
 
 auto write_failed() { return fail(std::string(texts::kWriteFailed)); }
 auto unsafe() { return fail(std::string(texts::kUnsafePath)); }
@@ -56,12 +59,22 @@ Result<void> save_installed_index(const fs::path& default_root, const records::I
   if (!document) return write_failed();
   Fd folder = open_folder(default_root);
   if (!folder) return write_failed();
-  auto file = TempFile::create_at(folder, [] { return ".tmp" + random_alnum(6); }, {});
+  auto file = TempFile::create_at(
+      folder, [] { return std::string(index_temporary_prefix) + random_alnum(index_temporary_random); }, {});
   if (!file) return write_failed();
   if (!file->write_all(*document) || !file->sync() || !file->replace(index_file)) return write_failed();
   if (!file->close()) return write_failed();
   (void)file->sync_folder();
   return {};
+}
+
+bool is_index_temporary(std::string_view name) {
+  if (!name.starts_with(index_temporary_prefix)) return false;
+  name.remove_prefix(index_temporary_prefix.size());
+  if (name.size() != index_temporary_random) return false;
+  for (char c : name)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
 }
 
 std::pair<bool, std::uint64_t> free_disk_space(const fs::path& path) {
@@ -140,17 +153,27 @@ Result<void> clear_block_cache(const fs::path& default_root, std::string_view dr
   if (!cache->folder()) return unsafe();
   Fd folder = open_folder(blocks);
   if (!folder) return write_failed();
-  auto names = list_folder(folder);
-  if (!names) return write_failed();
-  std::vector<std::string> doomed;
-  for (const auto& name : *names) {
-    if (!store::is_hex64(name)) continue;
-    auto kind = stat_at(folder, name);
-    if (!kind) return write_failed();
-    if (kind->regular()) doomed.push_back(name);
-  }
-  for (const auto& name : doomed)
+  // A name that went meanwhile is gone already; one that stays is a failure.
+  auto remaining = [&folder]() -> Result<std::vector<std::string>> {
+    auto names = list_folder(folder);
+    if (!names) return write_failed();
+    std::vector<std::string> doomed;
+    for (const auto& name : *names) {
+      if (!store::is_hex64(name) && !store::is_block_piece(name)) continue;
+      auto kind = stat_at(folder, name);
+      if (!kind && kind.error() == FsError::missing) continue;
+      if (!kind) return write_failed();
+      if (kind->regular()) doomed.push_back(name);
+    }
+    return doomed;
+  };
+  auto doomed = remaining();
+  if (!doomed) return std::unexpected(doomed.error());
+  for (const auto& name : *doomed)
     if (auto removed = remove_at(folder, name); !removed && removed.error() != FsError::missing) return write_failed();
+  auto left = remaining();
+  if (!left) return std::unexpected(left.error());
+  if (!left->empty()) return write_failed();
   return {};
 }
 

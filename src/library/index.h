@@ -25,6 +25,8 @@ Result<std::filesystem::path> drive_library_root(const std::filesystem::path& de
 
 Result<records::InstalledIndex> load_installed_index(const std::filesystem::path& default_root);
 Result<void> save_installed_index(const std::filesystem::path& default_root, const records::InstalledIndex& index);
+// Whether `name` is one of the temporary names a save writes the index under.
+bool is_index_temporary(std::string_view name);
 
 // (succeeded, bytes available to this user) for the file system holding `path`.
 std::pair<bool, std::uint64_t> free_disk_space(const std::filesystem::path& path);
@@ -33,7 +35,8 @@ std::pair<bool, std::uint64_t> free_disk_space(const std::filesystem::path& path
 Result<void> remove_game_files(const std::filesystem::path& default_root, std::uint64_t id,
                                const records::Installed& entry);
 Result<void> uninstall_game(const std::filesystem::path& default_root, std::uint64_t id);
-// Deletes the block files (64-hex-digit names) of a drive's cache; nothing else.
+// Deletes the block files (64-hex-digit names) of a drive's cache and the pieces of blocks a
+// download left; nothing else. Succeeds only when none of either is left.
 Result<void> clear_block_cache(const std::filesystem::path& default_root, std::string_view drive);
 
 // Whether `folder` is a name this game's folders may have: safe, and "game-<id>-..." .

@@ -9,6 +9,7 @@
 
 #include "library/hash.h"
 #include "library/index.h"
+#include "library/leftovers.h"
 #include "library/names.h"
 #include "library/texts.h"
 #include "library/zip.h"
@@ -32,10 +33,11 @@ class StagingFolder {
   StagingFolder& operator=(const StagingFolder&) = delete;
   ~StagingFolder() {
     fd_.reset();
+    std::error_code ec;
     if (!kept_) {
-      std::error_code ec;
       fs::remove_all(path_, ec);  // a failure to delete is not the player's problem
     }
+    if (kept_ || !ec) unmark_staging(path_);
   }
   const Fd& fd() const { return fd_; }
   const fs::path& path() const { return path_; }
@@ -101,13 +103,19 @@ Result<StagingFolder> create_staging(const fs::path& games, std::uint64_t id) {
   if (!games_fd) return failure(texts::kWriteFailed);
   for (int attempt = 0; attempt < 64; ++attempt) {
     const std::string name = "game-" + ascii::decimal(id) + "-" + random_alnum(6);
+    if (auto marked = mark_staging(games_fd, name); !marked) {
+      if (marked.error() == FsError::exists) continue;
+      return failure(texts::kWriteFailed);
+    }
     if (auto made = make_folder_at(games_fd, name); !made) {
+      unmark_staging(games_fd, name);
       if (made.error() == FsError::exists) continue;
       return failure(texts::kWriteFailed);
     }
     Fd fd = open_folder_at(games_fd, name);
     if (!fd) {
       (void)remove_folder_at(games_fd, name);
+      unmark_staging(games_fd, name);
       return failure(texts::kWriteFailed);
     }
     return Result<StagingFolder>(std::in_place, games / name, std::move(fd));

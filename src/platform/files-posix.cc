@@ -61,6 +61,23 @@ std::filesystem::path temporary_name(const std::filesystem::path& folder, std::s
   return folder / name;
 }
 
+std::optional<std::string_view> temporary_final_name(std::string_view name) {
+  // Read from the end: "-<random>", "-<counter>", ".tmp-<pid>"; what is left after the dot is
+  // the final name, which may itself hold dashes and dots.
+  auto digits_before = [&name](char separator, std::size_t at_most) -> bool {
+    std::size_t n = 0;
+    while (n < name.size() && name[name.size() - 1 - n] >= '0' && name[name.size() - 1 - n] <= '9') ++n;
+    if (n == 0 || n > at_most || n == name.size() || name[name.size() - 1 - n] != separator) return false;
+    name.remove_suffix(n + 1);
+    return true;
+  };
+  if (!name.starts_with('.')) return std::nullopt;
+  if (!digits_before('-', 6) || !digits_before('-', 10) || !digits_before('-', 10)) return std::nullopt;
+  if (!name.ends_with(".tmp") || name.size() <= 1 + 4) return std::nullopt;
+  name.remove_suffix(4);
+  return name.substr(1);
+}
+
 std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::uint64_t limit) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (raw < 0) {

@@ -5,6 +5,7 @@
 // Every descriptor is opened close-on-exec so a started game inherits none.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,9 @@ bool is_plain_file_or_dir(const std::filesystem::path& path, bool want_folder);
 // A temporary name in `folder` for a file about to replace `final_name`: never 64 hex digits and
 // never a name the launcher itself reads.
 std::filesystem::path temporary_name(const std::filesystem::path& folder, std::string_view final_name);
+
+// The final name that `name` is a temporary_name for ("downloads.json" for
+// ".downloads.json.tmp-41-0-5"); nothing when it is not one of those names.
+std::optional<std::string_view> temporary_final_name(std::string_view name);
 
 }  // namespace qn::files

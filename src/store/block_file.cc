@@ -4,12 +4,26 @@
 #include "platform/files.h"
 
 namespace qn::store {
+namespace {
+
+constexpr std::string_view kPieceSuffix = ".part";
+
+}  // namespace
 
 std::optional<TempFile> create_block_file(const Fd& cache, const std::string& chunk) {
-  const auto namer = [chunk] { return files::temporary_name(".", chunk).filename().string() + ".part"; };
+  const auto namer = [chunk] {
+    return files::temporary_name(".", chunk).filename().string() + std::string(kPieceSuffix);
+  };
   auto file = TempFile::create_at(cache, namer, {});
   if (!file) return std::nullopt;
   return std::move(*file);
+}
+
+bool is_block_piece(std::string_view name) {
+  if (!name.ends_with(kPieceSuffix)) return false;
+  name.remove_suffix(kPieceSuffix.size());
+  const auto block = files::temporary_final_name(name);
+  return block && is_hex64(*block);
 }
 
 bool hash_into(const Fd& file, Sha256& sha, std::vector<char>& buffer) {

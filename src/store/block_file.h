@@ -4,6 +4,7 @@
 // block; and hashed whole when the cache already holds it.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd.h"
@@ -16,6 +17,9 @@ namespace qn::store {
 // the block's name. Its name has a dot, so neither the cache check nor the clearing takes it for
 // a block.
 std::optional<TempFile> create_block_file(const Fd& cache, const std::string& chunk);
+
+// Whether `name` is one of those temporary files (a piece of a block being received).
+bool is_block_piece(std::string_view name);
 
 // Feeds a whole file, from its start, into `sha`; false on a read failure.
 bool hash_into(const Fd& file, Sha256& sha, std::vector<char>& buffer);

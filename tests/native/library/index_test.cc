@@ -1,5 +1,7 @@
 #include "library/index.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include "library/install.h"
 #include "library/names.h"
 #include "library/texts.h"
+#include "platform/dirfd.h"
 
 namespace qn::test {
 namespace {
@@ -204,9 +207,20 @@ TEST_F(IndexTest, ClearBlockCache) {
   write_file(blocks / ".tmp-part", "temporary");
   fs::create_directories(blocks / std::string(64, 'b'));
   fs::create_symlink(data / "outside", blocks / std::string(64, 'c'));
+  // Pieces of blocks a download was killed in go too; a folder or a link of that name stays.
+  const std::string piece = "." + hex64 + ".tmp-4242-0-123456.part";
+  const std::string other_piece = "." + std::string(64, 'd') + ".tmp-1-2-3.part";
+  write_file(blocks / piece, std::string(1 << 20, 'p'));
+  write_file(blocks / other_piece, "p");
+  fs::create_directories(blocks / ("." + std::string(64, 'e') + ".tmp-1-2-3.part"));
+  fs::create_symlink(data / "outside", blocks / ("." + std::string(64, 'f') + ".tmp-1-2-3.part"));
   write_file(root / "games" / "game-1-abcdef" / "game.exe", "installed");
   ASSERT_TRUE(library::clear_block_cache(root, "").has_value());
   EXPECT_FALSE(fs::exists(blocks / hex64));
+  EXPECT_FALSE(fs::exists(blocks / piece));
+  EXPECT_FALSE(fs::exists(blocks / other_piece));
+  EXPECT_TRUE(fs::is_directory(blocks / ("." + std::string(64, 'e') + ".tmp-1-2-3.part")));
+  EXPECT_TRUE(fs::is_symlink(blocks / ("." + std::string(64, 'f') + ".tmp-1-2-3.part")));
   EXPECT_TRUE(fs::exists(blocks / std::string(63, 'a')));
   EXPECT_TRUE(fs::exists(blocks / ".tmp-part"));
   EXPECT_TRUE(fs::is_directory(blocks / std::string(64, 'b')));
@@ -242,6 +256,35 @@ TEST_F(IndexTest, ClearBlockCacheThatCannotBeInspectedIsNotASuccess) {
   fs::permissions(root, fs::perms::owner_exec, fs::perm_options::add);
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error().text, library::texts::kWriteFailed);
+}
+
+TEST_F(IndexTest, ClearBlockCacheThatLeavesAPieceIsNotASuccess) {
+  const fs::path blocks = root / "blocks";
+  const fs::path piece = blocks / ("." + std::string(64, 'a') + ".tmp-1-2-3.part");
+  write_file(piece, "half a block");
+  // A piece that cannot be removed: immutable for root, a read-only cache for anyone else.
+  auto pinned = open_regular(piece);
+  ASSERT_TRUE(pinned);
+  int flags = 0;
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    if (::ioctl(pinned->fd.get(), FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags on this file system";
+    const int immutable = flags | FS_IMMUTABLE_FL;
+    if (::ioctl(pinned->fd.get(), FS_IOC_SETFLAGS, &immutable) != 0)
+      GTEST_SKIP() << "cannot make a file immutable here";
+  } else {
+    fs::permissions(blocks, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  auto cleared = library::clear_block_cache(root, "");
+  if (as_root)
+    (void)::ioctl(pinned->fd.get(), FS_IOC_SETFLAGS, &flags);
+  else
+    fs::permissions(blocks, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error().text, library::texts::kWriteFailed);
+  EXPECT_TRUE(fs::exists(piece));
+  EXPECT_TRUE(library::clear_block_cache(root, "").has_value());
+  EXPECT_FALSE(fs::exists(piece));
 }
 
 TEST(FreeDiskSpace, ReadsOrSaysItCannot) {

@@ -158,6 +158,10 @@ int DriverSession::finish() {
   return status_;
 }
 
+void DriverSession::kill_now() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 int DriverSession::reap(Clock::time_point deadline) {
   if (pid_ <= 0) return status_;
   int status = 0;

@@ -41,6 +41,9 @@ class DriverSession {
   // Ends the driver's input and waits for it to exit; its exit status (128 + signal when killed,
   // as it is when it does not end in time).
   int finish();
+  // Sends SIGKILL at once, from any thread (a call waiting on another one then throws); finish()
+  // reaps the driver afterwards.
+  void kill_now();
   // Every byte read from the driver's standard output so far.
   const std::string& output() const { return seen_; }
   // The driver's diagnostics so far, when kept apart.
