@@ -149,6 +149,7 @@ test('the page in the real window: layout at 890×590 and clicks behind closed d
       for (const fx of [0.08, 0.3, 0.5, 0.7, 0.92]) for (const fy of [0.08, 0.5, 0.92]) {
         const hit = document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy);
         if (!hit || hit === main || !main.contains(hit)) missed.push(fx + ',' + fy + ' ' + (hit ? hit.tagName : 'nothing'));
+        else if (getComputedStyle(hit).getPropertyValue('--shut').trim() !== (document.body.dataset.shut === 'odd' ? '1' : '2')) missed.push(hit.tagName + ' kept an old style');
       }
       return missed;
     })()`);

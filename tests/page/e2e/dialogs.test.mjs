@@ -29,6 +29,8 @@ const blockedPoints = (page) =>
         const y = r.top + r.height * fy;
         const hit = document.elementFromPoint(x, y);
         if (!hit || hit === main || !main.contains(hit)) missed.push(`${Math.round(x)},${Math.round(y)} ${hit ? hit.tagName : 'nothing'}`);
+        // and what it hit was restyled by the last close
+        else if (getComputedStyle(hit).getPropertyValue('--shut').trim() !== (document.body.dataset.shut === 'odd' ? '1' : '2')) missed.push(`${hit.tagName} kept an old style`);
       }
     }
     return missed;
