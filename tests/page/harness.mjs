@@ -77,14 +77,16 @@ export async function startStatic({ missing = [], slow = {} } = {}) {
 
 let browserPromise = null;
 
-export async function browser() {
+// One browser for the file, also when pages open side by side.
+export function browser() {
   if (!browserPromise) {
-    const { chromium } = await import('playwright-core');
-    browserPromise = chromium.launch({
-      executablePath: process.env.QN_CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--font-render-hinting=none'],
-    });
+    browserPromise = import('playwright-core').then(({ chromium }) =>
+      chromium.launch({
+        executablePath: process.env.QN_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--font-render-hinting=none'],
+      }),
+    );
   }
   return browserPromise;
 }

@@ -21,3 +21,5 @@ foreach(file ${page_e2e})
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(page.e2e.${name} PROPERTIES LABELS page TIMEOUT 300 ENVIRONMENT "${QN_PAGE_ENV}")
 endforeach()
+# A hundred rounds of every kind of dialog.
+set_tests_properties(page.e2e.dialogs PROPERTIES TIMEOUT 900)

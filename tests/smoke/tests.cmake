@@ -7,3 +7,9 @@ foreach(name window window_controls window_bridge)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/store_panel.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+# The page in the real window against the test store: its layout at the smallest size and the
+# clicks behind closed dialogs.
+add_test(NAME smoke.page_window
+  COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/page_window.test.mjs)
+set_tests_properties(smoke.page_window PROPERTIES LABELS smoke TIMEOUT 300
+  ENVIRONMENT "QN_INSTALL_PROBE=$<TARGET_FILE:install_probe>;QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/smoke")

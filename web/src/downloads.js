@@ -2,7 +2,8 @@
 // queue, the available updates and the history; the install confirmation and the delivery
 // settings dialog. The queue runner does the work; this module shows and steers it.
 import { D } from './downloads-texts.js';
-import { phaseLabel, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './progress.js';
+import { momentText } from './dates.js';
+import { phaseLabel, wholePercent, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './progress.js';
 
 const two = (n) => String(n).padStart(2, '0');
 
@@ -25,7 +26,7 @@ export function meterFields(p, cancelling) {
   const pct = Math.min(100, p.percent);
   return {
     percent: pct,
-    percentText: `${Math.floor(pct)}%`,
+    percentText: `${wholePercent(pct)}%`,
     phase: phaseLabel(p.phase) + (p.paused ? D.partialKept : ''),
     bytes: p.bytesTotal > 0 ? `${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)}` : formatBytes(p.bytesDone),
     speed: p.paused ? D.paused : formatSpeed(p.currentSpeedBps),
@@ -291,7 +292,8 @@ export function createDownloads({
 
   function historyBlock() {
     const rows = state.history.map((h) => {
-      const when = h.at !== undefined && h.at !== null ? ` · ${new Date(h.at).toLocaleString()}` : '';
+      const at = momentText(h.at);
+      const when = at ? ` · ${at}` : '';
       const game = findGame(h.g.id);
       const right = [];
       if (game && h.retry && !queued(game)) right.push(btn(D.retry, () => install(game), '', 'refresh'));

@@ -6,8 +6,7 @@ import { L } from './library-texts.js';
 import { mainAction, orderAchievements, libraryTabs, offeredTab, gameFacts, noteEntry, collectionNames, formatPlayed } from './games.js';
 import { saleLabel, priceDropped } from './listing.js';
 import { failureText } from './kit.js';
-
-const shortDate = (ms) => new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+import { dayText, momentText } from './dates.js';
 
 // importer, health, player, dashboard, compare, community and support are plug points.
 export function createGamePage({
@@ -84,8 +83,8 @@ export function createGamePage({
     const imported = Boolean(g.provider);
     const status = imported && !g.missing ? L.installed : label(g);
     const bar = wrap('gameBar', main, metric(L.status, status, 'check'));
-    if (imported) bar.append(metric(L.lastRequest, lastStart(g) ? shortDate(lastStart(g)) : L.never, 'clock'));
-    else bar.append(metric(L.lastPlayed, lastStart(g) ? shortDate(lastStart(g)) : L.never, 'clock'));
+    if (imported) bar.append(metric(L.lastRequest, lastStart(g) ? dayText(lastStart(g)) : L.never, 'clock'));
+    else bar.append(metric(L.lastPlayed, lastStart(g) ? dayText(lastStart(g)) : L.never, 'clock'));
     if (imported) bar.append(metric(L.launchVia, g.provider));
     else bar.append(metric(L.playTime, formatPlayed(seconds(g)), 'pad', 'livePlayTime'));
     bar.append(node('span', 'stretch'));
@@ -150,7 +149,7 @@ export function createGamePage({
     const main = wrap('infoColumn');
     const facts = wrap('infoColumn facts', node('h2', '', L.gameDetails));
     const fact = (name, value) => facts.append(wrap('fact', node('small', 'muted', name), node('strong', '', value)));
-    const rows = gameFacts(g, { notes: notes(), added: state.added, date: (ms) => new Date(ms).toLocaleDateString() });
+    const rows = gameFacts(g, { notes: notes(), added: state.added, date: dayText });
     for (const [name, value] of rows) fact(name, value);
     if (!library && priceDropped(g, state.wishes, state.watchPrices)) {
       const w = state.watchPrices[g.id];
@@ -192,7 +191,7 @@ export function createGamePage({
       if (actions.childElementCount) main.append(actions);
       const at = lastStart(g);
       const line = at
-        ? (g.provider ? `${L.launchRequestedVia}${g.provider} · ` : L.lastLaunched) + new Date(at).toLocaleString()
+        ? (g.provider ? `${L.launchRequestedVia}${g.provider} · ` : L.lastLaunched) + momentText(at)
         : L.noSessions;
       main.append(node('h2', '', L.activity), wrap('pair activityLine', icon('clock'), node('span', '', line)));
       if (g.provider) main.append(node('p', 'muted', `${L.sendsRequests}${g.provider}${L.staysWithClient}`));
@@ -416,7 +415,7 @@ export function createGamePage({
       const row = wrap(`award${earned ? ' earned' : ''}`, icon(earned ? 'trophy' : 'lock'));
       const text = wrap('awardText', node('h3', '', a.title === undefined ? '' : a.title));
       if (a.description) text.append(node('p', 'muted', a.description));
-      if (earned) text.append(node('small', 'muted', `${L.unlockedPrefix}${new Date(a.unlockedAt * 1000).toLocaleDateString()}`));
+      if (earned) text.append(node('small', 'muted', `${L.unlockedPrefix}${dayText(a.unlockedAt * 1000)}`));
       else if (typeof a.target === 'number' && a.target > 1 && !a.hidden) {
         const p = node('progress');
         p.max = a.target;

@@ -107,9 +107,23 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
     return panel;
   }
 
+  // The window's engine can leave what stood behind a closed dialog drawn but blocked: an element
+  // keeps the style it had while the dialog was open until something restyles it (a view switch,
+  // a resize), and clicks pass through it to <main>. So every close restyles the whole page behind
+  // the dialog on the spot: each element's style follows body[data-shut] (style.css), which flips.
+  let closes = 0;
+  function restyleBehind() {
+    closes += 1;
+    doc.body.dataset.shut = closes % 2 ? 'odd' : 'even';
+    doc.defaultView.getComputedStyle(doc.body.firstElementChild).getPropertyValue('--shut');
+  }
+
   function hide() {
     clearLabels(modal.className);
-    if (modal.open) modal.close();
+    if (modal.open) {
+      modal.close();
+      restyleBehind();
+    }
     panel.replaceChildren();
     clock.clearTimeout(toastTimer);
     doc.body.append(toast);

@@ -55,6 +55,15 @@ export function percentOf(done, total) {
   return Math.min(100, Math.max(0, (done / total) * 100));
 }
 
+// The whole percent as the native label writes it (no decimals: the nearest whole number, a tie
+// to the even one), so the meter's big figure and the label beside it never disagree.
+export function wholePercent(p) {
+  if (!finite(p)) return 0;
+  const v = Math.min(100, Math.max(0, p));
+  const r = Math.round(v);
+  return r - v === 0.5 && r % 2 === 1 ? r - 1 : r;
+}
+
 export function etaOf(done, total, speed) {
   if (!finite(done) || !finite(total) || total <= done) return 0;
   if (!finite(speed) || speed <= 0) return null;

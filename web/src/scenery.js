@@ -150,8 +150,10 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
 
   const inert = () => [doc.querySelector('header nav'), $('cluster'), $('dock'), doc.querySelector('footer')];
 
+  // Scenery mode starts only on Home, but it always ends: the regions it made inert come back
+  // whatever view the page is on by then.
   function setScenery(on) {
-    if (state.view !== 'home') return;
+    if (on && state.view !== 'home') return;
     scenery = Boolean(on);
     if (!scenery) previewPeriod = null;
     applyAppearance();

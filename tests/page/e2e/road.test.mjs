@@ -146,6 +146,15 @@ test('the everyday road: store view to Play with a live meter and a queue that s
     assert.equal(await page.textContent('.dlActive h3'), 'Ridgeline Run');
     // one at a time: the second waits in the queue
     assert.deepEqual(await queueRows(page), [['Pond Keeper', 'Queued · v0.9']]);
+    // At every poll the meter's big figure is the number the native label beside it starts with.
+    await page.evaluate(() => {
+      window.__meterPairs = [];
+      const look = () => {
+        const label = /^(\d+)% · /.exec(document.getElementById('stats')?.textContent || '');
+        if (label) window.__meterPairs.push([document.getElementById('dlPercent').textContent, `${label[1]}%`]);
+      };
+      new MutationObserver(look).observe(document.getElementById('results'), { subtree: true, childList: true, characterData: true });
+    });
     await page.waitForFunction(() => /^[1-9]\d?%$/.test(document.getElementById('dlPercent').textContent), null, long);
     const early = await meter(page);
     await page.waitForFunction((p) => document.getElementById('dlPercent').textContent !== p, early.percent, long);
@@ -158,6 +167,9 @@ test('the everyday road: store view to Play with a live meter and a queue that s
     assert.match(await page.textContent('#transfer'), /^Ridgeline Run · /);
     await page.screenshot({ path: artifact('downloads-install.png') });
 
+    const pairs = await page.evaluate(() => window.__meterPairs);
+    assert.ok(pairs.length >= 2, `meter updates seen: ${pairs.length}`);
+    assert.deepEqual(pairs.filter(([big, label]) => big !== label), [], 'the big figure and the label agree');
     await page.click('#pauseActive');
     await page.waitForFunction(() => document.getElementById('dlPhase').textContent === 'Paused — partial download kept', null, long);
     // The poll may show the pause a moment before the button hears its own answer.
