@@ -65,7 +65,6 @@ export const P = {
   timeAvailable: 'Time available',
   anyLength: 'Any length',
   chooseFrom: 'Choose from',
-  scopes: ['Unfinished', 'All games', 'Not played', 'Play next'],
   filterByTag: 'Filter by tag',
   allTags: 'All tags',
   surprise: 'Surprise me',

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPlayerLog, createCollections, typicalMinutes } from '../../../web/src/player-log.js';
+import { createPlayerLog, createCollections, typicalMinutes, compassFilter } from '../../../web/src/player-log.js';
 import { cleanTags, DAY_MS } from '../../../web/src/player-rules.js';
 
 // A log over an in-memory store; `writes` lists the keys in the order they were saved.
@@ -176,4 +176,33 @@ test('tags are cleaned the one way', () => {
   assert.deepEqual(cleanTags(['Co-op', ' co-op ', 'RPG', '', '  ']), ['co-op', 'rpg']);
   assert.deepEqual(cleanTags(Array.from({ length: 20 }, (_, i) => `t${i}`)).length, 12);
   assert.equal(cleanTags(['x'.repeat(40)])[0].length, 30);
+});
+
+test('the finder keeps games by keep test, tag, time budget and scope', () => {
+  const { log } = setup({
+    playerMeta: {
+      1: { minutes: 15, tags: ['co-op'] },
+      2: { minutes: 45, tags: ['co-op'], stage: 'Finished' },
+      3: { stage: 'Dropped' },
+      4: { minutes: 30 },
+      'pc-5': { stage: 'Playing', tags: ['solo'] },
+    },
+    playNext: ['pc-5', 4],
+  });
+  const games = [1, 2, 3, 4, 'pc-5', 6].map((id) => ({ id }));
+  const recent = { 1: 10, 2: 20, 'pc-5': 30 };
+  const ready = (g) => g.id !== 6;
+  const kept = (prefs, keep = ready) => compassFilter(games, log, prefs, recent, keep).map((g) => g.id);
+  const rows = [
+    [{ scope: 'Unfinished' }, [1, 4, 'pc-5']],
+    [{ scope: 'All games' }, [1, 2, 3, 4, 'pc-5']],
+    [{ scope: 'Not played' }, [3, 4]],
+    [{ scope: 'Play next' }, [4, 'pc-5']],
+    [{ scope: 'All games', minutes: 30 }, [1, 4]],
+    [{ scope: 'All games', minutes: 10 }, []],
+    [{ scope: 'All games', tag: 'co-op' }, [1, 2]],
+    [{ scope: 'Unfinished', tag: 'co-op', minutes: 60 }, [1]],
+  ];
+  for (const [prefs, want] of rows) assert.deepEqual(kept(prefs), want, JSON.stringify(prefs));
+  assert.deepEqual(kept({ scope: 'All games' }, () => true), [1, 2, 3, 4, 'pc-5', 6]);
 });
