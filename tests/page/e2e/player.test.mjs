@@ -180,8 +180,28 @@ test('Find a game on Ctrl+J keeps the available games of the chosen budget', asy
   });
 });
 
+// A recording stand-in for the audio context: the frequencies of the tones started.
+function recordTones() {
+  window.__tones = [];
+  window.AudioContext = class {
+    constructor() {
+      this.state = 'running';
+      this.currentTime = 0;
+      this.destination = {};
+    }
+    createOscillator() {
+      const osc = { frequency: { value: 0 }, connect: (n) => n, start: () => window.__tones.push(osc.frequency.value), stop() {} };
+      return osc;
+    }
+    createGain() {
+      return { gain: { setValueAtTime() {}, exponentialRampToValueAtTime() {} }, connect: (n) => n };
+    }
+  };
+}
+
 test('the break reminder on Ctrl+B counts down in the footer and rings once', async (t) => {
-  await withPage(t, { answers, time: NOW - 60000, storage: base }, async (h) => {
+  const storage = { ...base, prefs: { reduce: true, sound: true } };
+  await withPage(t, { answers, time: NOW - 60000, storage, beforeLoad: (c) => c.addInitScript(recordTones) }, async (h) => {
     const { page } = h;
     await page.waitForSelector('nav button[data-page="activity"]');
     await page.clock.pauseAt(NOW);
@@ -198,6 +218,7 @@ test('the break reminder on Ctrl+B counts down in the footer and rings once', as
     await page.clock.runFor(14 * 60000);
     assert.equal(await page.textContent('#reminder'), 'Break time');
     assert.equal(await h.notice(), 'Time for a break. Your game will keep running.');
+    assert.deepEqual(await page.evaluate(() => window.__tones.filter((f) => f === 550)), [550], 'the tone plays once');
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-alarm'))), -1);
     await page.click('#reminder');
     await page.click('#panel button:has-text("Dismiss reminder")');
