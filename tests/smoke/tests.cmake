@@ -13,3 +13,4 @@ add_test(NAME smoke.page_window
   COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/page_window.test.mjs)
 set_tests_properties(smoke.page_window PROPERTIES LABELS smoke TIMEOUT 300
   ENVIRONMENT "QN_INSTALL_PROBE=$<TARGET_FILE:install_probe>;QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/smoke")
+include(${CMAKE_CURRENT_LIST_DIR}/save.cmake)

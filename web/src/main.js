@@ -24,6 +24,9 @@ import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
+import { createPlayer } from './player.js';
+import { compassFilter } from './player-log.js';
+import { formatPlayed } from './games.js';
 
 const doc = document;
 const win = window;
@@ -64,10 +67,28 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
+const { dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
 
 const fx = createFx({ doc, win, prefs });
+const player = createPlayer({
+  ...ui,
+  win,
+  read,
+  save,
+  clock,
+  state,
+  fx,
+  formatPlayed,
+  compassFilter,
+  all: () => local.all(),
+  profile: (g) => art.profile(g),
+  details: (g) => library.details(g),
+  available: (g) => local.ready(g),
+  journal: (el, back) => dashboard.journal(el, back),
+  render,
+  go,
+});
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
 
@@ -116,7 +137,7 @@ const navigation = createNavigation({
   loadCatalogue: () => store.loadCatalogue(),
 });
 const { register } = navigation;
-// Home and Activity are drawn by modules still to come.
+// Home is drawn by a module still to come.
 register('home', { draw: () => dashboard.home(), reset: () => {} });
 register('activity', { draw: () => player.activity(), reset: () => {} });
 
@@ -328,6 +349,7 @@ function start() {
   update.checkForUpdate(false);
   fx.monitor();
   clock.setInterval(() => local.playTick(), 3000);
+  player.wire();
   runner.startTimers();
   listLocalGames();
 }
