@@ -1,12 +1,7 @@
 // The monthly journal's arithmetic: month totals, the six-month trend, heat levels and records.
 // Months are cut by local date fields and days counted with dayNumber, so a day that is 23 or 25
 // hours long (a clock change) never moves a session into the wrong bucket. Pure.
-
-// Until the shared calendar helper lands: the local date as whole days since 1970-01-01.
-const dayNumber = (t) => {
-  const d = new Date(t);
-  return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate()) / 86400000;
-};
+import { dayNumber } from './player-rules.js';
 
 const counted = (s) => s && Number.isFinite(s.start) && Number.isFinite(s.seconds) && s.seconds > 0;
 
