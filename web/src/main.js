@@ -24,6 +24,7 @@ import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
+import { createJournal } from './journal.js';
 
 const doc = document;
 const win = window;
@@ -65,7 +66,9 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { player, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+// The dashboard shows the monthly journal, which its own module draws.
+const dashboard = { ...plugs.dashboard, journal: (el, back) => journal.journal(el, back) };
 
 const fx = createFx({ doc, win, prefs });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
@@ -245,6 +248,18 @@ const library = createLibrary({
   render,
   go,
   drawGamePage: (g, inLibrary) => gamePage.drawGamePage(g, inLibrary),
+});
+
+const journal = createJournal({
+  ...ui,
+  clock,
+  all,
+  sessions: () => player.log.sessions(),
+  added: state.added,
+  seconds: state.seconds,
+  formatPlayed: local.formatPlayed,
+  profile: art.profile,
+  details: library.details,
 });
 
 const gamePage = createGamePage({
