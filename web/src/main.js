@@ -24,6 +24,9 @@ import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
+import { createPlayer } from './player.js';
+import { compassFilter } from './player-log.js';
+import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
 
 const doc = document;
@@ -65,12 +68,30 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
+const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
 // The dashboard shows the monthly journal, which its own module draws.
 const dashboard = { ...plugs.dashboard, journal: (el, back) => journal.journal(el, back) };
 
 const fx = createFx({ doc, win, prefs });
+const player = createPlayer({
+  ...ui,
+  win,
+  read,
+  save,
+  clock,
+  state,
+  fx,
+  formatPlayed,
+  compassFilter,
+  all: () => local.all(),
+  profile: (g) => art.profile(g),
+  details: (g) => library.details(g),
+  available: (g) => local.ready(g),
+  journal: (el, back) => dashboard.journal(el, back),
+  render,
+  go,
+});
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
 
@@ -119,7 +140,7 @@ const navigation = createNavigation({
   loadCatalogue: () => store.loadCatalogue(),
 });
 const { register } = navigation;
-// Home and Activity are drawn by modules still to come.
+// Home is drawn by a module still to come.
 register('home', { draw: () => dashboard.home(), reset: () => {} });
 register('activity', { draw: () => player.activity(), reset: () => {} });
 
@@ -257,7 +278,7 @@ const journal = createJournal({
   sessions: () => player.log.sessions(),
   added: state.added,
   seconds: state.seconds,
-  formatPlayed: local.formatPlayed,
+  formatPlayed,
   profile: art.profile,
   details: library.details,
 });
@@ -343,6 +364,7 @@ function start() {
   update.checkForUpdate(false);
   fx.monitor();
   clock.setInterval(() => local.playTick(), 3000);
+  player.wire();
   runner.startTimers();
   listLocalGames();
 }
