@@ -30,7 +30,7 @@ export function createJournal({
   const startTime = (t) => new Date(t).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 
   function stat(label, value) {
-    return wrap('journalStat', node('span', '', label), node('strong', '', value));
+    return wrap('activityStat', node('span', '', label), node('strong', '', value));
   }
 
   const panelHead = (title, figure) => wrap('row panelHead', node('h2', '', title), node('strong', '', figure));
@@ -43,6 +43,9 @@ export function createJournal({
 
   function journal(container, back) {
     function draw(focusDay = 0) {
+      // A redraw of the open view (the play tick's) keeps the focus on the day it was on.
+      const had = container.ownerDocument.activeElement;
+      if (!focusDay && had && container.contains(had) && had.dataset.day) focusDay = Number(had.dataset.day);
       const now = clock.now();
       const games = all();
       const byId = new Map(games.map((g) => [g.id, g]));
