@@ -275,3 +275,26 @@ test('the journal of a filled month: figures, heat, days, months, trend, records
     assert.equal(v.days[2].pressed, 'true');
   });
 });
+
+test('a journal without sessions says so in every panel', async (t) => {
+  const fresh = { tourComplete: true, prefs: { reduce: true }, sessions: [{ id: 'pc-1', start: NOW - 3600000, seconds: 0 }] };
+  await withPage(t, { time: NOW, storage: fresh, answers }, async (h) => {
+    await openJournal(h);
+    const v = await view(h.page);
+    assert.deepEqual(v.stats, [
+      ['Time played', '0 min'],
+      ['Sessions', '0'],
+      ['Active days', '0'],
+      ['Games added', '0'],
+    ]);
+    assert.ok(v.days.every((d) => d.heat === 0));
+    assert.deepEqual(v.dayHead, ['Most played', '0 min']);
+    assert.deepEqual(v.empty, ['No tracked sessions this month.']);
+    assert.deepEqual(v.addedHead, []);
+    assert.deepEqual(v.insights.slice(1), [
+      ['Month comparison', 'No prior playtime recorded', 'Previous month through day 20 · 0 min'],
+      ['Personal records', 'No sessions yet', 'Records use tracked playtime only'],
+    ]);
+    assert.deepEqual(v.foot[0], '0 min tracked in your library');
+  });
+});
