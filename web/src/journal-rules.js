@@ -54,6 +54,7 @@ export function sixMonthTrend(sessions, games, added, date, now = Date.now()) {
   const shown = months[5];
   const current = shown.start === monthStart(now);
   const prior = monthSummary(sessions, games, added, monthStart(date, -1), now);
+  // Against the current month, the month before counts only as far as today's day of the month.
   const through = current ? Math.min(new Date(now).getDate(), prior.buckets.length) : prior.buckets.length;
   const priorSeconds = prior.buckets.slice(0, through).reduce((sum, b) => sum + b.seconds, 0);
 
