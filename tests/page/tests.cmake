@@ -23,3 +23,12 @@ foreach(file ${page_e2e})
 endforeach()
 # A hundred rounds of every kind of dialog.
 set_tests_properties(page.e2e.dialogs PROPERTIES TIMEOUT 900)
+
+# The calendar rules again under a zone with clock changes and under half-hour offsets.
+foreach(zone Europe/Berlin Asia/Kolkata Australia/Adelaide)
+  string(REPLACE "/" "." tag ${zone})
+  add_test(NAME page.unit.journal.${tag}
+    COMMAND ${NODE_EXECUTABLE} --test ${QN_PAGE_TESTS}/unit/journal.test.mjs
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(page.unit.journal.${tag} PROPERTIES LABELS page TIMEOUT 120 ENVIRONMENT "TZ=${zone}")
+endforeach()

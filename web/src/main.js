@@ -27,6 +27,7 @@ import { createGamePage } from './gamepage.js';
 import { createPlayer } from './player.js';
 import { compassFilter } from './player-log.js';
 import { formatPlayed } from './games.js';
+import { createJournal } from './journal.js';
 
 const doc = document;
 const win = window;
@@ -68,7 +69,9 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
-const { dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+// The dashboard shows the monthly journal, which its own module draws.
+const dashboard = { ...plugs.dashboard, journal: (el, back) => journal.journal(el, back) };
 
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({
@@ -266,6 +269,18 @@ const library = createLibrary({
   render,
   go,
   drawGamePage: (g, inLibrary) => gamePage.drawGamePage(g, inLibrary),
+});
+
+const journal = createJournal({
+  ...ui,
+  clock,
+  all,
+  sessions: () => player.log.sessions(),
+  added: state.added,
+  seconds: state.seconds,
+  formatPlayed,
+  profile: art.profile,
+  details: library.details,
 });
 
 const gamePage = createGamePage({
