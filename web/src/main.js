@@ -24,6 +24,9 @@ import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
+import { createDashboard } from './dashboard.js';
+import { formatPlayed } from './games.js';
+import { ALL_GAMES } from './listing.js';
 
 const doc = document;
 const win = window;
@@ -65,7 +68,35 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, dashboard, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { player, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+// Home's collections open the library at that collection; "All games" is the library's own key.
+const browse = (name) => {
+  go('library');
+  state.collection = name === 'All games' ? ALL_GAMES : name;
+  render();
+};
+const dashboard = createDashboard({
+  ...ui,
+  read,
+  save,
+  clock,
+  state,
+  all: () => local.all(),
+  ready: (g) => local.ready(g),
+  label: (g) => local.label(g),
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  artwork: (g) => art.artwork(g),
+  profile: (g) => art.profile(g),
+  formatPlayed,
+  player,
+  details: (g) => library.details(g),
+  browse,
+  pick: () => local.pick(),
+  accountDialog: () => account.accountDialog(),
+  go,
+  journal: plugs.dashboard.journal,
+});
 
 const fx = createFx({ doc, win, prefs });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
@@ -116,8 +147,8 @@ const navigation = createNavigation({
   loadCatalogue: () => store.loadCatalogue(),
 });
 const { register } = navigation;
-// Home and Activity are drawn by modules still to come.
-register('home', { draw: () => dashboard.home(), reset: () => {} });
+register('home', { draw: () => dashboard.renderHome(), reset: () => {} });
+// Activity is drawn by a module still to come.
 register('activity', { draw: () => player.activity(), reset: () => {} });
 
 const artStore = createArtStore({ indexedDB: win.indexedDB, ...browserReaders(win) });
