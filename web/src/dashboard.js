@@ -30,7 +30,8 @@ const objectOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {
 const shortDay = (ms) => new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
 
 // state: session, pins, recent, added, seconds, view. browse opens the library at a collection;
-// artwork and profile are the banner and icon art; journal draws the monthly journal.
+// artwork and profile are the banner and icon art; journal draws the monthly journal (nothing
+// until there is one).
 export function createDashboard({
   $,
   read,
@@ -59,7 +60,7 @@ export function createDashboard({
   pick,
   accountDialog,
   go,
-  journal,
+  journal = () => {},
 }) {
   const { log } = player;
   let layout = objectOf(read('homeLayout', {}));

@@ -23,5 +23,29 @@ export function createFx({ doc, win, prefs }) {
   if (query) query.addEventListener('change', update);
   doc.addEventListener('visibilitychange', update);
 
-  return { update, tone() {}, burst() {}, monitor() {} };
+  // One short tone through an audio context made on first use; silent without the sound
+  // preference or without audio support.
+  let audio = null;
+  function tone(hz) {
+    if (!prefs.sound) return;
+    const Context = win.AudioContext || win.webkitAudioContext;
+    if (!Context) return;
+    try {
+      if (!audio) audio = new Context();
+      if (audio.state === 'suspended') audio.resume();
+      const t = audio.currentTime;
+      const osc = audio.createOscillator();
+      const gain = audio.createGain();
+      osc.frequency.value = hz;
+      gain.gain.setValueAtTime(0.025, t);
+      gain.gain.exponentialRampToValueAtTime(0.0001, t + 0.14);
+      osc.connect(gain).connect(audio.destination);
+      osc.start(t);
+      osc.stop(t + 0.15);
+    } catch {
+      // a page without audio stays silent
+    }
+  }
+
+  return { update, tone, burst() {}, monitor() {} };
 }

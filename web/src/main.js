@@ -25,6 +25,8 @@ import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
 import { createDashboard } from './dashboard.js';
+import { compassFilter } from './compass.js';
+import { createPlayer } from './player.js';
 import { formatPlayed } from './games.js';
 import { ALL_GAMES } from './listing.js';
 
@@ -67,8 +69,28 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs({ read, popup, panel, node, wrap, btn, notes: () => state.notes, listing: (g) => store.listing(g) });
-const { player, health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
+const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+const fx = createFx({ doc, win, prefs });
+const player = createPlayer({
+  ...ui,
+  win,
+  read,
+  save,
+  clock,
+  state,
+  fx,
+  formatPlayed,
+  compassFilter,
+  all: () => local.all(),
+  profile: (g) => art.profile(g),
+  details: (g) => library.details(g),
+  available: (g) => local.ready(g),
+  journal: (el, back) => dashboard.journal(el, back),
+  render,
+  go,
+});
 
 // Home's collections open the library at that collection; "All games" is the library's own key.
 const browse = (name) => {
@@ -95,10 +117,7 @@ const dashboard = createDashboard({
   pick: () => local.pick(),
   accountDialog: () => account.accountDialog(),
   go,
-  journal: plugs.dashboard.journal,
 });
-
-const fx = createFx({ doc, win, prefs });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
 
@@ -148,7 +167,6 @@ const navigation = createNavigation({
 });
 const { register } = navigation;
 register('home', { draw: () => dashboard.renderHome(), reset: () => {} });
-// Activity is drawn by a module still to come.
 register('activity', { draw: () => player.activity(), reset: () => {} });
 
 const artStore = createArtStore({ indexedDB: win.indexedDB, ...browserReaders(win) });
@@ -359,6 +377,7 @@ function start() {
   update.checkForUpdate(false);
   fx.monitor();
   clock.setInterval(() => local.playTick(), 3000);
+  player.wire();
   runner.startTimers();
   listLocalGames();
 }

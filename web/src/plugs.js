@@ -5,43 +5,8 @@ import { LT } from './local-texts.js';
 
 const noop = () => {};
 const none = () => false;
-const listOf = (v) => (Array.isArray(v) ? v : []);
 
-export function createPlugs({ read, popup, panel, node, wrap, btn, notes, listing }) {
-  // The player log: the "Play next" order the profile keeps is read as stored; nothing else is
-  // known about a game yet.
-  const log = {
-    data: () => ({}),
-    update: noop,
-    next: () => listOf(read('playNext', [])),
-    move: noop,
-    toggle: noop,
-    sessions: () => [],
-    start: noop,
-    tick: noop,
-    typical: () => 0,
-    clear: noop,
-    forget: noop,
-    persist: noop,
-    restore: noop,
-  };
-  const player = {
-    log,
-    smart: [],
-    matches: (game, name) => (name === 'Play next' ? log.next().includes(game.id) : true),
-    searchText: (game) => [game.title, (notes()[game.id] || {}).group].filter(Boolean).join(' ').toLowerCase(),
-    activity: noop,
-    showHistory: noop,
-    showJournal: noop,
-    // null: no element to show; the caller draws what it drew without the player module.
-    queueButton: () => null,
-    queueRows: () => null,
-    edit: () => null,
-    summary: noop,
-    finder: noop,
-    timer: noop,
-  };
-
+export function createPlugs({ popup, panel, node, wrap, btn, listing }) {
   // Until shortcut health can repair a shortcut, a failed launch says what went wrong.
   function failed(game, text) {
     popup(LT.couldNotLaunch(game.title));
@@ -50,8 +15,6 @@ export function createPlugs({ read, popup, panel, node, wrap, btn, notes, listin
   }
 
   return {
-    player,
-    dashboard: { home: none, customize: noop, exclusionButton: () => null, journal: noop, preferences: () => ({}), restore: noop },
     health: { health: noop, failed, repair: noop },
     importer: {
       action: () => null,
