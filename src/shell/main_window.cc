@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -26,6 +31,7 @@
 #include "app/dispatcher.h"
 #include "app/texts.h"
 #include "shell/assets.h"
+#include "shell/page_download.h"
 
 namespace qn::shell {
 namespace {
@@ -123,8 +129,16 @@ void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, con
   std::fprintf(stderr, "page: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(), line);
 }
 
-MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Dispatcher& dispatcher)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), dispatcher_(dispatcher) {
+MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Dispatcher& dispatcher,
+                       SaveDialog save_dialog)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      dispatcher_(dispatcher),
+      save_dialog_(std::move(save_dialog)) {
+  if (!save_dialog_) {
+    save_dialog_ = [](QWidget* owner, const QString& suggested) {
+      return QFileDialog::getSaveFileName(owner, QString(), suggested);
+    };
+  }
   setObjectName(QString::fromStdString(context.window.label));
   setWindowTitle(QString::fromStdString(context.window.title));
   resize(context.window.width, context.window.height);
@@ -167,6 +181,8 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Di
                                         allowed ? QWebEnginePage::PermissionGrantedByUser
                                                 : QWebEnginePage::PermissionDeniedByUser);
           });
+  connect(profile, &QWebEngineProfile::downloadRequested, this,
+          [this](QWebEngineDownloadRequest* request) { download(request); });
   connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     loaded_ = ok;
     emit pageLoaded(ok);
@@ -191,6 +207,29 @@ void MainWindow::on_call(double id, const QString& name, const QString& args) {
 }
 
 void MainWindow::send_answer(double, const QString& text) { emit bridge_->answer(text); }
+
+void MainWindow::download(QWebEngineDownloadRequest* request) {
+  if (request->page() != page_ ||
+      !offered_by_page(request->url().toString().toStdString(), is_own_origin(page_->url()))) {
+    request->cancel();
+    return;
+  }
+  const QString name = QString::fromStdString(offered_name(request->suggestedFileName().toStdString()));
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  // The dialog runs its own event loop; the request is answered only after it closes.
+  QPointer<QWebEngineDownloadRequest> held(request);
+  const QString chosen = save_dialog_(this, QDir(folder).filePath(name));
+  if (!held) return;
+  if (chosen.isEmpty()) {
+    held->cancel();
+    return;
+  }
+  const QFileInfo target(chosen);
+  held->setDownloadDirectory(target.absolutePath());
+  held->setDownloadFileName(target.fileName());
+  held->accept();
+}
 
 void MainWindow::window_operation(const QString& name) {
   if (name == QLatin1String("startDragging")) {

@@ -55,10 +55,15 @@ class MainPage : public QWebEnginePage {
                                 const QString& source) override;
 };
 
+// Asks where to save a file the page offers, starting at the suggested path; an empty answer
+// means the user cancelled. The program asks through Qt's save dialog; test programs answer.
+using SaveDialog = std::function<QString(QWidget* owner, const QString& suggested)>;
+
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(const AppContext& context, QWebEngineProfile* profile, Dispatcher& dispatcher);
+  MainWindow(const AppContext& context, QWebEngineProfile* profile, Dispatcher& dispatcher,
+             SaveDialog save_dialog = {});
   QWebEngineView* view() const { return view_; }
   // Page load finished (for the start-up measurement and the smoke test).
   bool loaded() const { return loaded_; }
@@ -74,12 +79,14 @@ class MainWindow : public QWidget {
   void on_call(double id, const QString& name, const QString& args);
   void window_operation(const QString& name);
   void send_answer(double id, const QString& text);
+  void download(class QWebEngineDownloadRequest* request);
 
   QWebEngineView* view_ = nullptr;
   MainPage* page_ = nullptr;
   QWebChannel* channel_ = nullptr;
   NativeBridge* bridge_ = nullptr;
   Dispatcher& dispatcher_;
+  SaveDialog save_dialog_;
   bool close_allowed_ = false;
   unsigned close_asks_ = 0;
   bool close_answered_ = false;

@@ -106,7 +106,7 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   qn::Dispatcher dispatcher(**app);
   qn::register_commands(dispatcher);
 
-  auto* window = new qn::shell::MainWindow(context, profile, dispatcher);
+  auto* window = new qn::shell::MainWindow(context, profile, dispatcher, hooks.save_dialog);
   shell.set_main_window(window);
   if (hooks.page_loaded)
     QObject::connect(window, &MainWindow::pageLoaded, window, [&hooks](bool ok) { hooks.page_loaded(ok); });

@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "app/app.h"
+#include "shell/main_window.h"
 
 namespace qn::shell {
 
 struct RunHooks {
   std::function<void(bool ok)> page_loaded;  // the page's load event
-  std::optional<qn::Seams> seams;             // test programs only: the store and CA to use
+  std::optional<qn::Seams> seams;            // test programs only: the store and CA to use
+  SaveDialog save_dialog;                    // test programs only: answers the save dialog
 };
 
 int run_main(int argc, char** argv, const RunHooks& hooks = {});
