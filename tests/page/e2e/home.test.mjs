@@ -181,6 +181,7 @@ test('an empty widget list hides the overview; the layout dialog edits and store
     await page.click('button.setting:has-text("Compass recommendation")');
     assert.equal(await page.isHidden('#compass'), true);
     await page.selectOption('#panel select[aria-label="Default shelf"]', 'Recently added');
+    await page.screenshot({ path: artifact('home-layout-dialog.png') });
     assert.deepEqual(await layout(), { widgets: ['Games', 'Finished', 'Backlog', 'Tracked', 'Journal'], compact: true, overview: true, compass: false, shelf: 'Recently added' });
     assert.equal(await page.getAttribute('.homeShelf:has-text("Recently added")', 'aria-pressed'), 'true', 'the new default shows at once');
     await page.keyboard.press('Escape');
@@ -259,6 +260,7 @@ test('the Compass card, its dialog and the game page toggle', async (t) => {
     await page.click('.hiddenGames .hiddenGame button:has-text("Show")');
     assert.equal(await page.isHidden('.hiddenGames'), true);
     assert.match(await sample(), /^1 eligibleHigh match confidenceBramble/);
+    await page.screenshot({ path: artifact('home-compass-dialog.png') });
     await page.selectOption('#panel select[aria-label="Time available"]', '35 min');
     assert.match(await sample(), /^0 eligible/, 'an unknown length is skipped under a limit');
     assert.deepEqual(await stored(page, 'compass'), { excluded: ['pc-b'] }, 'nothing stored yet');
