@@ -24,10 +24,12 @@ import { createQueueRunner } from './downloads-runner.js';
 import { createDownloads } from './downloads.js';
 import { createLibrary } from './library.js';
 import { createGamePage } from './gamepage.js';
+import { createDashboard } from './dashboard.js';
+import { compassFilter } from './compass.js';
 import { createPlayer } from './player.js';
-import { compassFilter } from './player-log.js';
 import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
+import { ALL_GAMES } from './listing.js';
 
 const doc = document;
 const win = window;
@@ -70,8 +72,6 @@ const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, 
 
 const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
 const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
-// The dashboard shows the monthly journal, which its own module draws.
-const dashboard = { ...plugs.dashboard, journal: (el, back) => journal.journal(el, back) };
 
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({
@@ -90,6 +90,34 @@ const player = createPlayer({
   available: (g) => local.ready(g),
   journal: (el, back) => dashboard.journal(el, back),
   render,
+  go,
+});
+
+// Home's collections open the library at that collection; "All games" is the library's own key.
+const browse = (name) => {
+  go('library');
+  state.collection = name === 'All games' ? ALL_GAMES : name;
+  render();
+};
+const dashboard = createDashboard({
+  ...ui,
+  read,
+  save,
+  clock,
+  state,
+  all: () => local.all(),
+  ready: (g) => local.ready(g),
+  label: (g) => local.label(g),
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  artwork: (g) => art.artwork(g),
+  profile: (g) => art.profile(g),
+  formatPlayed,
+  player,
+  details: (g) => library.details(g),
+  browse,
+  pick: () => local.pick(),
+  accountDialog: () => account.accountDialog(),
+  journal: (el, back) => journal.journal(el, back),
   go,
 });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
@@ -140,8 +168,7 @@ const navigation = createNavigation({
   loadCatalogue: () => store.loadCatalogue(),
 });
 const { register } = navigation;
-// Home is drawn by a module still to come.
-register('home', { draw: () => dashboard.home(), reset: () => {} });
+register('home', { draw: () => dashboard.renderHome(), reset: () => {} });
 register('activity', { draw: () => player.activity(), reset: () => {} });
 
 const artStore = createArtStore({ indexedDB: win.indexedDB, ...browserReaders(win) });

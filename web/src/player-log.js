@@ -161,23 +161,3 @@ export function createCollections({ log, recent, notes, now }) {
 
   return { smart: SMART, matches, searchText };
 }
-
-// Which games "Find a game" offers (the Compass keeps the same games): the keep test, then the
-// tag, the time budget and the scope, in this order.
-export function compassFilter(games, log, prefs, recent, keep) {
-  const tag = typeof prefs.tag === 'string' ? prefs.tag : '';
-  const minutes = Number.isFinite(prefs.minutes) ? prefs.minutes : 0;
-  return games.filter((g) => {
-    if (!keep(g)) return false;
-    const entry = log.data(g.id);
-    if (tag && !listOf(entry.tags).includes(tag)) return false;
-    if (minutes > 0) {
-      const m = log.typical(g.id);
-      if (!(m > 0 && m <= minutes)) return false;
-    }
-    if (prefs.scope === 'Play next') return log.next().includes(g.id);
-    if (prefs.scope === 'Not played') return !Number.isFinite(recent[g.id]);
-    if (prefs.scope === 'Unfinished') return entry.stage !== 'Finished' && entry.stage !== 'Dropped';
-    return true;
-  });
-}

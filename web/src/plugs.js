@@ -15,7 +15,6 @@ export function createPlugs({ popup, panel, node, wrap, btn, listing }) {
   }
 
   return {
-    dashboard: { home: none, customize: noop, exclusionButton: () => null, journal: noop, preferences: () => ({}), restore: noop },
     health: { health: noop, failed, repair: noop },
     importer: {
       action: () => null,

@@ -39,7 +39,8 @@ test('a local game: added through the file dialog, launched, shown running, its 
   await withPage(t, { url: driver.url, storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
     await page.click('nav button[data-page="home"]');
-    await page.click('#shortcut');
+    // An empty library's Home offers the starter tile; the dock's "Add game" link shows once there are games.
+    await page.click('#tiles .tile:has-text("Add a game")');
     await page.waitForSelector('#modal[open] input[aria-label="Game title"]');
     assert.equal(await page.textContent('#panel h2'), 'Add a game');
     assert.equal(await page.inputValue('#panel input[aria-label="Game title"]'), 'Lantern Keeper');

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPlayerLog, createCollections, typicalMinutes, compassFilter } from '../../../web/src/player-log.js';
+import { createPlayerLog, createCollections, typicalMinutes } from '../../../web/src/player-log.js';
+import { compassFilter } from '../../../web/src/compass.js';
 import { cleanTags, DAY_MS } from '../../../web/src/player-rules.js';
 
 // A log over an in-memory store; `writes` lists the keys in the order they were saved.
