@@ -19,7 +19,7 @@ export function monthLength(date) {
 // The library's ids as a set; ids are compared as stored (store ids numbers, local ids texts).
 const idsOf = (games) => new Set(games.map((g) => g.id));
 
-export function monthSummary(sessions, games, added, date, now = Date.now()) {
+export function monthSummary(sessions, games, added, date, now) {
   const start = monthStart(date);
   const end = monthStart(date, 1);
   const first = dayNumber(start);
@@ -45,7 +45,7 @@ export function monthSummary(sessions, games, added, date, now = Date.now()) {
   return { start, buckets, seconds, count, played, imports, ranking };
 }
 
-export function sixMonthTrend(sessions, games, added, date, now = Date.now()) {
+export function sixMonthTrend(sessions, games, added, date, now) {
   const months = [];
   for (let shift = -5; shift <= 0; shift += 1) {
     const m = monthSummary(sessions, games, added, monthStart(date, shift), now);
