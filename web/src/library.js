@@ -7,6 +7,8 @@ import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, c
 import { createPool, setChildren } from './reuse.js';
 import { wallpaper } from './periods.js';
 
+const RAIL_CHUNK = 24;
+
 const PAD_ROWS = [
   '..........gg..........',
   '.........g............',
@@ -136,6 +138,8 @@ export function createLibrary({
   const railPool = createPool();
   const cardPool = createPool();
   const railList = wrap('railGames');
+  // The list goes in runs of games; a run off screen is skipped by the browser as a whole.
+  const railChunks = [];
   const grid = wrap('games');
   let railBody = null;
 
@@ -256,8 +260,13 @@ export function createLibrary({
     const chosen = pickSelection(state.selection, games, all());
     if (chosen.clear) setSelection(null);
     railPool.begin();
+    const buttons = games.map((g) => railGame(g, chosen.game && chosen.game.id === g.id));
     const kids = [row];
-    for (const g of games) kids.push(railGame(g, chosen.game && chosen.game.id === g.id));
+    for (let i = 0; i * RAIL_CHUNK < buttons.length; i += 1) {
+      if (!railChunks[i]) railChunks[i] = wrap('railChunk');
+      setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
+      kids.push(railChunks[i]);
+    }
     if (!games.length) kids.push(node('p', 'railEmpty', all().length ? L.noMatches : L.noGamesAdded));
     setChildren(list, kids);
     if (importer.active()) {
