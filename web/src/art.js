@@ -9,7 +9,8 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
   const cache = createArtCache((key, kind, id) => invoke('shortcut_art', { key: String(id), kind }));
   const waiting = new Set();
   const starts = new WeakMap();
-  // What a painted element has become: waiting (for the screen), loading, shown or failed.
+  // What a painted element has become: waiting (for the screen), loading, shown, none (no
+  // source has a picture) or failed.
   const phase = new WeakMap();
   // Bumped whenever the pictures behind a slot change, so keys made before no longer match.
   const versions = new Map();
@@ -59,7 +60,8 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
       scene: wallpaper(scene()),
     });
     if (!list.length) {
-      phase.set(el, 'failed');
+      // A failed call is tried again at the next showing; an answer without a picture stands.
+      phase.set(el, game.local && !own && answer === null ? 'failed' : 'none');
       return;
     }
     const img = doc.createElement('img');
@@ -124,7 +126,7 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
   // again (a failed source is tried again at every showing, as a new paint would).
   function revive(el) {
     const now = phase.get(el);
-    if (!starts.has(el) || now === 'loading' || now === 'shown') return;
+    if (!starts.has(el) || now === 'loading' || now === 'shown' || now === 'none') return;
     if (now === 'waiting' && waiting.has(el)) return;
     watch(el);
   }
