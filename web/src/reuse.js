@@ -32,8 +32,19 @@ export function createPool() {
 }
 
 // Makes `kids` the children of `parent` in order; children already in place stay attached, those
-// not wanted are removed, and the rest are moved or inserted where they belong.
+// not wanted are removed, and the rest are moved or inserted where they belong. An empty parent
+// takes them in one insertion, and one that keeps fewer than half its children is emptied and
+// filled in one go: taking nodes out one by one costs more than putting a few back.
 export function setChildren(parent, kids) {
+  const count = parent.childNodes.length;
+  if (!count) {
+    parent.append(...kids);
+    return;
+  }
+  if (kids.length * 2 < count) {
+    parent.replaceChildren(...kids);
+    return;
+  }
   const want = new Set(kids);
   let at = parent.firstChild;
   for (const el of kids) {
