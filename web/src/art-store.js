@@ -19,6 +19,11 @@ export const acceptableFile = (file) => Boolean(file) && IMAGE_TYPES.includes(fi
 
 export function createArtStore({ indexedDB, readDataUrl, decode }) {
   let opening = null;
+  // Told the key of every picture set or removed, so painted pictures of it can be redrawn.
+  const watchers = [];
+  const changed = (key) => {
+    for (const fn of watchers) fn(key);
+  };
 
   function open() {
     if (!opening) {
@@ -55,7 +60,13 @@ export function createArtStore({ indexedDB, readDataUrl, decode }) {
     }
   }
 
-  const remove = (key) => run('readwrite', (store) => store.delete(key));
+  async function remove(key) {
+    try {
+      return await run('readwrite', (store) => store.delete(key));
+    } finally {
+      changed(key);
+    }
+  }
 
   async function set(key, file) {
     if (!acceptableFile(file)) throw new Error(ART_TEXTS.badFile);
@@ -72,10 +83,14 @@ export function createArtStore({ indexedDB, readDataUrl, decode }) {
       throw new Error(ART_TEXTS.invalid);
     }
     if (size.width * size.height > MAX_PIXELS) throw new Error(ART_TEXTS.tooLarge);
-    await run('readwrite', (store) => store.put(address, key));
+    try {
+      await run('readwrite', (store) => store.put(address, key));
+    } finally {
+      changed(key);
+    }
   }
 
-  return { read, remove, set };
+  return { read, remove, set, watch: (fn) => watchers.push(fn) };
 }
 
 // The browser's own ways to read a file and to learn a picture's size.

@@ -1,5 +1,7 @@
 // Covers and icons of every game: the element comes at once with the title's first letter, the
 // picture follows from the first source that loads. Covers wait until they come near the screen.
+// A list that keeps its elements across redraws asks `key` whether a kept picture still shows
+// the right thing and `revive`s it when it is shown again.
 import { slot, validator, candidates, createArtCache, STORE_HOST } from './art-cache.js';
 
 export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, scene, storeHost = STORE_HOST }) {
@@ -7,6 +9,13 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
   const cache = createArtCache((key, kind, id) => invoke('shortcut_art', { key: String(id), kind }));
   const waiting = new Set();
   const starts = new WeakMap();
+  // What a painted element has become: waiting (for the screen), loading, shown, none (no
+  // source has a picture) or failed.
+  const phase = new WeakMap();
+  // Bumped whenever the pictures behind a slot change, so keys made before no longer match.
+  const versions = new Map();
+  const bump = (key) => versions.set(key, (versions.get(key) || 0) + 1);
+  if (artStore.watch) artStore.watch(bump);
 
   const observer = new win.IntersectionObserver(
     (entries) => {
@@ -16,7 +25,7 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
         observer.unobserve(el);
         waiting.delete(el);
         const start = starts.get(el);
-        if (start) start();
+        if (start && phase.get(el) === 'waiting') start();
       }
     },
     // scrollMargin reaches the scrolling shelf and rail where the browser knows it.
@@ -37,7 +46,10 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
     const key = slot(game, kind);
     const own = await artStore.read(key);
     const answer = own ? null : game.local ? await local(game, kind) : null;
-    if (!el.isConnected) return;
+    if (!el.isConnected) {
+      phase.set(el, 'failed');
+      return;
+    }
     const list = candidates(game, {
       own,
       answer,
@@ -47,7 +59,11 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
       valid,
       scene: wallpaper(scene()),
     });
-    if (!list.length) return;
+    if (!list.length) {
+      // A failed call is tried again at the next showing; an answer without a picture stands.
+      phase.set(el, game.local && !own && answer === null ? 'failed' : 'none');
+      return;
+    }
     const img = doc.createElement('img');
     img.alt = '';
     img.draggable = false;
@@ -67,11 +83,14 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
       const letter = el.querySelector(':scope > b');
       if (letter) letter.hidden = true;
       el.classList.add('hasImage');
+      phase.set(el, 'shown');
     });
     img.addEventListener('error', () => {
       at += 1;
-      if (at >= list.length || !el.isConnected) img.remove();
-      else use(list[at]);
+      if (at >= list.length || !el.isConnected) {
+        img.remove();
+        phase.set(el, 'failed');
+      } else use(list[at]);
     });
     el.append(img);
     use(list[0]);
@@ -85,22 +104,51 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
     letter.textContent = title ? title.charAt(0).toUpperCase() : '';
     el.append(letter);
     const start = () => {
-      load(el, game, kind, eager).catch(() => {});
+      phase.set(el, 'loading');
+      load(el, game, kind, eager).catch(() => phase.set(el, 'failed'));
     };
     if (eager) {
       start();
     } else {
       starts.set(el, start);
-      waiting.add(el);
-      observer.observe(el);
+      watch(el);
     }
     return el;
+  }
+
+  function watch(el) {
+    phase.set(el, 'waiting');
+    waiting.add(el);
+    observer.observe(el);
+  }
+
+  // A kept element shown again: one still waiting or left without a picture waits for the screen
+  // again (a failed source is tried again at every showing, as a new paint would).
+  function revive(el) {
+    const now = phase.get(el);
+    if (!starts.has(el) || now === 'loading' || now === 'shown' || now === 'none') return;
+    if (now === 'waiting' && waiting.has(el)) return;
+    watch(el);
+  }
+
+  // Everything a painted element's picture depends on, for lists that keep elements.
+  const key = (game, kind) => {
+    const s = slot(game, kind);
+    return [s, versions.get(s) || 0, game.local ? 1 : 0, game.cover, game.steam, onlineArt[game.id] === true].join('|');
+  };
+
+  function forget(game) {
+    bump(slot(game, 'icon'));
+    bump(slot(game, 'banner'));
+    cache.forget(game);
   }
 
   return {
     paint,
     slot,
-    forget: (game) => cache.forget(game),
+    forget,
+    key,
+    revive,
     valid,
     local,
     artwork: (game) => paint(game, 'banner'),

@@ -4,6 +4,10 @@
 import { L } from './library-texts.js';
 import { LIBRARY_SORTS, ALL_GAMES } from './listing.js';
 import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, collectionHeading, heroTitle } from './games.js';
+import { createPool, setChildren } from './reuse.js';
+import { wallpaper } from './periods.js';
+
+const RAIL_CHUNK = 24;
 
 const PAD_ROWS = [
   '..........gg..........',
@@ -54,7 +58,10 @@ export function createLibrary({
   accountDialog,
   listing,
   closeProduct,
-  gameCard,
+  showCards,
+  cardKey,
+  artKey,
+  revive,
   viewSwitcher,
   sceneArt,
   importer,
@@ -126,11 +133,22 @@ export function createLibrary({
     render();
   }
 
+  // The rail's game list and the collection's cards are kept by key across redraws; the list and
+  // the grid stay attached while the view is shown, so a redraw touches only what changed.
+  const railPool = createPool();
+  const cardPool = createPool();
+  const railList = wrap('railGames');
+  // The list goes in runs of games; a run off screen is skipped by the browser as a whole.
+  const railChunks = [];
+  const grid = wrap('games');
+  let railBody = null;
+
   function drawRail() {
     const rail = $('rail');
-    const oldBody = rail.querySelector('.railBody');
-    const scroll = oldBody ? oldBody.scrollTop : 0;
     const games = all();
+    const keys = new Set(games.map(cardKey));
+    railPool.keep(keys);
+    cardPool.keep(keys);
     const tools = [
       glyph('shuffle', L.findGame, () => player.finder()),
       glyph('clock', L.breakReminder, () => player.timer()),
@@ -186,16 +204,17 @@ export function createLibrary({
         links.append(railLink(name, 'folder', count, state.group === name, () => choose(ALL_GAMES, name)));
       }
     }
-    const list = wrap('railGames');
     const foot = wrap('railFoot');
     const scan = importer.action('railAdd');
     if (scan) foot.append(scan);
     foot.append(btn(L.addGame, () => pick(), 'railAdd', 'plus'));
-    const body = wrap('railBody', links, list, foot);
-    rail.replaceChildren(head, body);
+    // A redraw keeps the body and so its scroll; a rail shown afresh starts at the top.
+    if (!railBody || !railBody.isConnected) railBody = wrap('railBody');
+    const body = railBody;
+    setChildren(body, [links, railList, foot]);
+    setChildren(rail, [head, body]);
     drawRailGames();
-    body.scrollTop = scroll;
-    const chosen = list.querySelector('.playingNow');
+    const chosen = railList.querySelector('.playingNow');
     if (chosen && chosen.scrollIntoView) {
       const r = chosen.getBoundingClientRect();
       const b = body.getBoundingClientRect();
@@ -203,9 +222,28 @@ export function createLibrary({
     }
   }
 
+  function railGame(g, mine) {
+    const pin = g.running ? 'play' : queued(g) ? 'download' : state.pins.has(g.id) ? 'star' : '';
+    const title = `${g.title} · ${label(g)}`;
+    const sig = [g.title, title, mine ? 1 : 0, pin, artKey(g, 'icon')].join('\n');
+    const entry = railPool.take(cardKey(g), sig, () => {
+      const ref = { g };
+      const b = btn('', () => details(ref.g), `railGame${mine ? ' playingNow' : ''}`);
+      b.title = title;
+      if (mine) b.setAttribute('aria-current', 'page');
+      const picture = profile(g);
+      b.append(picture, node('span', 'truncate', g.title));
+      if (pin) b.append(icon(pin, 'state'));
+      return { ref, el: b, picture };
+    });
+    entry.ref.g = g;
+    revive(entry.picture);
+    return entry.el;
+  }
+
   function drawRailGames() {
-    const list = $('rail').querySelector('.railGames');
-    if (!list) return;
+    if (!railList.isConnected) return;
+    const list = railList;
     const games = listed();
     const row = wrap('pair railKicker', node('small', 'kicker', L.games));
     if (state.collection === 'Play next') row.append(node('small', 'muted', L.queueOrder));
@@ -219,21 +257,18 @@ export function createLibrary({
         }),
       );
     }
-    list.replaceChildren(row);
     const chosen = pickSelection(state.selection, games, all());
     if (chosen.clear) setSelection(null);
-    for (const g of games) {
-      const mine = chosen.game && chosen.game.id === g.id;
-      const b = btn('', () => details(g), `railGame${mine ? ' playingNow' : ''}`);
-      b.title = `${g.title} · ${label(g)}`;
-      if (mine) b.setAttribute('aria-current', 'page');
-      b.append(profile(g), node('span', 'truncate', g.title));
-      if (g.running) b.append(icon('play', 'state'));
-      else if (queued(g)) b.append(icon('download', 'state'));
-      else if (state.pins.has(g.id)) b.append(icon('star', 'state'));
-      list.append(b);
+    railPool.begin();
+    const buttons = games.map((g) => railGame(g, chosen.game && chosen.game.id === g.id));
+    const kids = [row];
+    for (let i = 0; i * RAIL_CHUNK < buttons.length; i += 1) {
+      if (!railChunks[i]) railChunks[i] = wrap('railChunk');
+      setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
+      kids.push(railChunks[i]);
     }
-    if (!games.length) list.append(node('p', 'railEmpty', all().length ? L.noMatches : L.noGamesAdded));
+    if (!games.length) kids.push(node('p', 'railEmpty', all().length ? L.noMatches : L.noGamesAdded));
+    setChildren(list, kids);
     if (importer.active()) {
       importer.draw();
       return;
@@ -261,6 +296,9 @@ export function createLibrary({
     return c;
   }
 
+  let collectionBody = null;
+  let heroArt = null;
+
   function drawCollection(games) {
     const page = $('gamePage');
     const library = all();
@@ -276,12 +314,20 @@ export function createLibrary({
     if (!library.length) buttons.append(btn(L.addGame, () => pick(), 'glass', 'plus'));
     else buttons.append(btn(L.browseStore, () => go('store'), 'glass', 'store'));
     text.append(buttons);
-    const hero = wrap('collectionHero', sceneArt(), text);
+    const src = wallpaper(doc.body.dataset.scene || 'summit');
+    if (!heroArt || heroArt.getAttribute('src') !== src) heroArt = sceneArt();
+    const hero = wrap('collectionHero', heroArt, text);
 
     const searching = state.searchQuery.trim() !== '';
     const heading = wrap('pair collectionHead', node('h2', '', searching ? L.searchResults : name));
-    const body = wrap('collectionBody', heading);
-    const cards = () => wrap(`games ${prefs.mode}`, ...games.map((g, i) => gameCard(g, i, false)));
+    // The body stays while the page shows it, so its grid of cards is not laid out again.
+    if (!collectionBody || !collectionBody.isConnected) collectionBody = wrap('collectionBody');
+    const body = collectionBody;
+    const kids = [heading];
+    const cards = () => {
+      showCards(grid, games, cardPool, false);
+      return grid;
+    };
     const clearing = (text) =>
       btn(text, () => {
         clearFilters();
@@ -290,16 +336,16 @@ export function createLibrary({
     if (state.collection === 'Play next') {
       heading.append(btn(L.findGame, () => player.finder(), 'link'));
       const rows = games.length ? player.queueRows(games) : null;
-      if (rows) body.append(rows);
-      else if (!games.length) body.append(emptyBlock(icon('play'), L.chooseNext, searching ? L.noQueuedMatch : L.usePlus, clearing(L.allGames)));
-      else body.append(cards());
+      if (rows) kids.push(rows);
+      else if (!games.length) kids.push(emptyBlock(icon('play'), L.chooseNext, searching ? L.noQueuedMatch : L.usePlus, clearing(L.allGames)));
+      else kids.push(cards());
     } else {
       heading.append(viewSwitcher());
-      if (games.length) body.append(cards());
-      else if (library.length) body.append(emptyBlock(icon('search'), L.noMatching, '', clearing(L.clearFilters)));
+      if (games.length) kids.push(cards());
+      else if (library.length) kids.push(emptyBlock(icon('search'), L.noMatching, '', clearing(L.clearFilters)));
       else {
         const connected = state.session.connected;
-        body.append(
+        kids.push(
           emptyBlock(
             pixelPad(),
             L.emptyLibrary,
@@ -311,7 +357,8 @@ export function createLibrary({
         );
       }
     }
-    page.replaceChildren(hero, body);
+    setChildren(body, kids);
+    setChildren(page, [hero, body]);
   }
 
   register('library', { draw: drawRail, reset: clearFilters });

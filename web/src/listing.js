@@ -53,7 +53,10 @@ export function storeSorts(catalog) {
   return { sorts: one ? [...BASE_SORTS, 'Lowest price', 'Highest price'] : BASE_SORTS, priced: true };
 }
 
-export const byTitle = (a, b) => String(a.title).localeCompare(String(b.title));
+// localeCompare's own order, from one collator made once: a sort of a thousand titles would
+// otherwise set up the locale's rules at every comparison.
+const collator = new Intl.Collator();
+export const byTitle = (a, b) => collator.compare(String(a.title), String(b.title));
 
 // Last played first, then last added, then title.
 export function recentFirst(recent, added) {

@@ -200,12 +200,27 @@ const local = createLocal({
   actionCall,
   clearFilters: () => library.clearFilters(),
 });
-const { all, owned, label, ready, elapsed } = local;
+const { all, label, ready, elapsed } = local;
+
+// The owned copy of a game, as local's `owned` finds it, from an index of the lists it was built
+// from (they are replaced, never changed in place): every card of a long listing asks.
+let ownedFrom = null;
+let ownedIndex = new Map();
+function owned(g) {
+  if (!g) return undefined;
+  if (!ownedFrom || ownedFrom[0] !== state.localGames || ownedFrom[1] !== state.session.games) {
+    ownedFrom = [state.localGames, state.session.games];
+    ownedIndex = new Map();
+    for (const x of all()) if (!ownedIndex.has(x.id)) ownedIndex.set(x.id, x);
+  }
+  return ownedIndex.get(g.id);
+}
 
 const { filterAndSort } = createListings({ state, owned, player });
 
 const store = createStore({
   ...ui,
+  win,
   invoke,
   save,
   prefs,
@@ -286,7 +301,10 @@ const library = createLibrary({
   accountDialog,
   listing: store.listing,
   closeProduct: store.closeProduct,
-  gameCard: store.gameCard,
+  showCards: store.showCards,
+  cardKey: store.cardKey,
+  artKey: art.key,
+  revive: art.revive,
   viewSwitcher: store.viewSwitcher,
   sceneArt: store.sceneArt,
   importer,
@@ -374,7 +392,7 @@ async function listLocalGames() {
 
 function start() {
   scenery.appearance();
-  go('library');
+  navigation.begin('library');
   backups.start();
   downloadState.restoreDownloads();
   doc.addEventListener('visibilitychange', () => {

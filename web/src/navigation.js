@@ -68,12 +68,36 @@ export function createNavigation({
     if (view) view.draw();
   };
 
-  function moveNavLine() {
+  function placeLine() {
     const line = $('line');
     const selected = doc.querySelector('header nav button.selected');
     if (!selected) return;
-    line.style.width = `${selected.offsetWidth}px`;
-    line.style.transform = `translateX(${selected.offsetLeft}px)`;
+    const width = `${selected.offsetWidth}px`;
+    const at = `translateX(${selected.offsetLeft}px)`;
+    if (line.style.width !== width) line.style.width = width;
+    if (line.style.transform !== at) line.style.transform = at;
+  }
+
+  // The line is measured once the frame is laid out (a resize observation comes after layout and
+  // before paint), never in the middle of a draw: observing the bar afresh asks for one.
+  const lineWatch = win.ResizeObserver ? new win.ResizeObserver(placeLine) : null;
+  function moveNavLine() {
+    if (!lineWatch) {
+      placeLine();
+      return;
+    }
+    const bar = doc.querySelector('header nav');
+    lineWatch.unobserve(bar);
+    lineWatch.observe(bar);
+  }
+
+  // Sections scrolled since they were last put back to the top; only these are put back, since a
+  // scroll position written forces the page to be laid out there and then.
+  const scrolled = new Set();
+  const watchScroll = (id) => $(id).addEventListener('scroll', () => scrolled.add(id), { passive: true });
+  function toTop(id) {
+    if (!scrolled.delete(id)) return;
+    $(id).scrollTop = 0;
   }
 
   function go(view) {
@@ -85,6 +109,21 @@ export function createNavigation({
     if (view !== state.view) state.previousView = state.view;
     state.view = view;
     for (const v of registry.values()) v.reset();
+    toTop('shelf');
+    toTop('activity');
+    show(view);
+  }
+
+  // The first view of a page just built: nothing is open to close and nothing is filtered or
+  // scrolled to reset (a reset may write a scroll position, which lays the page out before the
+  // first paint).
+  function begin(view) {
+    if (view !== state.view) state.previousView = state.view;
+    state.view = view;
+    show(view);
+  }
+
+  function show(view) {
     body.classList.toggle('home', view === 'home');
     for (const b of navButtons()) {
       const on = b.dataset.page === view;
@@ -93,8 +132,6 @@ export function createNavigation({
       else b.removeAttribute('aria-current');
     }
     $('home').hidden = view !== 'home';
-    $('shelf').scrollTop = 0;
-    $('activity').scrollTop = 0;
     fx.update();
     render();
     if (view === 'store') loadCatalogue();
@@ -237,8 +274,10 @@ export function createNavigation({
     on('close', closeGuard);
     doc.querySelector('header').addEventListener('mousedown', onDrag);
     win.addEventListener('resize', moveNavLine);
+    watchScroll('shelf');
+    watchScroll('activity');
     win.addEventListener('keydown', onKey);
   }
 
-  return { register, go, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+  return { register, go, begin, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
 }

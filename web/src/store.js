@@ -5,8 +5,16 @@ import { T } from './texts.js';
 import { failureText } from './kit.js';
 import { wallpaper } from './periods.js';
 import { mergeCatalog, moreAfter, hasPrice, saleLabel, genresOf, storeSorts, shownSort, PRICE_FILTERS, ALL_GAMES } from './listing.js';
+import { createPool, setChildren } from './reuse.js';
 
 const RECENT_KEEP = 60;
+
+// A card's entrance: enter (17 px lower, transparent), each card 35 ms after the one before.
+const ENTER = [
+  { transform: 'translateY(17px)', opacity: 0 },
+  { transform: 'none', opacity: 1 },
+];
+const ENTER_TIMING = { duration: 450, easing: 'cubic-bezier(.22,.82,.22,1)', fill: 'backwards' };
 
 // The store's tabs: the collection key and its text.
 const TABS = [
@@ -21,6 +29,7 @@ const TABS = [
 export function createStore({
   $,
   doc,
+  win,
   node,
   wrap,
   icon,
@@ -186,6 +195,8 @@ export function createStore({
     return state.searchQuery.trim() !== '' || state.collection !== ALL_GAMES || state.group !== '' || state.priceFilter !== 'Any price';
   }
 
+  let heroBanner = null;
+
   function drawStoreHero() {
     const hero = $('storeHero');
     if (filtersActive()) {
@@ -203,50 +214,60 @@ export function createStore({
       if (game.price && !owned(game)) row.append(node('strong', 'price', game.price));
       text.append(row);
     }
-    const banner = wrap('storeBanner', game ? art.paint(game, 'banner', true) : sceneArt());
-    hero.replaceChildren(banner, text);
+    // The banner of the same game stays with its picture; one that got none is painted again.
+    const sig = game ? [art.key(game, 'banner'), Array.isArray(game.gallery) ? game.gallery[0] : ''].join('\n') : `scene ${doc.body.dataset.scene}`;
+    const kept = heroBanner && heroBanner.sig === sig && (!game || heroBanner.el.firstChild.classList.contains('hasImage'));
+    if (!kept) heroBanner = { sig, el: wrap('storeBanner', game ? art.paint(game, 'banner', true) : sceneArt()) };
+    const kids = [heroBanner.el, text];
     if (list.length > 1) {
       const step = (d) => () => {
         state.heroIndex = (((state.heroIndex + d) % list.length) + list.length) % list.length;
         drawStoreHero();
       };
-      hero.append(wrap('pager', glyph('left', ST.previousGame, step(-1)), glyph('right', ST.nextGame, step(1))));
+      kids.push(wrap('pager', glyph('left', ST.previousGame, step(-1)), glyph('right', ST.nextGame, step(1))));
     }
+    setChildren(hero, kids);
     fx.update();
   }
 
-  const emptyState = (iconName, title, text, ...buttons) => $('results').append(emptyBlock(icon(iconName), title, text, ...buttons));
+  const emptyState = (iconName, title, text, ...buttons) => emptyBlock(icon(iconName), title, text, ...buttons);
+
+  const storeCards = createPool();
+  let storeGrid = null;
 
   function drawStoreResults() {
     const results = $('results');
-    results.replaceChildren();
     results.className = '';
     drawStoreHero();
+    const kids = [];
     const list = filterAndSort(state.catalog, true);
     if (list.length) {
-      const grid = wrap(`games ${prefs.mode === 'list' ? 'list' : 'grid'}`);
-      list.forEach((g, i) => grid.append(gameCard(g, i, true)));
-      results.append(grid);
+      storeGrid = storeGrid || node('div');
+      storeCards.keep(new Set(state.catalog.map(cardKey)));
+      showCards(storeGrid, list, storeCards, true);
+      kids.push(storeGrid);
     } else if (!state.catalog.length) {
-      if (state.catalogLoading) emptyState('refresh', ST.loadingStore, ST.lookingForReleases);
+      if (state.catalogLoading) kids.push(emptyState('refresh', ST.loadingStore, ST.lookingForReleases));
       else if (state.catalogError)
-        emptyState(
-          'bag',
-          ST.storeUnavailable,
-          `${state.catalogError}${ST.localStill}`,
-          btn(ST.tryAgain, () => loadCatalog(), 'main', 'refresh'),
-          btn(ST.goToLibrary, () => go('library')),
+        kids.push(
+          emptyState(
+            'bag',
+            ST.storeUnavailable,
+            `${state.catalogError}${ST.localStill}`,
+            btn(ST.tryAgain, () => loadCatalog(), 'main', 'refresh'),
+            btn(ST.goToLibrary, () => go('library')),
+          ),
         );
       else if (state.catalogMore)
-        emptyState('bag', ST.noGamesOnPage, ST.checkNextSet, btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'main'));
-      else emptyState('bag', ST.noGamesYet, ST.checkBack);
+        kids.push(emptyState('bag', ST.noGamesOnPage, ST.checkNextSet, btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'main')));
+      else kids.push(emptyState('bag', ST.noGamesYet, ST.checkBack));
     } else if (state.collection === 'Wishlist' && !state.searchQuery.trim() && !state.group && state.wishes.size === 0) {
-      emptyState('heart', ST.wishlistEmpty, ST.wishlistHelp, btn(ST.browseGames, () => go('store'), 'main'));
+      kids.push(emptyState('heart', ST.wishlistEmpty, ST.wishlistHelp, btn(ST.browseGames, () => go('store'), 'main')));
     } else {
-      emptyState('search', ST.noMatches, ST.noMatchesHelp, btn(ST.clearFilters, () => go(state.view), 'main'));
+      kids.push(emptyState('search', ST.noMatches, ST.noMatchesHelp, btn(ST.clearFilters, () => go(state.view), 'main')));
     }
     if (state.catalog.length && (state.catalogMore || state.catalogError)) {
-      if (state.catalogError) results.append(node('p', 'loadError', state.catalogError));
+      if (state.catalogError) kids.push(node('p', 'loadError', state.catalogError));
       let more;
       if (state.catalogLoading) {
         more = btn(ST.loading, () => {}, 'more');
@@ -256,41 +277,134 @@ export function createStore({
       } else {
         more = btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'more');
       }
-      results.append(more);
+      kids.push(more);
     }
+    // The grid stays in place: a new page of the catalogue only adds its cards.
+    setChildren(results, kids);
+  }
+
+  // What a card shows; a kept card is used again only while all of it is the same.
+  function cardFacts(game, store) {
+    const mine = owned(game);
+    const g = mine || game;
+    const heart = Boolean(store) && !mine;
+    const line = mine ? label(g) : [g.genre, g.price].filter((x) => typeof x === 'string' && x).join(' · ');
+    const list = prefs.mode === 'list';
+    const extra = list && mine && !g.provider ? `${elapsed(g.id)}${ST.played}` : '';
+    const sale = store && !mine ? saleLabel(g, state.wishes, state.watchPrices) : '';
+    const on = (heart ? state.wishes : state.pins).has(g.id);
+    return { mine, g, heart, line, list, extra, sale, on };
+  }
+
+  const cardKey = (g) => `${typeof g.id}:${g.id}`;
+
+  // The cards of a long listing in `grid`, kept by key in `pool`: cards already in place stay,
+  // and only new cards that show on screen make their entrance.
+  function showCards(grid, games, pool, store) {
+    const mode = prefs.mode === 'list' ? 'list' : 'grid';
+    grid.className = `games ${mode} keyed`;
+    const shown = grid.isConnected;
+    const before = new Set(grid.children);
+    pool.begin();
+    const els = games.map((game, i) => {
+      const f = cardFacts(game, store);
+      const sig = [store ? 1 : 0, f.mine ? 1 : 0, mode, f.g.title, f.line, f.extra, f.sale, art.key(f.g, 'banner')].join('\n');
+      const entry = pool.take(cardKey(f.g), sig, () => {
+        const ref = { game, g: f.g };
+        return { ref, i: Math.min(i, 10), on: f.on, ...buildCard(ref, i, store, f) };
+      });
+      entry.ref.game = game;
+      entry.ref.g = f.g;
+      const at = Math.min(i, 10);
+      if (entry.i !== at) {
+        entry.i = at;
+        entry.el.style.setProperty('--i', String(at));
+      }
+      // A favourite or wish changed elsewhere since: the kept star follows.
+      if (entry.on !== f.on) {
+        entry.on = f.on;
+        entry.star.classList.toggle('on', f.on);
+        entry.star.setAttribute('aria-pressed', String(f.on));
+      }
+      art.revive(entry.cover);
+      return entry.el;
+    });
+    setChildren(grid, els);
+    const fresh = shown ? els.filter((el) => !before.has(el)) : els;
+    if (fresh.length) entrance(grid, fresh);
+  }
+
+  // Entrances are started once the grid is laid out (a resize observation comes after layout and
+  // before paint), for the cards that lie on the screen then; the rest never animate.
+  const arriving = new WeakMap();
+  const arrival = win && win.ResizeObserver ? new win.ResizeObserver((entries) => {
+    for (const entry of entries) {
+      arrival.unobserve(entry.target);
+      arrive(entry.target);
+    }
+  }) : null;
+
+  function entrance(grid, cards) {
+    if (!arrival || doc.body.classList.contains('still')) return;
+    const waiting = arriving.get(grid);
+    if (waiting) for (const c of cards) waiting.add(c);
+    else arriving.set(grid, new Set(cards));
+    arrival.unobserve(grid);
+    arrival.observe(grid);
+  }
+
+  function arrive(grid) {
+    const cards = arriving.get(grid);
+    arriving.delete(grid);
+    if (!cards || !grid.isConnected || doc.body.classList.contains('still')) return;
+    const bottom = win.innerHeight;
+    const right = win.innerWidth;
+    // Every position is read before the first animation starts: a read after a change would lay
+    // the page out again.
+    const start = [];
+    let i = 0;
+    for (const card of grid.children) {
+      const r = card.getBoundingClientRect();
+      if (r.top >= bottom) break;
+      if (cards.has(card) && r.bottom > 0 && r.right > 0 && r.left < right) start.push([card, Math.min(i, 10) * 35]);
+      i += 1;
+    }
+    for (const [card, delay] of start) card.animate(ENTER, { ...ENTER_TIMING, delay });
   }
 
   function gameCard(game, i, store) {
-    const mine = owned(game);
-    const g = mine || game;
+    const f = cardFacts(game, store);
+    return buildCard({ game, g: f.g }, i, store, f).el;
+  }
+
+  // ref holds the game the card stands for now; a kept card's buttons act on it.
+  function buildCard(ref, i, store, f) {
+    const { g } = ref;
     const open = node('button', 'game lit');
     open.type = 'button';
     open.title = g.title;
-    open.addEventListener('click', guarded(() => (store ? listing(game) : details(g))));
-    const line = mine ? label(g) : [g.genre, g.price].filter((x) => typeof x === 'string' && x).join(' · ');
-    open.append(art.artwork(g), wrap('caption', node('h3', 'truncate', g.title), node('small', '', line)));
-    if (prefs.mode === 'list') {
-      const extra = mine && !g.provider ? `${elapsed(g.id)}${ST.played}` : '';
-      open.append(node('small', 'extra', extra), icon('right'));
-    }
-    const card = wrap('item', open, star(g, store));
-    if (store && !mine) {
-      const sale = saleLabel(g, state.wishes, state.watchPrices);
-      if (sale) card.append(node('strong', 'saleLabel', sale));
-    }
+    open.addEventListener('click', guarded(() => (store ? listing(ref.game) : details(ref.g))));
+    const cover = art.artwork(g);
+    open.append(cover, wrap('caption', node('h3', 'truncate', g.title), node('small', '', f.line)));
+    if (f.list) open.append(node('small', 'extra', f.extra), icon('right'));
+    const mark = star(g, store, () => ref.g);
+    const card = wrap('item', open, mark);
+    if (f.sale) card.append(node('strong', 'saleLabel', f.sale));
     card.style.setProperty('--i', String(Math.min(i, 10)));
-    return card;
+    return { el: card, cover, star: mark };
   }
 
-  function star(game, wish = false) {
-    const heart = Boolean(wish) && !owned(game);
+  // current: the game the button stands for when pressed (a kept card's game may be a newer copy).
+  function star(shown, wish = false, current = () => shown) {
+    const heart = Boolean(wish) && !owned(shown);
     const set = heart ? state.wishes : state.pins;
     const key = heart ? 'wishes' : 'pins';
-    const on = () => set.has(game.id);
+    const on = () => set.has(current().id);
     const b = glyph(
       heart ? 'heart' : 'star',
       heart ? ST.wishlist : ST.favorite,
       () => {
+        const game = current();
         const adding = !on();
         if (heart) {
           if (adding && hasPrice(game)) state.watchPrices[game.id] = { amount: game.amount, currency: game.currency };
@@ -347,5 +461,5 @@ export function createStore({
     },
   });
 
-  return { loadCatalog, loadCatalogue, drawStoreHero, drawStoreResults, gameCard, viewSwitcher, star, listing, closeProduct, sceneArt };
+  return { loadCatalog, loadCatalogue, drawStoreHero, drawStoreResults, gameCard, showCards, cardKey, viewSwitcher, star, listing, closeProduct, sceneArt };
 }
