@@ -27,7 +27,6 @@
 #include "support/temp.h"
 #include "update/fixtures.h"
 
-extern char** environ;
 
 namespace qn {
 namespace {
@@ -143,24 +142,10 @@ class Channel {
 class Driver {
  public:
   explicit Driver(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
-    const int rc = test::spawn(pid_, argv, actions, &env);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    channel_.emplace(in[1], out[0]);
-    err_.emplace(err[0]);
-    if (rc != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
+    const test::Piped child = test::spawn_piped(argv, extra_env);
+    pid_ = child.pid;
+    channel_.emplace(child.in, child.out);
+    err_.emplace(child.err);
   }
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;

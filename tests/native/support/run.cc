@@ -28,8 +28,7 @@ int spawn(pid_t& pid, const std::vector<std::string>& argv, const posix_spawn_fi
 
 std::string driver_path() { return std::string(QN_BINARY_DIR) + "/quarnell-driver"; }
 
-RunResult run(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& extra_env,
-              std::chrono::milliseconds timeout) {
+Piped spawn_piped(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -39,18 +38,33 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input, co
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const auto& e : extra_env) env.push_back(e);
-  pid_t pid = 0;
-  int rc = spawn(pid, argv, actions, &env);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  Piped p;
+  const int rc = spawn(p.pid, argv, actions, &env);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  if (rc != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
+  }
+  p.in = in[1];
+  p.out = out[0];
+  p.err = err[0];
+  return p;
+}
+
+RunResult run(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& extra_env,
+              std::chrono::milliseconds timeout) {
+  const Piped child = spawn_piped(argv, extra_env);
+  const pid_t pid = child.pid;
 
   RunResult result;
   std::size_t written = 0;
-  int in_fd = in[1];
+  int in_fd = child.in;
   if (input.empty()) {
     ::close(in_fd);
     in_fd = -1;
@@ -62,8 +76,8 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input, co
   while (out_open || err_open) {
     pollfd fds[3];
     int n = 0;
-    if (out_open) fds[n++] = {out[0], POLLIN, 0};
-    if (err_open) fds[n++] = {err[0], POLLIN, 0};
+    if (out_open) fds[n++] = {child.out, POLLIN, 0};
+    if (err_open) fds[n++] = {child.err, POLLIN, 0};
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -85,17 +99,17 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input, co
       }
       char buffer[65536];
       ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
-      std::string& sink = fds[i].fd == out[0] ? result.out : result.err;
+      std::string& sink = fds[i].fd == child.out ? result.out : result.err;
       if (r > 0) {
         sink.append(buffer, static_cast<std::size_t>(r));
       } else {
-        (fds[i].fd == out[0] ? out_open : err_open) = false;
+        (fds[i].fd == child.out ? out_open : err_open) = false;
       }
     }
   }
   if (in_fd >= 0) ::close(in_fd);
-  ::close(out[0]);
-  ::close(err[0]);
+  ::close(child.out);
+  ::close(child.err);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
