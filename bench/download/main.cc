@@ -1,10 +1,12 @@
 // Downloads a build served by a local web server with the launcher's block download and prints
-// the wall time of the download alone. The ticket (block hashes, whole-build hash) is computed
-// from the same file first, outside the timing.
+// the wall time and the CPU time (user and system, all threads) of the download alone, in
+// seconds. The ticket (block hashes, whole-build hash) is computed from the same file first,
+// outside the timing.
 // Usage: bench_download FILE PORT CA_FILE LIBRARY_ROOT [RUNS]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,7 +33,8 @@ Hashes hash_build(const std::filesystem::path& file) {
     qn::store::Sha256 block;
     std::uint64_t got = 0;
     while (got < qn::store::block_size && in) {
-      const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), qn::store::block_size - got));
+      const auto want =
+          static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), qn::store::block_size - got));
       in.read(buffer.data(), want);
       const auto n = static_cast<std::size_t>(in.gcount());
       if (n == 0) break;
@@ -76,13 +79,16 @@ int main(int argc, char** argv) {
     r.hooks.checkpoint = [] { return qn::Result<void>{}; };
     r.hooks.update = [](const qn::store::DownloadReport&) {};
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     auto build = qn::store::download_build_blocks(std::move(r));
+    const std::clock_t cpu_end = std::clock();
     const auto end = std::chrono::steady_clock::now();
     if (!build) {
       std::fprintf(stderr, "download failed: %s\n", build.error().text.c_str());
       return 1;
     }
-    std::printf("%.6f\n", std::chrono::duration<double>(end - start).count());
+    std::printf("%.6f %.6f\n", std::chrono::duration<double>(end - start).count(),
+                static_cast<double>(cpu_end - cpu_start) / CLOCKS_PER_SEC);
   }
   return 0;
 }

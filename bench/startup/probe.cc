@@ -1,94 +1,207 @@
-// Start-up probe: runs the launcher's own start-up until the page's load event, or a bare
-// WebEngine window on an empty page, then reports the time since exec and the resident memory of
-// the whole process tree, and exits.
+// Start-up probe: runs the launcher's own start-up, or a bare WebEngine window on an empty page,
+// and reports, in seconds since exec, the page's load event, the first frame after the first view
+// is in the document (the library view; for the bare window, the parsed empty page) and the first
+// contentful paint, then the memory of the whole process tree, and exits: proportional (PSS),
+// private (USS: unlike PSS, not lowered by other programs that map the same libraries) and
+// resident. Times are read from outside the page: a script of the probe's own, in its own world.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "shell/main_window.h"
 #include "shell/run.h"
 
 namespace {
 
-double seconds_since_exec() {
-  // Field 22 of /proc/self/stat: start time in clock ticks after boot.
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Wall time of the exec, in ms since the epoch: given by the run script (taken just before it
+// starts the probe), else the process's start time, which the kernel keeps in clock ticks.
+double exec_wall_ms() {
+  if (const char* given = std::getenv("BENCH_EXEC_NS")) return std::stod(given) / 1e6;
   std::ifstream stat("/proc/self/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});
   std::istringstream rest(text.substr(text.rfind(')') + 2));
   std::string field;
   for (int i = 3; i <= 22; ++i) rest >> field;
-  double start = std::stod(field) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double start = std::stod(field) / static_cast<double>(::sysconf(_SC_CLK_TCK));
   std::ifstream up("/proc/uptime");
   double uptime = 0;
   up >> uptime;
-  return uptime - start;
+  return wall_ms() - (uptime - start) * 1000.0;
 }
 
-// Resident kilobytes of this process and all its descendants.
-long tree_rss_kb() {
+const double exec_ms = exec_wall_ms();
+
+struct Memory {
+  long pss_kb = 0;
+  long uss_kb = 0;
+  long rss_kb = 0;
+  int processes = 0;
+};
+
+long field_kb(const std::filesystem::path& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return 0;
+}
+
+// Memory of this process and all its descendants (the web engine's helpers).
+Memory tree_memory() {
   std::map<int, int> parent;
-  std::map<int, long> rss;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream status(entry.path() / "status");
-    std::string line;
-    int ppid = 0;
-    long kb = 0;
-    while (std::getline(status, line)) {
-      if (line.rfind("PPid:", 0) == 0) ppid = std::stoi(line.substr(5));
-      if (line.rfind("VmRSS:", 0) == 0) kb = std::stol(line.substr(6));
-    }
-    parent[std::stoi(name)] = ppid;
-    rss[std::stoi(name)] = kb;
+    parent[std::stoi(name)] = static_cast<int>(field_kb(entry.path() / "status", "PPid:"));
   }
-  long total = 0;
+  Memory m;
   const int self = ::getpid();
-  for (const auto& [pid, kb] : rss) {
+  for (const auto& [pid, ppid] : parent) {
     for (int p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
-      if (p == self) {
-        total += kb;
-        break;
-      }
+      if (p != self) continue;
+      const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+      m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
+      m.uss_kb += field_kb(proc / "smaps_rollup", "Private_Clean:") + field_kb(proc / "smaps_rollup", "Private_Dirty:");
+      m.rss_kb += field_kb(proc / "status", "VmRSS:");
+      ++m.processes;
+      break;
     }
   }
-  return total;
+  return m;
 }
 
-void report_and_quit(const char* what) {
-  const double t = seconds_since_exec();
-  // Let the renderer settle, as a user would see it, before reading memory.
-  QTimer::singleShot(1500, [what, t] {
-    std::printf("%s load_seconds=%.3f tree_rss_kb=%ld\n", what, t, tree_rss_kb());
-    std::fflush(stdout);
-    std::_Exit(0);
+// Watches the document for the first view and notes the frame that draws it: the first animation
+// frame after it is in the document, and the task after that frame, which runs once it is drawn.
+QWebEngineScript watcher(const QString& shown) {
+  const QString source = QStringLiteral(R"JS(
+(() => {
+  const probe = (window.__startupProbe = {});
+  const now = () => performance.timeOrigin + performance.now();
+  const shown = () => %1;
+  const check = () => {
+    if (probe.shown || !shown()) return !!probe.shown;
+    probe.shown = now();
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => { probe.drawn = now(); };
+      channel.port2.postMessage(0);
+    });
+    return true;
+  };
+  if (check()) return;
+  const observer = new MutationObserver(() => { if (check()) observer.disconnect(); });
+  observer.observe(document, { subtree: true, childList: true, attributes: true });
+  document.addEventListener('readystatechange', check);
+})();
+)JS")
+                             .arg(shown);
+  QWebEngineScript script;
+  script.setName(QStringLiteral("startup-probe"));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+const QString library_shown = QStringLiteral(
+    "document.body !== null && document.body.dataset.page === 'library' && "
+    "document.getElementById('workspace') !== null && !document.getElementById('workspace').hidden");
+const QString bare_shown = QStringLiteral("document.readyState !== 'loading'");
+
+const QString read_probe = QStringLiteral(R"JS(
+JSON.stringify(Object.assign({}, window.__startupProbe || {}, {
+  fcp: (performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime,
+  origin: performance.timeOrigin,
+}))
+)JS");
+
+double since_exec(double wall) { return (wall - exec_ms) / 1000.0; }
+
+// After the load event: waits for the drawn frame, lets the renderer settle as a user would see
+// it, then prints one line and ends the process.
+void report(QWebEnginePage* page, const char* what, double load_wall, int tries = 0) {
+  const int wait = tries == 0 ? 1500 : 100;
+  QTimer::singleShot(wait, page, [page, what, load_wall, tries] {
+    page->runJavaScript(
+        read_probe, QWebEngineScript::ApplicationWorld, [page, what, load_wall, tries](const QVariant& v) {
+          const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+          if (!o.contains(QStringLiteral("drawn")) && tries < 50) return report(page, what, load_wall, tries + 1);
+          auto at = [&](const char* key, double base) {
+            return o.contains(QLatin1String(key)) ? since_exec(base + o.value(QLatin1String(key)).toDouble()) : -1.0;
+          };
+          const Memory m = tree_memory();
+          std::printf(
+              "%s load_seconds=%.3f shown_seconds=%.3f drawn_seconds=%.3f fcp_seconds=%.3f tree_pss_kb=%ld "
+              "tree_uss_kb=%ld tree_rss_kb=%ld processes=%d\n",
+              what, since_exec(load_wall), at("shown", 0), at("drawn", 0),
+              at("fcp", o.value(QStringLiteral("origin")).toDouble()), m.pss_kb, m.uss_kb, m.rss_kb, m.processes);
+          std::fflush(stdout);
+          std::_Exit(0);
+        });
   });
 }
+
+// The launcher's window is made inside its own start-up; the watcher goes onto its page when the
+// window is first shown, before the event loop has run the page's navigation.
+class ShowWatch : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (page_ != nullptr || event->type() != QEvent::Show) return false;
+    if (auto* window = qobject_cast<qn::shell::MainWindow*>(watched)) {
+      page_ = window->view()->page();
+      page_->scripts().insert(watcher(library_shown));
+    }
+    return false;
+  }
+  QWebEnginePage* page_ = nullptr;
+};
+
+ShowWatch* show_watch = nullptr;
+
+void watch_launcher() {
+  if (std::getenv("BENCH_BARE") != nullptr) return;
+  show_watch = new ShowWatch;
+  qApp->installEventFilter(show_watch);
+}
+Q_COREAPP_STARTUP_FUNCTION(watch_launcher)
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--bare") {
+    ::setenv("BENCH_BARE", "1", 1);
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     QApplication app(argc, argv);
     QWebEngineView view;
     view.resize(1260, 820);
-    QObject::connect(&view, &QWebEngineView::loadFinished, [](bool) { report_and_quit("bare"); });
+    view.page()->scripts().insert(watcher(bare_shown));
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&view](bool) { report(view.page(), "bare", wall_ms()); });
     view.setHtml(QStringLiteral("<!doctype html><title>empty</title>"));
     view.show();
     return app.exec();
   }
   qn::shell::RunHooks hooks;
-  hooks.page_loaded = [](bool) { report_and_quit("quarnell"); };
+  hooks.page_loaded = [](bool) {
+    if (show_watch != nullptr && show_watch->page_ != nullptr) report(show_watch->page_, "quarnell", wall_ms());
+  };
   return qn::shell::run_main(argc, argv, hooks);
 }
