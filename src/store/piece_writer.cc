@@ -28,11 +28,15 @@ bool PieceWriter::flush() {
     fatal_ = Message{std::string(texts::kDownloadInterrupted)};
     return false;
   }
-  hasher_.wait_idle();  // the other piece is free again
   const std::size_t piece = filled_;
-  hasher_.post([this, data, piece] { sha_.update(data, piece); });
-  current_ ^= 1;
+  hashed_[current_] = hasher_.post([this, data, piece] { sha_.update(data, piece); });
+  if (also_ != nullptr)
+    also_hashed_[current_] = also_hasher_->post([this, data, piece] { also_->update(data, piece); });
+  current_ = (current_ + 1) % piece_count;
   filled_ = 0;
+  // The next piece to fill must be free again.
+  hasher_.wait_done(hashed_[current_]);
+  if (also_ != nullptr) also_hasher_->wait_done(also_hashed_[current_]);
   if (auto r = report_(received_, piece); !r) {
     fatal_ = r.error();
     return false;
@@ -40,8 +44,13 @@ bool PieceWriter::flush() {
   return true;
 }
 
-std::string PieceWriter::digest() {
+void PieceWriter::settle() {
   hasher_.wait_idle();
+  if (also_hasher_ != nullptr) also_hasher_->wait_idle();
+}
+
+std::string PieceWriter::digest() {
+  settle();
   return sha_.hex();
 }
 
