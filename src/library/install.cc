@@ -146,10 +146,10 @@ std::vector<ContentReader> content_readers(ZipArchive& zip, std::size_t wanted) 
 }
 
 // The extraction of the file entries, side by side. The calling thread runs every check that
-// decides names, folders, budget and the files' creation, in archive order, as a single pass
-// would; the workers only fill the files it created, each through an archive reader of its own.
-// The answer is the failure of the earliest entry that fails, whoever finds it, so it is the one
-// a single pass would give; progress is reported on the calling thread, in archive order.
+// decides names, folders and budget, in archive order, as a single pass would; the workers
+// create and fill the files it gives out, each through a reader of its own. The answer is the
+// failure of the earliest entry that fails, whoever finds it, so it is the one a single pass
+// would give; progress is reported on the calling thread, in archive order.
 class Extraction {
  public:
   Extraction(const std::vector<ZipEntry>& entries, std::vector<ContentReader>& readers, std::uint64_t total,
