@@ -8,6 +8,11 @@
 
 namespace qn::store {
 
+// A piece goes to the file in writes of this size: the system fills the cache with small pages
+// for them, where one large write makes it clear large ones first, which costs the transfer
+// more than the extra calls.
+constexpr std::size_t write_piece = 16384;
+
 bool PieceWriter::add(std::string_view bytes) {
   while (!bytes.empty()) {
     std::vector<char>& into = pieces_[current_];
@@ -24,7 +29,10 @@ bool PieceWriter::add(std::string_view bytes) {
 bool PieceWriter::flush() {
   if (filled_ == 0) return true;
   const char* data = pieces_[current_].data();
-  if (file_ == nullptr || !qn::write_all(*file_, {data, filled_})) {
+  bool written = file_ != nullptr;
+  for (std::size_t at = 0; written && at < filled_; at += write_piece)
+    written = qn::write_all(*file_, {data + at, std::min(write_piece, filled_ - at)});
+  if (!written) {
     fatal_ = Message{std::string(texts::kDownloadInterrupted)};
     return false;
   }
