@@ -15,7 +15,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/build_config.h.in ${PROJECT_BINARY_DI
 qn_subsystem(platform DEPS Threads::Threads OpenSSL::Crypto)
 qn_subsystem(records  DEPS qn_platform nlohmann_json::nlohmann_json OpenSSL::Crypto ICU::uc)
 qn_subsystem(store    DEPS qn_records CURL::libcurl OpenSSL::SSL)
-qn_subsystem(library  DEPS qn_store PkgConfig::ZIP ICU::uc)
+qn_subsystem(library  DEPS qn_store PkgConfig::ZIP ZLIB::ZLIB ICU::uc)
 qn_subsystem(local    DEPS qn_library PNG::PNG)
 qn_subsystem(backups  DEPS qn_records)
 qn_subsystem(update   DEPS qn_store PkgConfig::ZIP)

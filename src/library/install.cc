@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "library/hash.h"
@@ -123,6 +127,202 @@ Result<StagingFolder> create_staging(const fs::path& games, std::uint64_t id) {
   return failure(texts::kWriteFailed);
 }
 
+// What one extraction worker reads entries through: a reader of its own over the build, or,
+// for a build that gives no second reader, the archive itself (and then it is the only worker).
+struct ContentReader {
+  std::unique_ptr<EntryReader> own;
+  ZipArchive* archive = nullptr;
+
+  std::expected<std::uint64_t, ZipCopyError> copy(std::size_t index, const Fd& out, std::uint64_t size) {
+    if (own) return own->copy(index, out, size);
+    if (!archive->open_entry(index)) return std::unexpected(ZipCopyError::read);
+    auto copied = archive->copy_open_entry(out, size, nullptr);
+    archive->close_entry();
+    return copied;
+  }
+};
+
+std::vector<ContentReader> content_readers(ZipArchive& zip, std::size_t wanted) {
+  std::vector<ContentReader> readers;
+  for (std::size_t i = 0; i < wanted; ++i) {
+    auto build = zip.another_build();
+    if (!build) break;
+    readers.push_back(ContentReader{std::make_unique<EntryReader>(zip.entries(), std::move(build)), nullptr});
+  }
+  if (readers.empty()) readers.push_back(ContentReader{nullptr, &zip});
+  return readers;
+}
+
+// The extraction of the file entries, side by side. The calling thread runs every check that
+// decides names, folders and budget, in archive order, as a single pass would; the workers
+// create and fill the files it gives out, each through a reader of its own. The answer is the
+// failure of the earliest entry that fails, whoever finds it, so it is the one a single pass
+// would give; progress is reported on the calling thread, in archive order.
+class Extraction {
+ public:
+  Extraction(const std::vector<ZipEntry>& entries, std::vector<ContentReader>& readers, std::uint64_t total,
+             const ExtractProgress& progress)
+      : entries_(entries),
+        workers_(readers.size()),
+        n_(entries.size()),
+        total_(total),
+        progress_(progress),
+        finished_(n_, 0),
+        failed_at_(n_) {
+    for (ContentReader& reader : readers) pool_.emplace_back([this, &reader] { work(reader); });
+  }
+  Extraction(const Extraction&) = delete;
+  Extraction& operator=(const Extraction&) = delete;
+  ~Extraction() { stop(); }
+
+  // Entry `index` failed a check on the calling thread; no later entry is given out.
+  void fail_at(std::size_t index, std::string_view text) { record_failure(index, text); }
+  bool failed_before(std::size_t index) const { return failed_at_.load() < index; }
+
+  // Hands entry `index` to a worker, which creates its file `leaf` in `folder` (it must not
+  // exist yet) and fills it.
+  void fill(std::size_t index, std::shared_ptr<const Fd> folder, std::string leaf) {
+    reported_.push_back(index);
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [this] { return queue_.size() < queue_limit(); });
+      queue_.push_back(Job{index, std::move(folder), std::move(leaf)});
+    }
+    work_.notify_one();
+    report_finished();
+  }
+
+  // Waits for the workers; then nothing, or the text of the earliest failure.
+  Result<void> finish() {
+    stop();
+    report_finished();
+    if (failed_at_.load() < n_) return fail(failure_text_);
+    return {};
+  }
+
+ private:
+  struct Job {
+    std::size_t index = 0;
+    std::shared_ptr<const Fd> folder;
+    std::string leaf;
+  };
+
+  std::size_t queue_limit() const { return 4 * workers_; }
+
+  void stop() {
+    if (pool_.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    work_.notify_all();
+    pool_.clear();
+  }
+
+  void record_failure(std::size_t index, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (index < failed_at_.load()) {
+      failed_at_ = index;
+      failure_text_.assign(text);
+    }
+  }
+
+  void work(ContentReader& reader) {
+    while (true) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      room_.notify_one();
+      if (!failed_before(job.index)) extract(reader, job);
+    }
+  }
+
+  void extract(ContentReader& reader, Job& job) {
+    const ZipEntry& entry = entries_[job.index];
+    auto out = create_at(*job.folder, job.leaf, 0644);
+    if (!out) return record_failure(job.index, texts::kWriteFailed);
+    auto copied = reader.copy(job.index, *out, entry.size);
+    if (!copied || *copied != entry.size || !out->close()) return record_failure(job.index, texts::kCannotExtract);
+    std::lock_guard lock(mutex_);
+    finished_[job.index] = 1;
+  }
+
+  // Reports the entries finished so far, in order, up to the first that is not (yet, or ever:
+  // once the workers are gone, it failed or came after a failure).
+  void report_finished() {
+    while (next_report_ < reported_.size()) {
+      const std::size_t index = reported_[next_report_];
+      {
+        std::lock_guard lock(mutex_);
+        if (finished_[index] == 0) return;
+      }
+      bytes_done_ += entries_[index].size;
+      if (progress_) progress_(bytes_done_, total_, index + 1, n_);
+      ++next_report_;
+    }
+  }
+
+  const std::vector<ZipEntry>& entries_;
+  std::size_t workers_;
+  std::size_t n_;
+  std::uint64_t total_;
+  const ExtractProgress& progress_;
+
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Job> queue_;
+  bool closed_ = false;
+  std::vector<char> finished_;
+  std::atomic<std::size_t> failed_at_;
+  std::string failure_text_;
+
+  // The calling thread's own: the file entries given out, in order, and how far reported.
+  std::vector<std::size_t> reported_;
+  std::size_t next_report_ = 0;
+  std::uint64_t bytes_done_ = 0;
+
+  std::vector<std::jthread> pool_;  // last: joined before the rest goes
+};
+
+// The folders that hold entries, walked (and made) in archive order, with the files given out
+// but perhaps not created yet: a file given out counts as there, so a later entry that needs a
+// folder of that name fails at its own turn, as it would with the file in place. The folder of
+// the last entry is kept, so consecutive entries of one folder walk its path once; only this
+// installer changes the staging tree, so a folder walked and checked once stays what it was.
+class StagingTree {
+ public:
+  explicit StagingTree(const Fd& staging) : staging_(staging) {}
+
+  std::pair<Walk, std::shared_ptr<const Fd>> parent_of(const fs::path& relative) {
+    const fs::path parent = relative.parent_path();
+    if (last_ && parent == last_path_) return {Walk::ok, last_};
+    fs::path prefix;
+    for (const auto& part : parent) {
+      prefix /= part;
+      if (files_.contains(prefix.generic_string())) return {Walk::not_plain, nullptr};
+    }
+    auto [walk, fd] = walk_parents(staging_, relative, true);
+    last_.reset();
+    if (walk != Walk::ok) return {walk, nullptr};
+    last_ = std::make_shared<const Fd>(std::move(fd));
+    last_path_ = parent;
+    return {Walk::ok, last_};
+  }
+  bool is_file(const fs::path& relative) const { return files_.contains(relative.generic_string()); }
+  void add_file(const fs::path& relative) { files_.insert(relative.generic_string()); }
+
+ private:
+  const Fd& staging_;
+  std::shared_ptr<const Fd> last_;
+  fs::path last_path_;
+  std::unordered_set<std::string> files_;
+};
+
 }  // namespace
 
 std::string gigabytes_one_decimal(std::uint64_t bytes) {
@@ -182,13 +382,17 @@ Result<void> install_from_zip(const fs::path& default_root, const records::Game&
   const auto& entries = zip.entries();
   const std::uint64_t n = entries.size();
 
+  // Whether each entry opens is the first check of its turn; known before any turn comes.
+  std::vector<char> opens(entries.size(), 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) opens[i] = zip.can_open(i);
+
   // An entry that cannot be opened adds nothing: such a build fails as not extractable when its
   // turn comes, not for want of space for bytes it never writes. The sum can pass 2^64 with
   // hostile sizes; it saturates instead of wrapping to a small number.
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint64_t size = entries[i].size;
-    if (size == 0 || !zip.can_open(i)) continue;
+    if (size == 0 || !opens[i]) continue;
     total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
   }
   if (const auto [ok, free] = free_disk_space(staging->path()); ok && free < total) {
@@ -201,45 +405,55 @@ Result<void> install_from_zip(const fs::path& default_root, const records::Game&
   std::vector<std::string> executables;
   std::string manifest_name;  // the stored name of the root "quarnell.json", any case
   std::uint64_t budget = max_written_bytes;
-  std::uint64_t done = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  StagingTree tree(staging->fd());
+  std::string relative_failure;
+  const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  auto readers = content_readers(zip, std::min<std::size_t>(hw, std::max<std::size_t>(1, n)));
+  Extraction extraction(entries, readers, total, progress);
+  // The checks of entry i in their order; the first that fails ends the turns.
+  auto check = [&](std::size_t i) -> std::optional<std::string_view> {
     const ZipEntry& entry = entries[i];
-    if (!zip.open_entry(i)) return failure(texts::kCannotExtract);
-    if (!entry.name_ok) return failure(texts::kUnsafePath);
+    if (!opens[i]) return texts::kCannotExtract;
+    if (!entry.name_ok) return texts::kUnsafePath;
     std::string name = entry.name;
     if (entry.directory) name.pop_back();
     if (entry.unix_attributes) {
       const std::uint32_t type = entry.unix_mode & 0xF000;
-      if (type != 0 && type != 0x8000 && type != 0x4000) return failure(texts::kUnsafePath);
+      if (type != 0 && type != 0x8000 && type != 0x4000) return texts::kUnsafePath;
     }
     std::string lower = unicode_lower(name);
-    if (!lower_names.insert(lower).second) return failure(texts::kUnsafePath);
+    if (!lower_names.insert(lower).second) return texts::kUnsafePath;
     auto relative = safe_relative_path(name);
-    if (!relative) return std::unexpected(relative.error());
-    auto [walk, parent] = walk_parents(staging->fd(), *relative, true);
-    if (walk != Walk::ok) return failure(texts::kWriteFailed);
-    const std::string leaf = relative->filename().string();
+    if (!relative) {
+      relative_failure = relative.error().text;
+      return std::string_view(relative_failure);
+    }
+    auto [walk, parent] = tree.parent_of(*relative);
+    if (walk != Walk::ok) return texts::kWriteFailed;
+    std::string leaf = relative->filename().string();
     if (lower == "quarnell.json") manifest_name = name;
     if (entry.directory) {
-      auto st = stat_at(parent, leaf);
+      if (tree.is_file(*relative)) return texts::kWriteFailed;
+      auto st = stat_at(*parent, leaf);
       if (!st || !st->folder()) {
-        if (!make_folder_at(parent, leaf)) return failure(texts::kWriteFailed);
+        if (!make_folder_at(*parent, leaf)) return texts::kWriteFailed;
       }
-      zip.close_entry();
-      continue;
+      return std::nullopt;
     }
-    if (entry.size > budget) return failure(texts::kBeyondLimit);
-    auto out = create_at(parent, leaf, 0644);
-    if (!out) return failure(texts::kWriteFailed);
-    auto copied = zip.copy_open_entry(*out, entry.size, nullptr);
-    zip.close_entry();
-    if (!copied || *copied != entry.size) return failure(texts::kCannotExtract);
-    done += entry.size;
-    if (progress) progress(done, total, i + 1, n);
+    if (entry.size > budget) return texts::kBeyondLimit;
+    tree.add_file(*relative);
+    extraction.fill(i, std::move(parent), std::move(leaf));
     if (ends_with_exe(name)) executables.push_back(name);
-    if (!out->close()) return failure(texts::kCannotExtract);
     budget -= entry.size;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < entries.size() && !extraction.failed_before(i); ++i) {
+    if (auto failed = check(i)) {
+      extraction.fail_at(i, *failed);
+      break;
+    }
   }
+  if (auto extracted = extraction.finish(); !extracted) return extracted;
 
   std::string executable;
   if (!manifest_name.empty()) {

@@ -1,9 +1,11 @@
 #include "library/zip.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "records/utf8.h"
@@ -145,6 +147,43 @@ std::expected<EndRecords, ZipOpenError> read_end_records(records::Build& build) 
   return r;
 }
 
+// The CRC-32, compressed size and local header offset of a central directory record `h`, the
+// last two from its zip64 field where the record says so (the field's values come in the order
+// uncompressed size, compressed size, offset, each only when its record value is all ones).
+void locate(ZipEntry& entry, const unsigned char* h, std::size_t extra_len) {
+  entry.crc = u32(h + 16);
+  entry.compressed_size = u32(h + 20);
+  entry.local_offset = u32(h + 42);
+  entry.located = true;
+  const bool wide_size = u32(h + 24) == 0xFFFFFFFF;
+  const bool wide_compressed = entry.compressed_size == 0xFFFFFFFF;
+  const bool wide_offset = entry.local_offset == 0xFFFFFFFF;
+  if (!wide_size && !wide_compressed && !wide_offset) return;
+  const std::size_t name_len = u16(h + 28);
+  const unsigned char* x = h + 46 + name_len;
+  std::size_t left = extra_len;
+  while (left >= 4) {
+    const std::uint16_t id = u16(x), len = u16(x + 2);
+    if (len > left - 4) break;
+    if (id == 0x0001) {
+      std::size_t at = wide_size ? 8 : 0;
+      if (wide_compressed) {
+        if (len < at + 8) break;
+        entry.compressed_size = u64(x + 4 + at);
+        at += 8;
+      }
+      if (wide_offset) {
+        if (len < at + 8) break;
+        entry.local_offset = u64(x + 4 + at);
+      }
+      return;
+    }
+    x += 4 + len;
+    left -= 4 + len;
+  }
+  entry.located = false;
+}
+
 std::expected<std::vector<ZipEntry>, ZipOpenError> read_directory(records::Build& build, const EndRecords& end) {
   std::vector<unsigned char> dir(static_cast<std::size_t>(end.directory_size));
   if (!dir.empty() && !read_at(build, end.directory_offset, dir.data(), dir.size()))
@@ -185,6 +224,7 @@ std::expected<std::vector<ZipEntry>, ZipOpenError> read_directory(records::Build
       if (!found) return std::unexpected(ZipOpenError::unreadable);
     }
     entry.size = size;
+    locate(entry, h, extra_len);
     entry.unix_attributes = (made_by >> 8) == 3;
     entry.unix_mode = external >> 16;
     decode_name(entry, raw, (flags & 0x0800) != 0);
@@ -328,6 +368,93 @@ std::expected<std::uint64_t, ZipCopyError> ZipArchive::copy_open_entry(const Fd&
     if (sha != nullptr) sha->update(buffer_.get(), got);
     copied += got;
   }
+  return copied;
+}
+
+EntryReader::EntryReader(const std::vector<ZipEntry>& entries, std::unique_ptr<records::Build> build)
+    : entries_(entries), build_(std::move(build)), in_(new char[copy_piece]), out_(new char[copy_piece]) {
+  auto* z = new z_stream{};
+  if (inflateInit2(z, -MAX_WBITS) != Z_OK) {
+    delete z;
+    return;
+  }
+  stream_ = z;
+}
+
+EntryReader::~EntryReader() {
+  if (stream_ == nullptr) return;
+  auto* z = static_cast<z_stream*>(stream_);
+  inflateEnd(z);
+  delete z;
+}
+
+std::expected<std::uint64_t, ZipCopyError> EntryReader::copy(std::size_t index, const Fd& fd, std::uint64_t limit) {
+  const auto read_error = std::unexpected(ZipCopyError::read);
+  if (index >= entries_.size() || stream_ == nullptr || !build_) return read_error;
+  const ZipEntry& entry = entries_[index];
+  if (!entry.located || !entry.readable()) return read_error;
+  unsigned char local[30];
+  if (!read_at(*build_, entry.local_offset, local, sizeof local) || u32(local) != 0x04034b50) return read_error;
+  const std::uint64_t data = entry.local_offset + sizeof local + u16(local + 26) + u16(local + 28);
+  if (data < entry.local_offset || data > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+      !build_->seek(static_cast<std::int64_t>(data), records::Whence::start))
+    return read_error;
+
+  std::uint64_t left = entry.compressed_size;
+  // The next piece of the entry's stored bytes; 0 at its end, nothing on a read failure.
+  auto next_in = [&]() -> std::optional<std::size_t> {
+    if (left == 0) return 0;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_piece));
+    auto n = build_->read(in_.get(), want);
+    if (!n || *n == 0) return std::nullopt;
+    left -= *n;
+    return *n;
+  };
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint64_t copied = 0;
+  bool longer = false;
+  // Keeps what fits under the limit; past it, the content is longer than declared.
+  auto keep = [&](const char* bytes, std::size_t n) {
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - copied));
+    if (room > 0) {
+      if (!qn::write_all(fd, {bytes, room})) return false;
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(room));
+      copied += room;
+    }
+    if (room < n) longer = true;
+    return true;
+  };
+
+  if (entry.method == 0) {
+    while (!longer) {
+      auto n = next_in();
+      if (!n) return read_error;
+      if (*n == 0) break;
+      if (!keep(in_.get(), *n)) return std::unexpected(ZipCopyError::write);
+    }
+  } else {
+    auto* z = static_cast<z_stream*>(stream_);
+    if (inflateReset(z) != Z_OK) return read_error;
+    z->avail_in = 0;
+    while (!longer) {
+      if (z->avail_in == 0) {
+        auto n = next_in();
+        if (!n) return read_error;
+        z->next_in = reinterpret_cast<Bytef*>(in_.get());
+        z->avail_in = static_cast<uInt>(*n);
+      }
+      z->next_out = reinterpret_cast<Bytef*>(out_.get());
+      z->avail_out = static_cast<uInt>(copy_piece);
+      const int rc = inflate(z, Z_NO_FLUSH);
+      const std::size_t produced = copy_piece - z->avail_out;
+      if (produced > 0 && !keep(out_.get(), produced)) return std::unexpected(ZipCopyError::write);
+      if (rc == Z_STREAM_END) break;
+      // No progress: a damaged stream, or one whose stored bytes end before it does.
+      if (rc != Z_OK) return read_error;
+    }
+  }
+  if (longer) return limit + 1;
+  if (crc != entry.crc) return read_error;
   return copied;
 }
 

@@ -26,11 +26,18 @@ struct ZipEntry {
   bool encrypted = false;
   bool unix_attributes = false;  // made on a Unix host
   std::uint32_t unix_mode = 0;   // upper 16 bits of the external attributes
+  // Where its content lies and what it must come to, for `EntryReader`.
+  std::uint64_t local_offset = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint32_t crc = 0;
+  bool located = false;  // all three known
   bool readable() const { return !encrypted && (method == 0 || method == 8); }
 };
 
 enum class ZipOpenError : std::uint8_t { unreadable, too_many_entries };
 enum class ZipCopyError : std::uint8_t { read, write };
+
+class EntryReader;
 
 class ZipArchive {
  public:
@@ -41,6 +48,10 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
+
+  // Another reader of the same build, for a second archive that reads it side by side (opened
+  // with `open`, which checks it as it checked this one); none when the build cannot give one.
+  std::unique_ptr<records::Build> another_build() const { return build_->another(); }
 
   // Checks that entry `index` may be opened (method, encryption) and opens it in libzip.
   bool open_entry(std::size_t index);
@@ -58,6 +69,29 @@ class ZipArchive {
   void* archive_ = nullptr;  // zip_t*
   void* file_ = nullptr;     // zip_file_t*
   std::unique_ptr<char[]> buffer_;
+};
+
+// Reads entries' contents through a build reader of its own, so that several can extract side
+// by side where one libzip archive would read one entry at a time: the data found after the
+// local header where the directory says, inflated (Deflate) or copied (Stored), and checked
+// against the directory's size and CRC-32. For entries the archive's `open_entry` accepted.
+class EntryReader {
+ public:
+  EntryReader(const std::vector<ZipEntry>& entries, std::unique_ptr<records::Build> build);
+  ~EntryReader();
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  // Copies entry `index` into `fd`, keeping at most `limit` bytes; as `copy_open_entry`, the
+  // bytes copied, or one more than `limit` when the content is longer. A damaged stream or a
+  // wrong CRC-32 is a read error.
+  std::expected<std::uint64_t, ZipCopyError> copy(std::size_t index, const Fd& fd, std::uint64_t limit);
+
+ private:
+  const std::vector<ZipEntry>& entries_;
+  std::unique_ptr<records::Build> build_;
+  std::unique_ptr<char[]> in_, out_;
+  void* stream_ = nullptr;  // z_stream*
 };
 
 }  // namespace qn::library

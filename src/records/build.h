@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 
 namespace qn::records {
 
@@ -17,6 +18,9 @@ class Build {
   virtual std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) = 0;
   virtual std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) = 0;
   virtual std::uint64_t size() const = 0;
+  // Another reader of the same bytes with a position of its own, so that two threads can read
+  // the build side by side; none when this build cannot give one.
+  virtual std::unique_ptr<Build> another() const { return nullptr; }
 };
 
 }  // namespace qn::records

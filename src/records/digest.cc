@@ -31,6 +31,11 @@ void Sha256::update(const void* data, std::size_t size) {
   if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size) != 1) ok_ = false;
 }
 
+void Sha256::copy_from(const Sha256& other) {
+  ok_ = other.ok() && ctx_ != nullptr &&
+        EVP_MD_CTX_copy_ex(static_cast<EVP_MD_CTX*>(ctx_), static_cast<const EVP_MD_CTX*>(other.ctx_)) == 1;
+}
+
 std::string Sha256::hex() {
   if (!ok()) return {};
   unsigned char digest[EVP_MAX_MD_SIZE];

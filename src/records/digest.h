@@ -18,6 +18,8 @@ class Sha256 {
   ~Sha256();
   [[nodiscard]] bool ok() const { return ctx_ != nullptr && ok_; }
   void update(const void* data, std::size_t size);
+  // Becomes the same running digest as `other`, so input can be tried on a copy and dropped.
+  void copy_from(const Sha256& other);
   std::string hex();  // ends the digest
 
  private:

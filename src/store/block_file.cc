@@ -38,14 +38,19 @@ bool hash_into(const Fd& file, Sha256& sha, std::vector<char>& buffer) {
   }
 }
 
-std::optional<std::string> hash_file_at(const Fd& folder, const std::string& name, std::vector<char>& buffer) {
-  auto file = open_regular_at(folder, name);
-  if (!file) return std::nullopt;
-  Sha256 sha;
-  if (!hash_into(file->fd, sha, buffer)) return std::nullopt;
-  std::string hex = sha.hex();
-  if (hex.empty()) return std::nullopt;
-  return hex;
+bool hash_into_both(const Fd& file, Sha256& sha, Sha256& also, Worker& also_hasher, std::vector<char>& buffer) {
+  advise_sequential(file);
+  std::uint64_t at = 0;
+  while (true) {
+    const auto n = read_at(file, buffer.data(), buffer.size(), at);
+    if (!n) return false;
+    if (*n == 0) return sha.ok() && also.ok();
+    const std::size_t got = *n;
+    also_hasher.post([&also, &buffer, got] { also.update(buffer.data(), got); });
+    sha.update(buffer.data(), got);
+    also_hasher.wait_idle();  // the buffer is free again
+    at += got;
+  }
 }
 
 }  // namespace qn::store

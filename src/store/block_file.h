@@ -10,6 +10,7 @@
 #include "platform/fd.h"
 #include "platform/temp_file.h"
 #include "store/blocks.h"
+#include "store/worker.h"
 
 namespace qn::store {
 
@@ -24,7 +25,8 @@ bool is_block_piece(std::string_view name);
 // Feeds a whole file, from its start, into `sha`; false on a read failure.
 bool hash_into(const Fd& file, Sha256& sha, std::vector<char>& buffer);
 
-// The digest of the regular file `name` in `folder`; nothing when it cannot be read.
-std::optional<std::string> hash_file_at(const Fd& folder, const std::string& name, std::vector<char>& buffer);
+// Reads a whole file once, from its start, into `sha` on this thread and into `also` on
+// `also_hasher` side by side; false on a read failure.
+bool hash_into_both(const Fd& file, Sha256& sha, Sha256& also, Worker& also_hasher, std::vector<char>& buffer);
 
 }  // namespace qn::store

@@ -74,6 +74,8 @@ std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t 
   return read_into(open_, buffer, want, within, position_);
 }
 
+std::unique_ptr<Build> BlockReader::another() const { return std::make_unique<BlockReader>(blocks_, total_); }
+
 std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whence whence) {
   auto next = moved(position_, total_, offset, whence);
   if (next) position_ = *next;
@@ -84,8 +86,10 @@ std::expected<std::size_t, IoError> FileBuild::read(char* buffer, std::size_t si
   if (size == 0 || position_ >= size_) return 0;
   std::uint64_t want = size;
   if (want > size_ - position_) want = size_ - position_;
-  return read_into(fd_, buffer, want, position_, position_);
+  return read_into(*fd_, buffer, want, position_, position_);
 }
+
+std::unique_ptr<Build> FileBuild::another() const { return std::unique_ptr<Build>(new FileBuild(fd_, size_)); }
 
 std::expected<std::uint64_t, IoError> FileBuild::seek(std::int64_t offset, Whence whence) {
   auto next = moved(position_, size_, offset, whence);

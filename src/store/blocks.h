@@ -45,6 +45,7 @@ class BlockReader final : public Build {
   std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return total_; }
+  std::unique_ptr<Build> another() const override;
 
  private:
   std::vector<std::filesystem::path> blocks_;
@@ -54,17 +55,19 @@ class BlockReader final : public Build {
   std::uint64_t open_index_ = 0;
 };
 
-// A build in one file; owns the descriptor. The streamed download hands out an anonymous one
-// that the system removes with its last descriptor.
+// A build in one file; owns the descriptor, with the other readers of it. The streamed download
+// hands out an anonymous one that the system removes with its last descriptor.
 class FileBuild final : public Build {
  public:
-  FileBuild(Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  FileBuild(Fd fd, std::uint64_t size) : fd_(std::make_shared<const Fd>(std::move(fd))), size_(size) {}
   std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return size_; }
+  std::unique_ptr<Build> another() const override;
 
  private:
-  Fd fd_;
+  FileBuild(std::shared_ptr<const Fd> fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  std::shared_ptr<const Fd> fd_;  // read only at positions, so readers share it
   std::uint64_t size_;
   std::uint64_t position_ = 0;
 };

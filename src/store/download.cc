@@ -1,6 +1,5 @@
 #include "store/download.h"
 
-#include <atomic>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -33,12 +32,13 @@ http::Request build_request(const DownloadRequest& req) {
   return r;
 }
 
-// Runs the transfer; while no byte arrives it still checkpoints, and a checkpoint's message
-// lands in `fatal`.
-http::Response transfer(http::Request& r, const DownloadRequest& req, std::optional<Message>& fatal) {
+// Runs the transfer, over `connection` when given; while no byte arrives it still checkpoints,
+// and a checkpoint's message lands in `fatal`.
+http::Response transfer(http::Request& r, const DownloadRequest& req, std::optional<Message>& fatal,
+                        http::Connection* connection = nullptr) {
   IdleCheckpoint idle(req.hooks, req.clock, fatal);
   r.keep_going = [&] { return idle(); };
-  return http::perform(r, req.http);
+  return http::perform(r, req.http, connection);
 }
 
 struct BlockDownload {
@@ -49,6 +49,16 @@ struct BlockDownload {
   std::vector<char> buffer = std::vector<char>(receive_piece);
   Pieces pieces = make_pieces();
   Worker block_hasher;
+  // The build's hash takes each block as it arrives (or as the cache check reads it), in block
+  // order, so no block file is read a second time.
+  Worker whole_hasher;
+  // One connection for all the ranged requests of the ticket's address; a renewed address gets
+  // a new one.
+  http::Connection connection;
+
+  void read_whole(const std::string& chunk) {
+    if (req.on_block_read) req.on_block_read(chunk);
+  }
 
   Result<void> report(std::string phase, std::uint64_t done, std::uint64_t total, std::uint64_t just,
                       std::uint64_t part, std::uint64_t count, std::uint64_t cached) {
@@ -62,14 +72,15 @@ struct BlockDownload {
     auto renewed = renew_download_ticket(req.http, req.session_token, body);
     if (!renewed) return std::unexpected(renewed.error());
     req.ticket.url = std::move(renewed->url);  // the first ticket's blocks and size stay in force
+    connection = http::Connection();
     ticket_time = req.clock.now();
     return {};
   }
 
-  // One ranged request for block k. Gives whether the block file is now in place; a message
-  // ends the whole download.
+  // One ranged request for block k, its body also fed into `whole` (the build's hash so far).
+  // Gives whether the block file is now in place; a message ends the whole download.
   Result<bool> attempt(const std::string& chunk, std::uint64_t k, std::uint64_t count, std::uint64_t offset,
-                       std::uint64_t length, std::uint64_t cached) {
+                       std::uint64_t length, std::uint64_t cached, Sha256& whole) {
     const std::uint64_t size = req.ticket.size;
     const std::uint64_t end = offset + length - 1;
     const std::string expected_range =
@@ -81,6 +92,7 @@ struct BlockDownload {
     PieceWriter body(block_hasher, pieces, fatal, [&](std::uint64_t received, std::uint64_t piece) {
       return report("downloading", offset + received, size, piece, k, count, cached);
     });
+    body.also_hash(whole_hasher, whole);
 
     http::Request r = build_request(req);
     r.range = http::ByteRange{offset, end};
@@ -102,7 +114,7 @@ struct BlockDownload {
       }
       return body.add(bytes);
     };
-    (void)transfer(r, req, fatal);
+    (void)transfer(r, req, fatal, &connection);
     if (fatal) return std::unexpected(*fatal);
     if (!pending) return false;  // no answer, or not the range we asked for
     if (!too_long && !body.flush()) return std::unexpected(*fatal);
@@ -125,12 +137,9 @@ struct BlockDownload {
     cache = open_folder(folder);
     if (!cache) return interrupted();
 
-    // The whole-build hash reads each verified block file on a thread of its own while the next
-    // block arrives; a read failure there ends the download at the next block or at the end.
-    Sha256 whole;
-    std::atomic<bool> whole_failed{false};
-    std::vector<char> whole_buffer(receive_piece);
-    Worker whole_hasher;
+    // The build's hash after the blocks verified so far. A block's bytes go into a copy of it
+    // first, which takes its place only once the block is the one at its path.
+    auto whole = std::make_unique<Sha256>();
     std::vector<fs::path> paths;
     paths.reserve(static_cast<std::size_t>(count));
     auto ticket_time = req.clock.now();
@@ -143,21 +152,36 @@ struct BlockDownload {
       const std::uint64_t length = block_length(size, k);
       if (auto r = report("downloading", offset, size, 0, k, count, cached); !r) return std::unexpected(r.error());
 
+      // The build's hash with this block's file as the cache check read it; still right if no
+      // attempt replaces that file.
+      std::unique_ptr<Sha256> with_cached;
       bool have = false;
       if (auto found = stat_at(cache, chunk); found && found->regular() && found->size == length) {
-        auto digest = hash_file_at(cache, chunk, buffer);
-        if (!digest) return fail(std::string(texts::kFileHashFailed));
-        have = *digest == chunk;
+        auto file = open_regular_at(cache, chunk);
+        if (!file) return fail(std::string(texts::kFileHashFailed));
+        read_whole(chunk);
+        Sha256 block;
+        with_cached = std::make_unique<Sha256>();
+        with_cached->copy_from(*whole);
+        if (!hash_into_both(file->fd, block, *with_cached, whole_hasher, buffer))
+          return fail(std::string(texts::kFileHashFailed));
+        const std::string digest = block.hex();
+        if (digest.empty()) return fail(std::string(texts::kFileHashFailed));
+        have = digest == chunk;
       }
+      std::unique_ptr<Sha256> with_fetched;
       for (int attempt_no = 1; !have && attempt_no <= 3; ++attempt_no) {
         const auto age = std::chrono::duration_cast<std::chrono::seconds>(req.clock.now() - ticket_time);
         if (attempt_no > 1 || age > ticket_lifetime) {
           if (auto renewed = renew(ticket_time); !renewed) return std::unexpected(renewed.error());
         }
         if (auto url = check_download_url(req.ticket.url); !url) return std::unexpected(url.error());
-        auto got = attempt(chunk, k, count, offset, length, cached);
+        auto next = std::make_unique<Sha256>();
+        next->copy_from(*whole);
+        auto got = attempt(chunk, k, count, offset, length, cached, *next);
         if (!got) return std::unexpected(got.error());
         have = *got;
+        if (have) with_fetched = std::move(next);
       }
 
       // Verify: whatever is at the path now must be a whole block; it goes into the build's hash.
@@ -167,16 +191,19 @@ struct BlockDownload {
       cached = block_end - std::min(pacer.transferred, block_end);
       if (auto r = report("verifying", block_end, size, 0, k, count, cached); !r) return std::unexpected(r.error());
       auto opened = open_regular_at(cache, chunk);
-      if (!opened || whole_failed) return interrupted();
-      auto block = std::make_shared<Fd>(std::move(opened->fd));
-      whole_hasher.post([&whole, &whole_failed, &whole_buffer, block] {
-        if (!hash_into(*block, whole, whole_buffer)) whole_failed = true;
-      });
+      if (!opened) return interrupted();
+      if (with_fetched) {
+        whole = std::move(with_fetched);
+      } else if (with_cached) {
+        whole = std::move(with_cached);
+      } else {
+        // A file that reached the path after the cache check, by another hand, is read now.
+        read_whole(chunk);
+        if (!hash_into(opened->fd, *whole, buffer)) return interrupted();
+      }
       paths.push_back(folder / chunk);
     }
-    whole_hasher.wait_idle();
-    if (whole_failed) return interrupted();
-    if (whole.hex() != req.game.sha256) return fail(std::string(texts::kDownloadCorrupt));
+    if (whole->hex() != req.game.sha256) return fail(std::string(texts::kDownloadCorrupt));
     return std::make_unique<BlockReader>(std::move(paths), size);
   }
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ struct DownloadRequest {
   DownloadHooks hooks;
   HttpOptions http;
   Clock clock;
+  // Told the name of each cached block file as it is read whole (a test's view of the reads).
+  std::function<void(const std::string& chunk)> on_block_read;
 };
 
 // The verified build: a BlockReader over the cache, or the streamed temporary file.

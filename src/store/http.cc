@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -222,12 +223,34 @@ const std::string* Head::header(std::string_view lower_name) const {
   return nullptr;
 }
 
-Response perform(const Request& request, const HttpOptions& options) {
+Connection::Connection() = default;
+Connection::Connection(Connection&& other) noexcept : easy_(std::exchange(other.easy_, nullptr)) {}
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    if (easy_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(easy_));
+    easy_ = std::exchange(other.easy_, nullptr);
+  }
+  return *this;
+}
+Connection::~Connection() {
+  if (easy_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(easy_));
+}
+
+Response perform(const Request& request, const HttpOptions& options, Connection* connection) {
   global_init();
   Response response;
-  Easy easy(curl_easy_init());
-  if (!easy) return response;
-  CURL* e = easy.get();
+  // A kept handle is reset to no options: its open connection and TLS session stay.
+  Easy fresh;
+  CURL* e = nullptr;
+  if (connection != nullptr && connection->easy_ != nullptr) {
+    e = static_cast<CURL*>(connection->easy_);
+    curl_easy_reset(e);
+  } else {
+    fresh.reset(curl_easy_init());
+    if (!fresh) return response;
+    e = fresh.get();
+    if (connection != nullptr) connection->easy_ = fresh.release();
+  }
 
   Transfer t;
   t.request = &request;

@@ -1,9 +1,9 @@
 #pragma once
 // One HTTPS exchange with the store's hosts, as every caller of the network needs it: a fresh
-// client per request, never a redirect, TLS always verified, no total time-out but a bound on
-// the wait for the answer's head and on every single read of the body, and a body that is
-// either kept up to a limit (nothing past it is read) or streamed to the caller, who may stop.
-// Nothing here knows the store's texts: the outcome says what happened and the caller words it.
+// client per request (or one kept connection across a series, see `Connection`), never a redirect, TLS always verified,
+// no total time-out but a bound on the wait for the answer's head and on every single read of the body, and a body that
+// is either kept up to a limit (nothing past it is read) or streamed to the caller, who may stop. Nothing here knows
+// the store's texts: the outcome says what happened and the caller words it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -78,7 +78,25 @@ struct Response {
   bool has_head() const { return head.status != 0; }
 };
 
-// Blocking; runs on a pool thread. Never throws for network faults.
-Response perform(const Request& request, const HttpOptions& options);
+// A client kept across a series of requests to one address, so they share one connection and
+// one TLS session instead of a handshake each; dropping it closes the connection. Not shared
+// between threads.
+class Connection {
+ public:
+  Connection();
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+ private:
+  friend Response perform(const Request& request, const HttpOptions& options, Connection* connection);
+  void* easy_ = nullptr;  // CURL*
+};
+
+// Blocking; runs on a pool thread. Never throws for network faults. With a connection, the
+// request goes over the one it keeps open, if the server left it open, and leaves it open.
+Response perform(const Request& request, const HttpOptions& options, Connection* connection = nullptr);
 
 }  // namespace qn::store::http

@@ -8,6 +8,11 @@
 
 namespace qn::store {
 
+// A piece goes to the file in writes of this size: the system fills the cache with small pages
+// for them, where one large write makes it clear large ones first, which costs the transfer
+// more than the extra calls.
+constexpr std::size_t write_piece = 16384;
+
 bool PieceWriter::add(std::string_view bytes) {
   while (!bytes.empty()) {
     std::vector<char>& into = pieces_[current_];
@@ -24,15 +29,22 @@ bool PieceWriter::add(std::string_view bytes) {
 bool PieceWriter::flush() {
   if (filled_ == 0) return true;
   const char* data = pieces_[current_].data();
-  if (file_ == nullptr || !qn::write_all(*file_, {data, filled_})) {
+  bool written = file_ != nullptr;
+  for (std::size_t at = 0; written && at < filled_; at += write_piece)
+    written = qn::write_all(*file_, {data + at, std::min(write_piece, filled_ - at)});
+  if (!written) {
     fatal_ = Message{std::string(texts::kDownloadInterrupted)};
     return false;
   }
-  hasher_.wait_idle();  // the other piece is free again
   const std::size_t piece = filled_;
-  hasher_.post([this, data, piece] { sha_.update(data, piece); });
-  current_ ^= 1;
+  hashed_[current_] = hasher_.post([this, data, piece] { sha_.update(data, piece); });
+  if (also_ != nullptr)
+    also_hashed_[current_] = also_hasher_->post([this, data, piece] { also_->update(data, piece); });
+  current_ = (current_ + 1) % piece_count;
   filled_ = 0;
+  // The next piece to fill must be free again.
+  hasher_.wait_done(hashed_[current_]);
+  if (also_ != nullptr) also_hasher_->wait_done(also_hashed_[current_]);
   if (auto r = report_(received_, piece); !r) {
     fatal_ = r.error();
     return false;
@@ -40,8 +52,13 @@ bool PieceWriter::flush() {
   return true;
 }
 
-std::string PieceWriter::digest() {
+void PieceWriter::settle() {
   hasher_.wait_idle();
+  if (also_hasher_ != nullptr) also_hasher_->wait_idle();
+}
+
+std::string PieceWriter::digest() {
+  settle();
   return sha_.hex();
 }
 

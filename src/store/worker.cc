@@ -21,13 +21,25 @@ Worker::~Worker() {
   thread_.join();
 }
 
-void Worker::post(std::function<void()> job) {
-  if (inline_) return job();
+std::uint64_t Worker::post(std::function<void()> job) {
+  if (inline_) {
+    job();
+    return done_ = ++posted_;
+  }
+  std::uint64_t number = 0;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    number = ++posted_;
   }
   wake_.notify_all();
+  return number;
+}
+
+void Worker::wait_done(std::uint64_t number) {
+  if (inline_) return;
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this, number] { return done_ >= number; });
 }
 
 void Worker::wait_idle() {
@@ -48,6 +60,7 @@ void Worker::loop() {
     job();
     job = nullptr;
     lock.lock();
+    ++done_;
     busy_ = false;
     idle_.notify_all();
   }

@@ -153,6 +153,8 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
       page: null,
       range: req.headers.range ?? null,
       block: null,
+      // The client's end of the connection: requests that share it came over one connection.
+      connection: `${req.socket.remoteAddress}:${req.socket.remotePort}`,
     };
     if (json !== undefined) entry.json = json;
     if (info.endpoint === 'library' && Number.isInteger(json?.page)) entry.page = json.page;

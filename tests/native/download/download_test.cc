@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -372,6 +373,94 @@ TEST_F(DownloadTest, RenewalRefusedEndsWithTheStoresMessage) {
   auto build = store::download_build_blocks(request_for(game, ticket));
   ASSERT_FALSE(build);
   EXPECT_EQ(build.error().text, store::texts::kBuildGone);
+}
+
+// The build's hash is taken from the blocks as they arrive and from the cached ones as the cache
+// check reads them: a resumed download reads each cached block file once and never one it fetched.
+TEST_F(DownloadTest, ResumedBuildReadsEachCachedBlockOnce) {
+  const std::uint64_t size = 3 * kBlock + 7;
+  const auto game = add_game(size);
+  const auto ticket = ticket_for(game);
+  ASSERT_TRUE(download(game).has_value());
+  const fs::path blocks = library / "blocks";
+  auto flip = [&](std::size_t k) {
+    std::fstream f(blocks / ticket.chunks[k], std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(11);
+    f.put('\x5a');
+  };
+  auto run = [&](std::map<std::string, int>& reads) {
+    auto r = request_for(game, ticket);
+    r.on_block_read = [&reads](const std::string& chunk) { ++reads[chunk]; };
+    return store::download_build_blocks(std::move(r));
+  };
+
+  // Block 1 gone, block 2 damaged: both fetched, 0, 2 and 3 read once each, the build right.
+  fs::remove(blocks / ticket.chunks[1]);
+  flip(2);
+  store->clear_log();
+  std::map<std::string, int> reads;
+  auto build = run(reads);
+  ASSERT_TRUE(build.has_value()) << build.error().text;
+  EXPECT_EQ(ranges(), (std::vector<std::string>{range(kBlock, 2 * kBlock - 1), range(2 * kBlock, 3 * kBlock - 1)}));
+  EXPECT_EQ(reads, (std::map<std::string, int>{{ticket.chunks[0], 1}, {ticket.chunks[2], 1}, {ticket.chunks[3], 1}}));
+  EXPECT_EQ(sha_of_build(**build), game.sha256);
+
+  // Everything cached: each block read once, and the build's hash taken from those reads.
+  reads.clear();
+  build = run(reads);
+  ASSERT_TRUE(build.has_value()) << build.error().text;
+  EXPECT_EQ(reads.size(), 4u);
+  for (const auto& [chunk, n] : reads) EXPECT_EQ(n, 1) << chunk;
+
+  // A damaged block that cannot be fetched again still goes into the build's hash as it is,
+  // from the one read of the cache check; the build then does not match.
+  flip(2);
+  store->fault({{"match", {{"endpoint", "blob"}, {"block", 2}}}, {"kind", "drop"}, {"times", 3}});
+  reads.clear();
+  build = run(reads);
+  ASSERT_FALSE(build);
+  EXPECT_EQ(build.error().text, store::texts::kDownloadCorrupt);
+  EXPECT_EQ(reads[ticket.chunks[2]], 1);
+  store->control({{"cmd", "clear_faults"}});
+
+  // A block fetched after a failed first attempt (its bytes dropped from the build's hash) still
+  // gives the right build.
+  fs::remove(blocks / ticket.chunks[2]);
+  store->fault({{"match", {{"endpoint", "blob"}, {"block", 2}}}, {"kind", "flip"}, {"at", 1000}, {"times", 1}});
+  reads.clear();
+  build = run(reads);
+  ASSERT_TRUE(build.has_value()) << build.error().text;
+  EXPECT_EQ(reads.count(ticket.chunks[2]), 0u);
+  EXPECT_EQ(sha_of_build(**build), game.sha256);
+}
+
+// The ranged requests of a build share one connection; a renewed address gets a new one.
+TEST_F(DownloadTest, BlockRequestsShareOneConnectionUntilTheAddressIsRenewed) {
+  const auto game = add_game(3 * kBlock);
+  store->clear_log();
+  ASSERT_TRUE(download(game).has_value());
+  auto connections = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : store->requests("blob")) out.push_back(e["connection"].get<std::string>());
+    return out;
+  };
+  auto first = connections();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1], first[0]);
+  EXPECT_EQ(first[2], first[0]);
+
+  // Block 1's first answer is wrong: its second attempt, after the renewal, and block 2 come over
+  // a connection of their own.
+  fs::remove_all(library / "blocks");
+  store->fault({{"match", {{"endpoint", "blob"}, {"block", 1}}}, {"kind", "status"}, {"status", 500}, {"times", 1}});
+  store->clear_log();
+  ASSERT_TRUE(download(game).has_value());
+  auto renewed = connections();
+  ASSERT_EQ(renewed.size(), 4u);
+  EXPECT_EQ(renewals(), 1);
+  EXPECT_EQ(renewed[1], renewed[0]);
+  EXPECT_NE(renewed[2], renewed[1]);
+  EXPECT_EQ(renewed[3], renewed[2]);
 }
 
 TEST_F(DownloadTest, WholeBuildMismatchKeepsTheBlocks) {

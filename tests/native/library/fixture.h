@@ -18,29 +18,31 @@
 
 namespace qn::test {
 
-// A build held in memory.
+// A build held in memory; its other readers share the bytes.
 class MemoryBuild final : public records::Build {
  public:
-  explicit MemoryBuild(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryBuild(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  explicit MemoryBuild(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
   std::expected<std::size_t, records::IoError> read(char* buffer, std::size_t size) override {
-    if (size == 0 || position_ >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
+    if (size == 0 || position_ >= bytes_->size()) return 0;
+    const std::size_t n = std::min<std::size_t>(size, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, n);
     position_ += n;
     return n;
   }
   std::expected<std::uint64_t, records::IoError> seek(std::int64_t offset, records::Whence whence) override {
     const std::int64_t base = whence == records::Whence::start     ? 0
                               : whence == records::Whence::current ? static_cast<std::int64_t>(position_)
-                                                                   : static_cast<std::int64_t>(bytes_.size());
+                                                                   : static_cast<std::int64_t>(bytes_->size());
     if (base + offset < 0) return std::unexpected(records::IoError::invalid_input);
     position_ = static_cast<std::uint64_t>(base + offset);
     return position_;
   }
-  std::uint64_t size() const override { return bytes_.size(); }
+  std::uint64_t size() const override { return bytes_->size(); }
+  std::unique_ptr<records::Build> another() const override { return std::make_unique<MemoryBuild>(bytes_); }
 
  private:
-  std::string bytes_;
+  std::shared_ptr<const std::string> bytes_;
   std::uint64_t position_ = 0;
 };
 

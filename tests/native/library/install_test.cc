@@ -2,6 +2,8 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -24,8 +26,9 @@ class InstallTest : public LibraryTest {
   // Another game already installed, so "unchanged" means more than "still absent".
   void seed_index() {
     records::InstalledIndex seeded;
-    seeded[7] = records::Installed{"0.9", std::string(64, 'b'), "", {{"a.exe", std::string(64, 'c')}},
-                                   "game-7-abcdef", "a.exe", std::string(64, 'c')};
+    seeded[7] =
+        records::Installed{"0.9",   std::string(64, 'b'), "", {{"a.exe", std::string(64, 'c')}}, "game-7-abcdef",
+                           "a.exe", std::string(64, 'c')};
     ASSERT_TRUE(library::save_installed_index(root, seeded).has_value());
   }
 
@@ -64,29 +67,46 @@ std::vector<Hostile> hostile_cases() {
       {"trailing dot", {exe, file_item("notes.", "x")}, {}, kUnsafePath},
       {"case duplicate", {exe, file_item("GAME.exe", kExe)}, {}, kUnsafePath},
       {"folder and file duplicate", {folder_item("Data/"), file_item("data", "x"), exe}, {}, kUnsafePath},
-      {"unicode case duplicate", {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")}, {}, kUnsafePath},
+      {"unicode case duplicate",
+       {exe, file_item("\xC3\x84.txt", "x"), file_item("\xC3\xA4.txt", "y")},
+       {},
+       kUnsafePath},
       {"NUL in name", {exe, file_item(std::string("a\0b.txt", 7), "x")}, {}, kUnsafePath},
       // libzip itself refuses to open this one.
-      {"flagged name not UTF-8", {exe, with(file_item("bad\xFF.txt", "x"), [](ZipItem& i) { i.flags = 0x0800; })},
-       {}, kCannotExtract},
-      {"FIFO entry", {exe, with(file_item("pipe", ""), [](ZipItem& i) { i.external = 010644u << 16; })}, {},
+      {"flagged name not UTF-8",
+       {exe, with(file_item("bad\xFF.txt", "x"), [](ZipItem& i) { i.flags = 0x0800; })},
+       {},
+       kCannotExtract},
+      {"FIFO entry",
+       {exe, with(file_item("pipe", ""), [](ZipItem& i) { i.external = 010644u << 16; })},
+       {},
        kUnsafePath},
       {"encrypted", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.flags = 1; })}, {}, kCannotExtract},
       {"bzip2", {file_item("game.exe", kExe, 12)}, {}, kCannotExtract},
       {"multi-disk", {exe}, ZipLayout{1, std::nullopt}, kCannotExtract},
-      {"broken local header", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.break_local_header = true; })},
-       {}, kCannotExtract},
+      {"broken local header",
+       {with(file_item("game.exe", kExe), [](ZipItem& i) { i.break_local_header = true; })},
+       {},
+       kCannotExtract},
       {"content longer than declared",
-       {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
-       {}, kCannotExtract},
+       {with(file_item("game.exe", kExe),
+             [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
+       {},
+       kCannotExtract},
       {"content shorter than declared",
-       {with(file_item("game.exe", kExe), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() + 3); })},
-       {}, kCannotExtract},
+       {with(file_item("game.exe", kExe),
+             [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() + 3); })},
+       {},
+       kCannotExtract},
       {"deflate longer than declared",
-       {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
-       {}, kCannotExtract},
+       {with(file_item("game.exe", kExe, 8),
+             [](ZipItem& i) { i.declared_size = static_cast<std::uint32_t>(i.data.size() - 3); })},
+       {},
+       kCannotExtract},
       {"CRC mismatch", {with(file_item("game.exe", kExe), [](ZipItem& i) { i.crc = 0x12345678; })}, {}, kCannotExtract},
-      {"deflate CRC mismatch", {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.crc = 1; })}, {},
+      {"deflate CRC mismatch",
+       {with(file_item("game.exe", kExe, 8), [](ZipItem& i) { i.crc = 1; })},
+       {},
        kCannotExtract},
       {"end record claims more entries", {exe}, ZipLayout{0, 3}, kCannotExtract},
   };
@@ -116,8 +136,8 @@ TEST_F(InstallTest, DamagedArchivesInstallWholeOrLeaveNothing) {
   const std::string before = index_bytes();
   const std::string valid = make_zip({folder_item("Game/"), file_item("Game/game.exe", kExe, 8),
                                       file_item("Game/data/a.txt", std::string(3000, 'a')),
-                                      file_item("Game/data/b.bin", "bbbbbbbbbbbbbbbb", 8), file_item("quarnell.json",
-                                      manifest_text("Game/game.exe"))});
+                                      file_item("Game/data/b.bin", "bbbbbbbbbbbbbbbb", 8),
+                                      file_item("quarnell.json", manifest_text("Game/game.exe"))});
   const std::set<std::string_view> refusals{kCannotExtract,
                                             kUnsafePath,
                                             library::texts::kWriteFailed,
@@ -156,8 +176,94 @@ TEST_F(InstallTest, DamagedArchivesInstallWholeOrLeaveNothing) {
     EXPECT_EQ(index_bytes(), before);
   }
   // Nothing ever landed beside the library.
-  for (const auto& e : fs::directory_iterator(data.path()))
-    EXPECT_TRUE(e.path().filename() == "Library") << e.path();
+  for (const auto& e : fs::directory_iterator(data.path())) EXPECT_TRUE(e.path().filename() == "Library") << e.path();
+}
+
+// Entries are extracted side by side, yet the answer is the one a single pass in archive order
+// gives: the earliest entry that fails decides it, whichever check and whichever thread found it,
+// and nothing stays behind however late the failure comes.
+TEST_F(InstallTest, SideBySideExtractionFailsAsTheEarliestBadEntry) {
+  seed_index();
+  const std::string before = index_bytes();
+  auto build = [](std::size_t count) {
+    std::vector<ZipItem> items{file_item("game.exe", kExe)};
+    for (std::size_t i = 0; i < count; ++i)
+      items.push_back(file_item("d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".txt",
+                                std::string(2000 + i, static_cast<char>('a' + i % 26)), i % 2 == 0 ? 8 : 0));
+    return items;
+  };
+  auto bad_crc = [](ZipItem& item) { item.crc = crc32(item.data) ^ 1; };
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<ZipItem>&)> spoil;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"last entry's content bad", [&](auto& items) { bad_crc(items.back()); }, kCannotExtract},
+      {"last entry shorter than declared",
+       [](auto& items) { items.back().declared_size = static_cast<std::uint32_t>(items.back().data.size() + 1); },
+       kCannotExtract},
+      {"last entry unsafe", [](auto& items) { items.push_back(file_item("../late.txt", "x")); }, kUnsafePath},
+      {"bad content before an unsafe name",
+       [&](auto& items) {
+         bad_crc(items[300]);
+         items.push_back(file_item("con.txt", "x"));
+       },
+       kCannotExtract},
+      {"unsafe name before bad content",
+       [&](auto& items) {
+         items.insert(items.begin() + 300, file_item("aux.txt", "x"));
+         bad_crc(items.back());
+       },
+       kUnsafePath},
+      {"a file, then a folder of its name", [](auto& items) { items.push_back(file_item("d3/f150.txt/inner", "x")); },
+       library::texts::kWriteFailed},
+      // The bad file is the earlier failure, though the folder's entry may be checked before the
+      // file is created.
+      {"a bad file, then at once a folder of its name",
+       [&](auto& items) {
+         bad_crc(items[151]);
+         items.insert(items.begin() + 152, file_item("d3/f150.txt/inner", "x"));
+       },
+       kCannotExtract},
+      {"a file, then a folder entry inside it", [](auto& items) { items.push_back(folder_item("d7/f350.txt/sub/")); },
+       library::texts::kWriteFailed},
+  };
+  std::uint64_t id = 900;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto items = build(600);
+    c.spoil(items);
+    std::vector<std::uint64_t> reported;
+    std::uint64_t last_done = 0;
+    auto result =
+        install(make_zip(items), ++id, "", [&](std::uint64_t done, std::uint64_t, std::uint64_t entry, std::uint64_t) {
+          EXPECT_GE(done, last_done);
+          last_done = done;
+          reported.push_back(entry);
+        });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, c.message);
+    EXPECT_TRUE(game_folders(id).empty());
+    EXPECT_EQ(index_bytes(), before);
+    // Progress comes in archive order, one report per file entry, and stops before the bad one.
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(std::set<std::uint64_t>(reported.begin(), reported.end()).size(), reported.size());
+  }
+
+  // The same build without the damage installs whole, every file reported once in order.
+  std::vector<std::uint64_t> reported;
+  auto whole = build(600);
+  ASSERT_TRUE(install(make_zip(whole), ++id, "", [&](std::uint64_t, std::uint64_t, std::uint64_t entry, std::uint64_t) {
+                reported.push_back(entry);
+              }).has_value());
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t i = 1; i <= whole.size(); ++i) expected.push_back(i);
+  EXPECT_EQ(reported, expected);
+  const auto entry = index().at(id);
+  EXPECT_EQ(entry.files.size(), whole.size());
+  const fs::path folder = root / "games" / entry.folder;
+  for (const auto& item : whole) EXPECT_EQ(read_file(folder / item.name), item.data) << item.name;
 }
 
 TEST_F(InstallTest, NotAZipAndTooManyEntries) {
@@ -181,7 +287,8 @@ TEST_F(InstallTest, TwoHundredThousandEntriesPass) {
   std::vector<ZipItem> many;
   many.reserve(200000);
   many.push_back(file_item("game.exe", kExe));
-  for (int i = 1; i < 200000; ++i) many.push_back(file_item("d" + std::to_string(i / 1000) + "/f" + std::to_string(i), ""));
+  for (int i = 1; i < 200000; ++i)
+    many.push_back(file_item("d" + std::to_string(i / 1000) + "/f" + std::to_string(i), ""));
   auto result = install(make_zip(many));
   ASSERT_TRUE(result.has_value()) << result.error().text;
   const auto entry = index().at(42);
@@ -193,7 +300,8 @@ TEST_F(InstallTest, DeclaredSizesBeyondTheFreeSpaceAreRefusedUpFront) {
   std::vector<ZipItem> items{file_item("game.exe", kExe)};
   // 40 entries declaring 4 GB each: 160 GB, more than this disk has, none of it real.
   for (int i = 0; i < 40; ++i)
-    items.push_back(with(file_item("big" + std::to_string(i), ""), [](ZipItem& it) { it.declared_size = 4000000000u; }));
+    items.push_back(
+        with(file_item("big" + std::to_string(i), ""), [](ZipItem& it) { it.declared_size = 4000000000u; }));
   auto result = install(make_zip(items));
   struct statvfs st {};
   ASSERT_EQ(::statvfs(root.c_str(), &st), 0);
@@ -257,44 +365,66 @@ std::string manifest(const std::string& exe, std::size_t pad_to = 0) {
 
 TEST_F(InstallTest, ExecutableChoice) {
   const std::vector<Choice> cases = {
-      {"one executable in a sub-folder", {file_item("bin/game.exe", kExe), file_item("data.pak", "d")}, "bin/game.exe",
+      {"one executable in a sub-folder",
+       {file_item("bin/game.exe", kExe), file_item("data.pak", "d")},
+       "bin/game.exe",
        {}},
       {"root Game.EXE among two", {file_item("Game.EXE", kExe), file_item("tools/setup.exe", kExe)}, "Game.EXE", {}},
-      {"two in sub-folders", {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe)}, "",
+      {"two in sub-folders",
+       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe)},
+       "",
        library::texts::kNoExecutable},
       {"no entries", {}, "", library::texts::kNoExecutable},
       {"only data", {file_item("readme.txt", "hi")}, "", library::texts::kNoExecutable},
       {"manifest names one of two",
        {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("b/two.exe"))},
-       "b/two.exe", {}},
+       "b/two.exe",
+       {}},
       {"manifest stored as Quarnell.JSON",
        {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("Quarnell.JSON", manifest("a/one.exe"))},
-       "a/one.exe", {}},
+       "a/one.exe",
+       {}},
       {"manifest in a sub-folder is ignored",
-       {file_item("bin/game.exe", kExe), file_item("bin/quarnell.json", manifest("nothing.exe"))}, "bin/game.exe", {}},
+       {file_item("bin/game.exe", kExe), file_item("bin/quarnell.json", manifest("nothing.exe"))},
+       "bin/game.exe",
+       {}},
       {"manifest match is exact",
-       {file_item("bin/game.exe", kExe), file_item("quarnell.json", manifest("Bin/Game.exe"))}, "",
+       {file_item("bin/game.exe", kExe), file_item("quarnell.json", manifest("Bin/Game.exe"))},
+       "",
        library::texts::kManifestBad},
       {"manifest of 4096 bytes",
-       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4096))},
-       "a/one.exe", {}},
+       {file_item("a/one.exe", kExe), file_item("b/two.exe", kExe),
+        file_item("quarnell.json", manifest("a/one.exe", 4096))},
+       "a/one.exe",
+       {}},
       {"manifest of 4097 bytes",
-       {file_item("a/one.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4097))}, "",
+       {file_item("a/one.exe", kExe), file_item("quarnell.json", manifest("a/one.exe", 4097))},
+       "",
        library::texts::kManifestBad},
       {"manifest with an extra key",
-       {file_item("game.exe", kExe), file_item("quarnell.json", R"({"executable":"game.exe","args":"-x"})")}, "",
+       {file_item("game.exe", kExe), file_item("quarnell.json", R"({"executable":"game.exe","args":"-x"})")},
+       "",
        library::texts::kManifestBad},
-      {"manifest not JSON", {file_item("game.exe", kExe), file_item("quarnell.json", "executable=game.exe")}, "",
+      {"manifest not JSON",
+       {file_item("game.exe", kExe), file_item("quarnell.json", "executable=game.exe")},
+       "",
        library::texts::kManifestBad},
       {"manifest naming a non-executable",
-       {file_item("game.exe", kExe), file_item("data.bin", "d"), file_item("quarnell.json", manifest("data.bin"))}, "",
+       {file_item("game.exe", kExe), file_item("data.bin", "d"), file_item("quarnell.json", manifest("data.bin"))},
+       "",
        library::texts::kManifestBad},
-      {"manifest naming an unsafe path", {file_item("game.exe", kExe), file_item("quarnell.json", manifest("../game.exe"))},
-       "", kUnsafePath},
-      {"manifest is a folder", {file_item("game.exe", kExe), folder_item("quarnell.json/")}, "",
+      {"manifest naming an unsafe path",
+       {file_item("game.exe", kExe), file_item("quarnell.json", manifest("../game.exe"))},
+       "",
+       kUnsafePath},
+      {"manifest is a folder",
+       {file_item("game.exe", kExe), folder_item("quarnell.json/")},
+       "",
        library::texts::kManifestBad},
-      {"deflate entries", {file_item("game.exe", std::string(200000, 'z'), 8), file_item("big.dat", std::string(70000, 'q'), 8)},
-       "game.exe", {}},
+      {"deflate entries",
+       {file_item("game.exe", std::string(200000, 'z'), 8), file_item("big.dat", std::string(70000, 'q'), 8)},
+       "game.exe",
+       {}},
   };
   std::uint64_t id = 100;
   for (const auto& c : cases) {
@@ -369,8 +499,8 @@ TEST_F(InstallTest, UpdateKeepsTheOldFolderAndAMoveCleansItUp) {
   write_file(root / "games" / new_folder / "save.dat", "my progress");
   const fs::path drive = bind_drive('D', data / "disk-d");
   fs::create_directories(drive);
-  ASSERT_TRUE(install(make_zip({file_item("game.exe", kExe + "v2"), file_item("save.dat", "fresh")}), 42, "D")
-                  .has_value());
+  ASSERT_TRUE(
+      install(make_zip({file_item("game.exe", kExe + "v2"), file_item("save.dat", "fresh")}), 42, "D").has_value());
   const auto moved = index().at(42);
   EXPECT_EQ(moved.drive, "D");
   EXPECT_TRUE(fs::exists(drive / "QuarnellLibrary" / "games" / moved.folder / "game.exe"));
