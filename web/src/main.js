@@ -30,6 +30,7 @@ import { createPlayer } from './player.js';
 import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
 import { ALL_GAMES } from './listing.js';
+import { createHealth, checkShortcuts } from './health.js';
 
 const doc = document;
 const win = window;
@@ -70,8 +71,25 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
-const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const plugs = createPlugs();
+const { importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+// Shortcut health: every service it needs is late-bound, so it stands before the modules that call it.
+const health = createHealth({
+  ...ui,
+  details: (g) => library.details(g),
+  listing: (g) => store.listing(g),
+  importer: () => importer,
+  profile: (g) => art.profile(g),
+  local: () => state.localGames,
+  check: () => checkShortcuts({ state, shortcutCall: local.shortcutCall, importer, render }),
+  choose: () => local.choose(),
+  relink: async (g, pick) => {
+    await local.localTask('relink', g, String(pick.id));
+    art.forget(g);
+    if (state.localGames.some((x) => x.id === g.id)) library.details(g);
+  },
+});
 
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({
