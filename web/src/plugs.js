@@ -7,18 +7,6 @@ const none = () => false;
 
 export function createPlugs() {
   return {
-    importer: {
-      action: () => null,
-      open: noop,
-      close: noop,
-      exit: noop,
-      draw: noop,
-      invalidate: noop,
-      setAutomatic: noop,
-      active: none,
-      busy: none,
-      start: noop,
-    },
     backups: { changed: noop, open: noop, flush: () => Promise.resolve(), start: noop },
     update: { checkForUpdate: noop },
     tour: { open: noop, skip: noop, active: none },
