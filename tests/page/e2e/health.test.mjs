@@ -133,3 +133,44 @@ test('with no local games the report offers the scan', async (t) => {
     assert.equal((await h.calls('shortcut')).filter((c) => c.args.operation === 'health').length, 0);
   });
 });
+
+test('on the real native side: a changed file is found and relinked through the file dialog', { timeout: 240000 }, async (t) => {
+  const { driverPath, startDriver, tempDir, removeDir } = await import('../harness.mjs');
+  const { mkdirSync, writeFileSync, appendFileSync } = await import('node:fs');
+  const { join } = await import('node:path');
+  if (!driverPath()) {
+    t.skip('quarnell-driver is not built (set QN_DRIVER)');
+    return;
+  }
+  const root = tempDir('qn-health-');
+  t.after(() => removeDir(root));
+  const exe = join(root, 'games', 'Tide_Clock', 'Tide_Clock.exe');
+  mkdirSync(join(root, 'games', 'Tide_Clock'), { recursive: true });
+  writeFileSync(exe, Buffer.concat([Buffer.from('MZ'), Buffer.alloc(510, 3)]));
+  mkdirSync(join(root, 'home'), { recursive: true });
+  const env = { ...process.env, HOME: join(root, 'home') };
+  delete env.WINEPREFIX;
+  const driver = await startDriver(t, { dataDir: join(root, 'data'), openFile: exe, env });
+  await withPage(t, { url: driver.url, storage: { ...base } }, async (h) => {
+    const { page } = h;
+    await page.keyboard.press('Control+o');
+    await page.waitForSelector('#modal[open] input[aria-label="Game title"]');
+    await page.click('#panel button:has-text("Save shortcut")');
+    await page.waitForFunction(() => document.getElementById('notice').textContent === 'Shortcut saved');
+    appendFileSync(exe, Buffer.alloc(64, 9));
+    await openHealth(page);
+    await page.waitForSelector('#panel .healthScore', { timeout: 60000 });
+    assert.equal(await page.textContent('#panel .healthScore'), '0% passed');
+    assert.deepEqual(await rows(page), [{ title: 'Tide Clock', status: 'File changed · Confirm a trusted update', action: 'Locate EXE' }]);
+    await page.click('#panel .backupRow button:has-text("Locate EXE")');
+    await page.waitForSelector('#panel .confirmText');
+    assert.equal(await page.textContent('#panel h2'), 'Update Tide Clock?');
+    assert.ok((await page.textContent('#panel .confirmText')).endsWith(`\n\n${exe}`));
+    await page.click('#panel button:has-text("Update shortcut")');
+    await page.waitForFunction(() => document.getElementById('notice').textContent === 'Shortcut updated. Your game files are unchanged.', null, { timeout: 60000 });
+    await openHealth(page);
+    await page.waitForSelector('#panel .healthScore', { timeout: 60000 });
+    assert.equal(await page.textContent('#panel .healthScore'), '100% passed');
+    assert.deepEqual(await rows(page), [{ title: 'Tide Clock', status: 'File matches saved copy', action: 'ok' }]);
+  });
+});
