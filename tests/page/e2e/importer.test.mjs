@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { wineStandIn } from './wine.mjs';
 
 after(closeBrowser);
 
@@ -80,7 +81,8 @@ test('games of Steam and Epic Games: scanned, new finds first, imported, and mar
   epicManifest(prefix, 'Lark Meadow', 'LarkMeadow');
   const { symlinkSync } = await import('node:fs');
   symlinkSync('../drive_c', join(prefix, 'dosdevices', 'c:'));
-  const env = { ...process.env, HOME: home, WINEPREFIX: prefix, XDG_DATA_HOME: join(home, '.local', 'share') };
+  const wine = wineStandIn(root, { holdSeconds: 5 });
+  const env = { ...process.env, HOME: home, WINEPREFIX: prefix, XDG_DATA_HOME: join(home, '.local', 'share'), PATH: `${wine.bin}:${process.env.PATH || '/usr/bin:/bin'}` };
   const driver = await startDriver(t, { dataDir: join(root, 'data'), env });
 
   await withPage(t, { url: driver.url, storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
@@ -134,6 +136,21 @@ test('games of Steam and Epic Games: scanned, new finds first, imported, and mar
     const titles = await page.$$eval('#rail .railGame, #rail button', (l) => l.map((b) => b.textContent));
     for (const name of ['Amber Reach', 'Brass Lantern', 'Lark Meadow', 'Quiet Orchard']) assert.ok(titles.some((x) => x.includes(name)), name);
     assert.deepEqual(await badges(page), (await badges(page)).map(() => null));
+
+    // Imported games start through their own launcher: Steam by its URL, Epic Games by `wine start`.
+    const launch = async (title) => {
+      await page.click(`#rail button:has-text("${title}")`);
+      await page.waitForSelector(`#gamePage h1:has-text("${title}")`);
+      await page.click('#gamePage button:has-text("Play")');
+      await page.waitForSelector('#panel button:has-text("Launch")');
+      await page.click('#panel button:has-text("Launch")');
+    };
+    await launch('Quiet Orchard');
+    await until('the Steam URL', () => driver.stderr().includes('steam://rungameid/420'));
+    await launch('Lark Meadow');
+    const record = await until('the wine start', () => wine.records()[0]);
+    assert.match(record, /args=start com\.epicgames\.launcher:\/\/apps\/ns1%3Aitem1%3ALark\?action=launch&silent=true/);
+    wine.release();
   });
 });
 
