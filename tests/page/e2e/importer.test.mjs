@@ -171,3 +171,39 @@ test('with "checkInstalled" off there is no start-up scan; a failed scan shows i
     assert.equal(await page.$('#gamePage .scanTop'), null);
   });
 });
+
+test('a scripted scan: the badge on every button, an empty provider tab, and a missing imported game', { timeout: 120000 }, async (t) => {
+  const mine = { id: 'steam-7', title: 'Harbour Lights', local: true, installed: true, missing: false, path: '/s/harbour', steam: 7, provider: 'Steam', running: false };
+  const found = [
+    { id: 'steam-9', title: 'Zinc Forest', provider: 'Steam', path: '/s/zinc', steam: 9, exists: false },
+    { id: 'steam-7', title: 'Harbour Lights', provider: 'Steam', path: '/s/harbour', steam: 7, exists: true },
+    { id: 'steam-8', title: 'Copper Bay', provider: 'Steam', path: '/s/copper', steam: 8, exists: false },
+  ];
+  const answers = {
+    shortcut: { value: { games: [mine] } },
+    shortcut_art: { value: { image: null, steam: null } },
+    installed_games: { delay: 300, value: { found, games: [{ ...mine, missing: true, installed: false }] } },
+  };
+  await withPage(t, { answers, storage: { tourComplete: true, prefs: { reduce: true }, selection: null } }, async (h) => {
+    const { page } = h;
+    const lists = async () => (await h.calls('shortcut')).filter((c) => c.args.operation === 'list').length;
+    await until('the start-up badge', async () => (await badges(page)).includes('2'));
+    assert.ok((await badges(page)).every((b) => b === '2'));
+    await until('the missing mark', () => page.evaluate(() => document.body.textContent.includes('Not found')));
+    assert.equal(await lists(), 1, 'the scan answer alone marks the game');
+    await page.click('.scanAction >> nth=0');
+    assert.equal(await page.textContent('.scanAction >> nth=0'), 'Checking games…');
+    await page.waitForSelector('#gamePage .scanRow');
+    assert.deepEqual((await rowsOf(page)).map((r) => [r.title, r.already]), [
+      ['Copper Bay', false],
+      ['Zinc Forest', false],
+      ['Harbour Lights', true],
+    ]);
+    assert.equal(await page.textContent('#gamePage .scanCountText'), '0 selected · 2 new');
+    assert.deepEqual(await page.$$eval('#gamePage .scanTabs button', (l) => l.map((b) => b.textContent)), ['All  ·  3', 'Steam  ·  3', 'Epic Games  ·  0']);
+    await page.click('#gamePage .scanTabs button:has-text("Epic Games")');
+    assert.equal(await page.textContent('#gamePage .scanEmpty'), 'No games match this filter.');
+    assert.equal(await page.isDisabled('#gamePage button:has-text("Select shown")'), true);
+    assert.equal(await page.isDisabled('#gamePage button:has-text("Add selected")'), true);
+  });
+});
