@@ -174,3 +174,24 @@ test('on the real native side: a changed file is found and relinked through the 
     assert.deepEqual(await rows(page), [{ title: 'Tide Clock', status: 'File matches saved copy', action: 'ok' }]);
   });
 });
+
+test('a report closed while checking draws nothing, yet the broken shortcut is marked', async (t) => {
+  const plain = localGame('pc-a', 'Plain');
+  const answers = {
+    shortcut: { value: { games: [plain] } },
+    'shortcut:health': { hold: true },
+    shortcut_art: { value: { image: null, steam: null } },
+  };
+  await withPage(t, { answers, storage: base }, async (h) => {
+    const { page } = h;
+    await page.waitForSelector('#gamePage');
+    await openHealth(page);
+    await page.waitForFunction(() => window.__qn.heldNames().includes('shortcut'));
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('modal').open);
+    await h.release(0, { value: { games: [plain], checks: { 'pc-a': 'unavailable' } } });
+    await page.waitForFunction(() => document.body.textContent.includes('Check shortcut'));
+    assert.equal(await page.evaluate(() => document.getElementById('modal').open), false);
+    assert.equal(await page.$('.healthScore'), null);
+  });
+});
