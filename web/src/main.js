@@ -30,6 +30,8 @@ import { createPlayer } from './player.js';
 import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
 import { ALL_GAMES } from './listing.js';
+import { createHealth, checkShortcuts } from './health.js';
+import { createImporter } from './importer.js';
 
 const doc = document;
 const win = window;
@@ -70,8 +72,71 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
-const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const plugs = createPlugs();
+const { backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+// The importer of games from other launchers; like health, it reaches later modules late-bound.
+const importer = createImporter({
+  ...ui,
+  read,
+  save,
+  invoke,
+  render,
+  pick: () => local.pick(),
+  isBusy: () => state.localBusy,
+  enter: () => {
+    if (state.view !== 'library') go('library');
+    couch.close();
+    library.clearFilters();
+    state.selection = null;
+    save('selection', null);
+  },
+  updateGames: (games) => {
+    const byId = new Map(games.map((g) => [g.id, g]));
+    if (!state.localGames.some((g) => g.provider)) return;
+    state.localGames = state.localGames.map((g) => {
+      const fresh = g.provider && byId.get(g.id);
+      if (!fresh) return g;
+      art.forget(g);
+      return { ...g, missing: fresh.missing, path: fresh.path, installed: fresh.installed };
+    });
+    const notes = state.view === 'library' && state.detailTab === 'Notes';
+    if (state.view === 'home' || (state.view === 'library' && !importer.active() && !notes)) render();
+  },
+  finish: (answer, wasActive) => {
+    if (Array.isArray(answer.games)) state.localGames = answer.games;
+    const ids = Array.isArray(answer.imported) ? answer.imported : [];
+    const now = clock.now();
+    for (const id of ids) state.added[id] = now;
+    save('added', state.added);
+    if (wasActive && state.view === 'library') {
+      library.clearFilters();
+      if (ids.length === 1) library.selectGame(ids[0]);
+      else {
+        state.selection = null;
+        save('selection', null);
+      }
+    }
+    render();
+  },
+});
+
+// Shortcut health: every service it needs is late-bound, so it stands before the modules that call it.
+const health = createHealth({
+  ...ui,
+  details: (g) => library.details(g),
+  listing: (g) => store.listing(g),
+  importer: () => importer,
+  profile: (g) => art.profile(g),
+  local: () => state.localGames,
+  check: () => checkShortcuts({ state, shortcutCall: local.shortcutCall, importer, render }),
+  choose: () => local.choose(),
+  relink: async (g, pick) => {
+    await local.localTask('relink', g, String(pick.id));
+    art.forget(g);
+    if (state.localGames.some((x) => x.id === g.id)) library.details(g);
+  },
+});
 
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({

@@ -1,33 +1,12 @@
 // The services of the tools and views still to come, each under the name its callers use and
 // with the arguments they pass. A placeholder keeps its callers working (nothing opens, nothing
 // is drawn, nothing is known); the real module takes its place in main.js and no caller changes.
-import { LT } from './local-texts.js';
 
 const noop = () => {};
 const none = () => false;
 
-export function createPlugs({ popup, panel, node, wrap, btn, listing }) {
-  // Until shortcut health can repair a shortcut, a failed launch says what went wrong.
-  function failed(game, text) {
-    popup(LT.couldNotLaunch(game.title));
-    const row = game.local ? wrap('pair') : wrap('pair', btn(LT.viewGame, () => listing(game), 'main', 'arrow'));
-    panel.append(node('p', '', text), row);
-  }
-
+export function createPlugs() {
   return {
-    health: { health: noop, failed, repair: noop },
-    importer: {
-      action: () => null,
-      open: noop,
-      close: noop,
-      exit: noop,
-      draw: noop,
-      invalidate: noop,
-      setAutomatic: noop,
-      active: none,
-      busy: none,
-      start: noop,
-    },
     backups: { changed: noop, open: noop, flush: () => Promise.resolve(), start: noop },
     update: { checkForUpdate: noop },
     tour: { open: noop, skip: noop, active: none },
