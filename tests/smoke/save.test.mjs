@@ -51,7 +51,9 @@ test('the real window saves the sessions export through its save dialog', { time
   };
   // Seeded after the page's own last save of its sessions as it unloads.
   const sessions = JSON.stringify([{ id, start: Date.now() - 3600000, seconds: 1500 }]);
-  await page(`(addEventListener('pagehide', () => localStorage.setItem('qn-sessions', ${JSON.stringify(sessions)})), location.reload(), true)`);
+  // The reload waits a moment so the answer gets back first: a lost answer would be asked again,
+  // reloading again.
+  await page(`(addEventListener('pagehide', () => localStorage.setItem('qn-sessions', ${JSON.stringify(sessions)})), setTimeout(() => location.reload(), 200), true)`);
   await sleep(1000);
   await until('the game in the list', () => page(`document.querySelectorAll('#rail button').length > 0 && JSON.parse(localStorage.getItem('qn-sessions')).length === 1`));
   const exportCsv = () =>
