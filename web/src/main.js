@@ -5,7 +5,7 @@
 import { createDom } from './dom.js';
 import { createClock } from './clock.js';
 import { createKit, failureText } from './kit.js';
-import { createStorage, loadPrefs } from './storage.js';
+import { createStorage, loadPrefs, replacePrefs } from './storage.js';
 import { createState, createBridge } from './state.js';
 import { dayPeriods, wallpaper } from './periods.js';
 import { createPlugs } from './plugs.js';
@@ -30,6 +30,7 @@ import { createPlayer } from './player.js';
 import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
 import { ALL_GAMES } from './listing.js';
+import { createBackups, captureLive } from './backups.js';
 
 const doc = document;
 const win = window;
@@ -45,7 +46,7 @@ const go = (view) => navigation.go(view);
 const storage = createStorage({
   storage: () => win.localStorage,
   notice: (text) => kit.notice(text),
-  backups: () => plugs.backups,
+  backups: () => backups,
 });
 const { read, save, has } = storage;
 const state = createState(read);
@@ -71,7 +72,33 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
-const { health, importer, backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { health, importer, update, tour, couch, compare, palette, settings, community, support } = plugs;
+
+const backups = createBackups({
+  ...ui,
+  invoke,
+  read,
+  save,
+  has,
+  storage: () => win.localStorage,
+  clock,
+  all: () => local.all(),
+  capture: () => captureLive({ prefs, state, read, log: player.log, dashboard, games: local.all() }),
+  apply(profile) {
+    replacePrefs(prefs, profile.prefs);
+    for (const k of Object.keys(state.notes)) delete state.notes[k];
+    Object.assign(state.notes, profile.notes);
+    state.pins.clear();
+    for (const id of profile.pins) state.pins.add(id);
+    dashboard.restore(profile);
+    player.log.restore(profile);
+    scenery.appearance();
+    fx.monitor();
+    go('home');
+  },
+  blocked: () =>
+    state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
+});
 
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({
