@@ -31,6 +31,7 @@ import { formatPlayed } from './games.js';
 import { createJournal } from './journal.js';
 import { ALL_GAMES } from './listing.js';
 import { createBackups, captureLive } from './backups.js';
+import { createUpdate } from './update.js';
 
 const doc = document;
 const win = window;
@@ -72,7 +73,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs({ popup, panel, node, wrap, btn, listing: (g) => store.listing(g) });
-const { health, importer, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { health, importer, tour, couch, compare, palette, settings, community, support } = plugs;
 
 const backups = createBackups({
   ...ui,
@@ -149,6 +150,7 @@ const dashboard = createDashboard({
 });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
+const update = createUpdate({ ...ui, invoke, prefs, setPref, state, clock });
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 

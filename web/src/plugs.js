@@ -28,7 +28,6 @@ export function createPlugs({ popup, panel, node, wrap, btn, listing }) {
       busy: none,
       start: noop,
     },
-    update: { checkForUpdate: noop },
     tour: { open: noop, skip: noop, active: none },
     couch: { open: noop, close: noop, draw: noop, step: noop, shown: none },
     // No comparison to open yet, so the store offers no Compare button.

@@ -192,13 +192,22 @@ function fakeClock(start = 50 * DAY) {
   };
 }
 
-function rig({ stored = {}, answers = {}, busy = () => false } = {}) {
+function rig({ stored = {}, answers = {}, busy = () => false, full = false } = {}) {
   const store = memory();
+  if (full) {
+    const put = store.setItem;
+    store.setItem = (k, v) => {
+      if (k === 'qn-homeLayout') throw new DOMException('full', 'QuotaExceededError');
+      put(k, v);
+    };
+  }
   for (const [k, v] of Object.entries(stored)) store.setItem('qn-' + k, JSON.stringify(v));
   const clock = fakeClock();
   const calls = [];
   const notices = [];
   const applied = [];
+  const popups = [];
+  const buttons = [];
   let backups;
   const s = createStorage({ storage: () => store, notice: (t) => notices.push(t), backups: () => backups });
   const live = base();
@@ -214,10 +223,14 @@ function rig({ stored = {}, answers = {}, busy = () => false } = {}) {
     ...s,
     storage: () => store,
     clock,
-    btn: () => ({}),
+    btn: (label, action) => {
+      const b = { label, action };
+      buttons.push(b);
+      return b;
+    },
     node: () => ({}),
     wrap: () => ({}),
-    popup: () => {},
+    popup: (title) => popups.push(title),
     panel: { append() {} },
     notice: (t) => notices.push(t),
     confirmAction: () => {},
@@ -228,7 +241,7 @@ function rig({ stored = {}, answers = {}, busy = () => false } = {}) {
     blocked: busy,
   });
   const ops = () => calls.filter((c) => c.name === 'profile_backup').map((c) => c.operation);
-  return { store, clock, calls, ops, notices, applied, backups, save: s.save, live };
+  return { store, clock, calls, ops, notices, applied, popups, buttons, backups, save: s.save, live };
 }
 
 test('a burst of note saves makes one automatic copy 900 ms after the last', async () => {
@@ -319,4 +332,20 @@ test('a restore writes, applies and schedules a copy; no safety copy while recov
   assert.equal(r.store.getItem('qn-notes'), JSON.stringify(prof.notes));
   assert.deepEqual(r.applied[0].notes, prof.notes);
   assert.ok(r.notices.includes('Restored your local profile.'));
+});
+
+test('when the safety copy took the chosen slot and the write fails, the chosen copy can still be exported', async () => {
+  const chosen = { ...base(), notes: { 4: { note: 'only copy' } } };
+  const r = rig({ stored: { notes: { 1: { note: 'now' } } }, answers: { load: chosen, manual: 11, export: true }, full: true });
+  await r.backups.restoreProfile(11);
+  assert.deepEqual(r.popups, ['Local backups']);
+  assert.equal(r.store.getItem('qn-notes'), JSON.stringify({ 1: { note: 'now' } }), 'the current profile is kept');
+  assert.equal(r.store.getItem('qn-restoring'), 'true');
+  assert.deepEqual(r.applied, []);
+  await r.buttons.find((b) => b.label === 'Export profile').action();
+  const sent = r.calls.find((c) => c.name === 'profile_transfer');
+  assert.deepEqual(sent.profile.notes, chosen.notes);
+
+  const other = rig({ answers: { load: chosen, manual: 7 }, full: true });
+  await assert.rejects(other.backups.restoreProfile(11), { message: /^Restore interrupted\. Check free space/ });
 });
