@@ -79,7 +79,7 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
   };
 
   async function runQueue() {
-    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.queue.length === 0) return;
+    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning || state.queue.length === 0) return;
     // Queue entries are store games: without a session every one would look changed and be
     // dropped, so the queue waits for the player to sign in.
     if (!state.session.connected) return;
@@ -154,7 +154,7 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
   }
 
   async function autoUpdate() {
-    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld) return;
+    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning) return;
     if (!windowOpen() || modal.open) return;
     try {
       await storeTask('refresh');
@@ -169,7 +169,7 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
 
   function startTimers() {
     clock.setInterval(() => {
-      if (state.queue.length && !state.activeDownload && !state.queueHeld && windowOpen()) runQueue();
+      if (state.queue.length && !state.activeDownload && !state.queueHeld && !state.updateRunning && windowOpen()) runQueue();
     }, 30000);
     clock.setInterval(autoUpdate, 900000);
   }

@@ -5,7 +5,7 @@
 import { createDom } from './dom.js';
 import { createClock } from './clock.js';
 import { createKit, failureText } from './kit.js';
-import { createStorage, loadPrefs } from './storage.js';
+import { createStorage, loadPrefs, replacePrefs } from './storage.js';
 import { createState, createBridge } from './state.js';
 import { dayPeriods, wallpaper } from './periods.js';
 import { createPlugs } from './plugs.js';
@@ -32,6 +32,8 @@ import { createJournal } from './journal.js';
 import { ALL_GAMES } from './listing.js';
 import { createHealth, checkShortcuts } from './health.js';
 import { createImporter } from './importer.js';
+import { createBackups, captureLive } from './backups.js';
+import { createUpdate } from './update.js';
 
 const doc = document;
 const win = window;
@@ -47,7 +49,7 @@ const go = (view) => navigation.go(view);
 const storage = createStorage({
   storage: () => win.localStorage,
   notice: (text) => kit.notice(text),
-  backups: () => plugs.backups,
+  backups: () => backups,
 });
 const { read, save, has } = storage;
 const state = createState(read);
@@ -73,7 +75,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { backups, update, tour, couch, compare, palette, settings, community, support } = plugs;
+const { tour, couch, compare, palette, settings, community, support } = plugs;
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -138,6 +140,32 @@ const health = createHealth({
   },
 });
 
+const backups = createBackups({
+  ...ui,
+  invoke,
+  read,
+  save,
+  has,
+  storage: () => win.localStorage,
+  clock,
+  all: () => local.all(),
+  capture: () => captureLive({ prefs, state, read, log: player.log, dashboard, games: local.all() }),
+  apply(profile) {
+    replacePrefs(prefs, profile.prefs);
+    for (const k of Object.keys(state.notes)) delete state.notes[k];
+    Object.assign(state.notes, profile.notes);
+    state.pins.clear();
+    for (const id of profile.pins) state.pins.add(id);
+    dashboard.restore(profile);
+    player.log.restore(profile);
+    scenery.appearance();
+    fx.monitor();
+    go('home');
+  },
+  blocked: () =>
+    state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
+});
+
 const fx = createFx({ doc, win, prefs });
 const player = createPlayer({
   ...ui,
@@ -187,6 +215,7 @@ const dashboard = createDashboard({
 });
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
+const update = createUpdate({ ...ui, invoke, prefs, setPref, state, clock });
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 

@@ -7,8 +7,6 @@ const none = () => false;
 
 export function createPlugs() {
   return {
-    backups: { changed: noop, open: noop, flush: () => Promise.resolve(), start: noop },
-    update: { checkForUpdate: noop },
     tour: { open: noop, skip: noop, active: none },
     couch: { open: noop, close: noop, draw: noop, step: noop, shown: none },
     // No comparison to open yet, so the store offers no Compare button.

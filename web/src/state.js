@@ -31,6 +31,8 @@ export function createState(read) {
     activeDownload: null,
     history: [],
     queueHeld: false,
+    // A launcher update is installing: the queue waits for it.
+    updateRunning: false,
     storeProduct: null,
     progressText: '',
     // The listing filters of the store and the library; every view switch resets them.

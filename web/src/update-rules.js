@@ -1,0 +1,39 @@
+// When the page offers a launcher update: version order for the skip rule, the channel and the
+// decision, apart from the page so they can be tested as tables.
+export const updateChannels = ['stable', 'beta'];
+export const SELF_UPDATE_ID = 4294967295;
+
+export const normalizeChannel = (value) => (updateChannels.includes(value) ? value : 'stable');
+
+function parts(v) {
+  const text = String(v ?? '').trim().replace(/^v/, '');
+  const dash = text.search(/-./);
+  const core = dash < 0 ? text : text.slice(0, dash);
+  const pre = dash < 0 ? '' : text.slice(dash + 1);
+  const nums = core.split('.').map((p) => {
+    const m = /^\d+/.exec(p);
+    return m ? parseInt(m[0], 10) : 0;
+  });
+  return { nums, pre };
+}
+
+export function compareVersions(a, b) {
+  const x = parts(a);
+  const y = parts(b);
+  for (let i = 0; i < Math.max(x.nums.length, y.nums.length); i++) {
+    const d = (x.nums[i] || 0) - (y.nums[i] || 0);
+    if (d) return Math.sign(d);
+  }
+  if (!x.pre && !y.pre) return 0;
+  if (!y.pre) return -1;
+  if (!x.pre) return 1;
+  return x.pre < y.pre ? -1 : x.pre > y.pre ? 1 : 0;
+}
+
+// → { action: 'none' | 'skipped' | 'prompt', mandatory }
+export function updateDecision(status, skippedVersion, manual) {
+  if (!status || !status.available) return { action: 'none', mandatory: false };
+  if (status.mandatory) return { action: 'prompt', mandatory: true };
+  if (!manual && skippedVersion && compareVersions(status.version, skippedVersion) <= 0) return { action: 'skipped', mandatory: false };
+  return { action: 'prompt', mandatory: false };
+}
