@@ -291,12 +291,24 @@ export async function startDriver(t, { dataDir, storePort, caFile, openFile, env
     const done = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 10000))]);
     if (!done) child.kill('SIGKILL');
   };
+  running.add(stop);
+  exited.then(() => running.delete(stop));
   t.after(stop);
   return { url, stop, stderr: () => stderr };
 }
 
-export function removeDir(dir) {
-  rmSync(dir, { recursive: true, force: true });
+// Drivers still running; a folder is removed only after they have stopped, whatever order a
+// test registered its clean-ups in (a driver writing its data folder would keep it from going).
+const running = new Set();
+
+export async function removeDir(dir) {
+  await Promise.all([...running].map((stop) => stop()));
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  } catch (err) {
+    // A temporary folder left behind is not the test's failure; say so and go on.
+    console.warn(`could not remove ${dir}: ${err.message}`);
+  }
 }
 
 // Local midnight-based times in the page's time zone (UTC in these tests).
