@@ -374,7 +374,7 @@ Result<void> install_from_zip(const fs::path& default_root, const records::Game&
   auto staging = create_staging(games, game.id);
   if (!staging) return std::unexpected(staging.error());
 
-  auto opened = ZipArchive::open(std::move(build));
+  auto opened = ZipArchive::from_build(std::move(build));
   if (!opened) {
     return failure(opened.error() == ZipOpenError::too_many_entries ? texts::kTooManyEntries : texts::kCannotExtract);
   }

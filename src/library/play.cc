@@ -72,7 +72,7 @@ Result<std::uint64_t> repair_game(const fs::path& default_root, const records::G
   Fd folder = open_folder_at(games_fd, entry.folder);
   if (!folder) return failure(texts::kExecutableChanged);
 
-  auto opened = ZipArchive::open(std::move(build));
+  auto opened = ZipArchive::from_build(std::move(build));
   if (!opened) return failure(texts::kCannotExtract);
   ZipArchive& zip = **opened;
   std::map<std::string, std::size_t> by_name;

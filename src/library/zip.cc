@@ -32,7 +32,7 @@ bool read_at(records::Build& build, std::uint64_t offset, void* out, std::size_t
   if (!build.seek(static_cast<std::int64_t>(offset), records::Whence::start)) return false;
   auto* p = static_cast<char*>(out);
   while (size > 0) {
-    auto n = build.read(p, size);
+    auto n = build.read_into(p, size);
     if (!n || *n == 0) return false;
     p += *n;
     size -= *n;
@@ -242,7 +242,7 @@ zip_int64_t source_callback(void* user, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_OPEN:
       return build->seek(0, records::Whence::start) ? 0 : -1;
     case ZIP_SOURCE_READ: {
-      auto n = build->read(static_cast<char*>(data), static_cast<std::size_t>(length));
+      auto n = build->read_into(static_cast<char*>(data), static_cast<std::size_t>(length));
       return n ? static_cast<zip_int64_t>(*n) : -1;
     }
     case ZIP_SOURCE_CLOSE:
@@ -285,7 +285,7 @@ zip_int64_t source_callback(void* user, void* data, zip_uint64_t length, zip_sou
 
 }  // namespace
 
-std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> ZipArchive::open(std::unique_ptr<records::Build> build) {
+std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> ZipArchive::from_build(std::unique_ptr<records::Build> build) {
   if (!build) return std::unexpected(ZipOpenError::unreadable);
   auto end = read_end_records(*build);
   if (!end) return std::unexpected(end.error());
@@ -405,7 +405,7 @@ std::expected<std::uint64_t, ZipCopyError> EntryReader::copy(std::size_t index, 
   auto next_in = [&]() -> std::optional<std::size_t> {
     if (left == 0) return 0;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_piece));
-    auto n = build_->read(in_.get(), want);
+    auto n = build_->read_into(in_.get(), want);
     if (!n || *n == 0) return std::nullopt;
     left -= *n;
     return *n;

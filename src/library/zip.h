@@ -42,7 +42,7 @@ class EntryReader;
 class ZipArchive {
  public:
   // Takes the build over.
-  static std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> open(std::unique_ptr<records::Build> build);
+  static std::expected<std::unique_ptr<ZipArchive>, ZipOpenError> from_build(std::unique_ptr<records::Build> build);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;

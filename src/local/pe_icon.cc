@@ -21,7 +21,7 @@ class FileSource final : public ByteSource {
  public:
   FileSource(Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::uint64_t size() const override { return size_; }
-  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+  bool fill(std::uint64_t offset, std::span<std::uint8_t> out) const override {
     if (offset > size_ || out.size() > size_ - offset) return false;
     return read_at(fd_, out.data(), out.size(), offset) == out.size();
   }
@@ -156,7 +156,7 @@ class Image {
   }
 
  private:
-  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const { return source_.read(offset, out); }
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const { return source_.fill(offset, out); }
 
   const ByteSource& source_;
   std::uint32_t resource_rva_ = 0;
@@ -293,7 +293,7 @@ Rgba draw_at_32(const Rgba& src) {
 
 }  // namespace
 
-bool MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+bool MemorySource::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
   if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
   return true;

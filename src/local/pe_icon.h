@@ -18,14 +18,14 @@ class ByteSource {
   virtual ~ByteSource() = default;
   [[nodiscard]] virtual std::uint64_t size() const = 0;
   // Fills `out` from `offset`; false when that runs past the end or cannot be read.
-  [[nodiscard]] virtual bool read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+  [[nodiscard]] virtual bool fill(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
 };
 
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint64_t size() const override { return bytes_.size(); }
-  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  bool fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
   std::span<const std::uint8_t> bytes_;

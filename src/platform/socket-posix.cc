@@ -29,7 +29,7 @@ bool wait_for(const Fd& connection, short events, Deadline deadline) {
 
 }  // namespace
 
-Result<LoopbackListener> LoopbackListener::open(int backlog, std::uint16_t port) {
+Result<LoopbackListener> LoopbackListener::start(int backlog, std::uint16_t port) {
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return fail(std::strerror(errno));
   sockaddr_in addr{};

@@ -29,7 +29,7 @@ class LoopbackListener {
  public:
   // Binds 127.0.0.1 on `port` (0: a free one) and listens, close-on-exec. The system's text on
   // failure.
-  [[nodiscard]] static Result<LoopbackListener> open(int backlog, std::uint16_t port = 0);
+  [[nodiscard]] static Result<LoopbackListener> start(int backlog, std::uint16_t port = 0);
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
   // Waits for the next connection, close-on-exec.

@@ -15,7 +15,7 @@ class Build {
  public:
   virtual ~Build() = default;
   // 0 bytes only at or past the end (or for an empty buffer).
-  virtual std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) = 0;
+  virtual std::expected<std::size_t, IoError> read_into(char* buffer, std::size_t size) = 0;
   virtual std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) = 0;
   virtual std::uint64_t size() const = 0;
   // Another reader of the same bytes with a position of its own, so that two threads can read

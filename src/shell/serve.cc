@@ -232,7 +232,7 @@ Result<std::string> PageServer::start() {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) return fail("no random source");
   token_ = ascii::hex_lower(raw, sizeof raw);
-  auto listener = net::LoopbackListener::open(64);
+  auto listener = net::LoopbackListener::start(64);
   if (!listener) return std::unexpected(listener.error());
   listener_.emplace(std::move(*listener));
   port_ = listener_->port();

@@ -33,8 +33,8 @@ std::expected<std::uint64_t, IoError> moved(std::uint64_t position, std::uint64_
 
 // One positional read of `want` bytes into a build's buffer, moving `position` on; nothing read
 // before the build's end means the file is shorter than the build says.
-std::expected<std::size_t, IoError> read_into(const Fd& fd, char* buffer, std::uint64_t want, std::uint64_t at,
-                                              std::uint64_t& position) {
+std::expected<std::size_t, IoError> read_range(const Fd& fd, char* buffer, std::uint64_t want, std::uint64_t at,
+                                               std::uint64_t& position) {
   const auto n = read_at(fd, buffer, static_cast<std::size_t>(want), at);
   if (!n) return std::unexpected(IoError::other);
   if (*n == 0) return std::unexpected(IoError::unexpected_eof);
@@ -56,7 +56,7 @@ bool is_hex64(std::string_view text) {
 BlockReader::BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total)
     : blocks_(std::move(blocks)), total_(total) {}
 
-std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t size) {
+std::expected<std::size_t, IoError> BlockReader::read_into(char* buffer, std::size_t size) {
   if (size == 0 || position_ >= total_) return 0;
   const std::uint64_t index = position_ / block_size;
   const std::uint64_t within = position_ % block_size;
@@ -71,7 +71,7 @@ std::expected<std::size_t, IoError> BlockReader::read(char* buffer, std::size_t 
   std::uint64_t want = size;
   if (want > block_size - within) want = block_size - within;
   if (want > total_ - position_) want = total_ - position_;
-  return read_into(open_, buffer, want, within, position_);
+  return read_range(open_, buffer, want, within, position_);
 }
 
 std::unique_ptr<Build> BlockReader::another() const { return std::make_unique<BlockReader>(blocks_, total_); }
@@ -82,11 +82,11 @@ std::expected<std::uint64_t, IoError> BlockReader::seek(std::int64_t offset, Whe
   return next;
 }
 
-std::expected<std::size_t, IoError> FileBuild::read(char* buffer, std::size_t size) {
+std::expected<std::size_t, IoError> FileBuild::read_into(char* buffer, std::size_t size) {
   if (size == 0 || position_ >= size_) return 0;
   std::uint64_t want = size;
   if (want > size_ - position_) want = size_ - position_;
-  return read_into(*fd_, buffer, want, position_, position_);
+  return read_range(*fd_, buffer, want, position_, position_);
 }
 
 std::unique_ptr<Build> FileBuild::another() const { return std::unique_ptr<Build>(new FileBuild(fd_, size_)); }

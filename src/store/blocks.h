@@ -42,7 +42,7 @@ using records::Whence;
 class BlockReader final : public Build {
  public:
   BlockReader(std::vector<std::filesystem::path> blocks, std::uint64_t total);
-  std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
+  std::expected<std::size_t, IoError> read_into(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return total_; }
   std::unique_ptr<Build> another() const override;
@@ -60,7 +60,7 @@ class BlockReader final : public Build {
 class FileBuild final : public Build {
  public:
   FileBuild(Fd fd, std::uint64_t size) : fd_(std::make_shared<const Fd>(std::move(fd))), size_(size) {}
-  std::expected<std::size_t, IoError> read(char* buffer, std::size_t size) override;
+  std::expected<std::size_t, IoError> read_into(char* buffer, std::size_t size) override;
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, Whence whence) override;
   std::uint64_t size() const override { return size_; }
   std::unique_ptr<Build> another() const override;

@@ -67,7 +67,7 @@ std::string sha_of_build(store::Build& build) {
   std::vector<char> buffer(1 << 20);
   EXPECT_TRUE(build.seek(0, store::Whence::start).has_value());
   while (true) {
-    auto n = build.read(buffer.data(), buffer.size());
+    auto n = build.read_into(buffer.data(), buffer.size());
     EXPECT_TRUE(n.has_value());
     if (!n || *n == 0) break;
     sha.update(buffer.data(), *n);
@@ -226,21 +226,21 @@ TEST_F(DownloadTest, BlockReaderNeverCrossesABlock) {
   store::BlockReader reader({first, second}, kBlock + 3);
   char buf[10];
   ASSERT_EQ(*reader.seek(static_cast<std::int64_t>(kBlock - 2), store::Whence::start), kBlock - 2);
-  EXPECT_EQ(*reader.read(buf, sizeof buf), 2u);
-  EXPECT_EQ(*reader.read(buf, sizeof buf), 3u);
+  EXPECT_EQ(*reader.read_into(buf, sizeof buf), 2u);
+  EXPECT_EQ(*reader.read_into(buf, sizeof buf), 3u);
   EXPECT_EQ(std::string(buf, 3), "xyz");
-  EXPECT_EQ(*reader.read(buf, sizeof buf), 0u);
+  EXPECT_EQ(*reader.read_into(buf, sizeof buf), 0u);
   ASSERT_EQ(*reader.seek(-1, store::Whence::end), kBlock + 2);
-  EXPECT_EQ(*reader.read(buf, sizeof buf), 1u);
+  EXPECT_EQ(*reader.read_into(buf, sizeof buf), 1u);
   EXPECT_EQ(buf[0], 'z');
   EXPECT_FALSE(reader.seek(-1, store::Whence::start).has_value());
   EXPECT_EQ(*reader.seek(0, store::Whence::current), kBlock + 3);  // unchanged by the refused seek
   EXPECT_EQ(*reader.seek(100, store::Whence::end), kBlock + 103);
-  EXPECT_EQ(*reader.read(buf, sizeof buf), 0u);
+  EXPECT_EQ(*reader.read_into(buf, sizeof buf), 0u);
   // A block file shorter than it should be is an error, not the end.
   fs::resize_file(second, 1);
   ASSERT_TRUE(reader.seek(static_cast<std::int64_t>(kBlock + 1), store::Whence::start).has_value());
-  EXPECT_EQ(reader.read(buf, sizeof buf).error(), store::IoError::unexpected_eof);
+  EXPECT_EQ(reader.read_into(buf, sizeof buf).error(), store::IoError::unexpected_eof);
 }
 
 TEST_F(DownloadTest, TicketsThatCannotBeRightFailBeforeAnyRequest) {

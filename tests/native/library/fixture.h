@@ -23,7 +23,7 @@ class MemoryBuild final : public records::Build {
  public:
   explicit MemoryBuild(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
   explicit MemoryBuild(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
-  std::expected<std::size_t, records::IoError> read(char* buffer, std::size_t size) override {
+  std::expected<std::size_t, records::IoError> read_into(char* buffer, std::size_t size) override {
     if (size == 0 || position_ >= bytes_->size()) return 0;
     const std::size_t n = std::min<std::size_t>(size, bytes_->size() - position_);
     std::memcpy(buffer, bytes_->data() + position_, n);

@@ -53,7 +53,7 @@ std::string received(const Fd& connection, std::size_t size, net::Deadline deadl
 }
 
 TEST(LoopbackListener, AcceptsOnItsPortAndRefusesATakenOne) {
-  auto listener = net::LoopbackListener::open(8);
+  auto listener = net::LoopbackListener::start(8);
   ASSERT_TRUE(listener) << listener.error().text;
   ASSERT_NE(listener->port(), 0);
   auto pair = connected(*listener);
@@ -62,13 +62,13 @@ TEST(LoopbackListener, AcceptsOnItsPortAndRefusesATakenOne) {
   // The connection is no started game's to inherit.
   EXPECT_TRUE(::fcntl(pair.served.get(), F_GETFD) & FD_CLOEXEC);
 
-  auto again = net::LoopbackListener::open(8, listener->port());
+  auto again = net::LoopbackListener::start(8, listener->port());
   ASSERT_FALSE(again);
   EXPECT_FALSE(again.error().text.empty());
 }
 
 TEST(Connection, ReceiveTakesWhatArrivedUpToTheSizeAndEndsWithThePeer) {
-  auto listener = net::LoopbackListener::open(8);
+  auto listener = net::LoopbackListener::start(8);
   ASSERT_TRUE(listener);
   auto pair = connected(*listener);
   ASSERT_TRUE(pair.served);
@@ -81,7 +81,7 @@ TEST(Connection, ReceiveTakesWhatArrivedUpToTheSizeAndEndsWithThePeer) {
 }
 
 TEST(Connection, ASilentPeerEndsTheWaitAtTheDeadlineAndTheConnectionGoesOn) {
-  auto listener = net::LoopbackListener::open(8);
+  auto listener = net::LoopbackListener::start(8);
   ASSERT_TRUE(listener);
   auto pair = connected(*listener);
   ASSERT_TRUE(pair.served);
@@ -92,7 +92,7 @@ TEST(Connection, ASilentPeerEndsTheWaitAtTheDeadlineAndTheConnectionGoesOn) {
 }
 
 TEST(Connection, SendingEndsAtTheDeadlineOrWithThePeerAndNeverRaisesASignal) {
-  auto listener = net::LoopbackListener::open(8);
+  auto listener = net::LoopbackListener::start(8);
   ASSERT_TRUE(listener);
   // A peer that takes nothing: more than every buffer on the way holds.
   auto full = connected(*listener);
