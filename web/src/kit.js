@@ -56,12 +56,14 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
     return btn('', action, `bare ${extra}`.trim(), iconName, tip);
   }
 
+  // Options are texts, or [value, text] pairs where the value is not what the player reads.
   function select(label, options, value, onChange) {
     const s = node('select');
     s.setAttribute('aria-label', label);
-    for (const text of options) {
+    for (const option of options) {
+      const [v, text] = Array.isArray(option) ? option : [option, option];
       const o = node('option', '', text);
-      o.value = text;
+      o.value = v;
       s.append(o);
     }
     s.value = value;

@@ -63,19 +63,6 @@ export function createPlayer({
     return b;
   }
 
-  function idSelect(label, choices, value, onChange) {
-    const s = node('select');
-    s.setAttribute('aria-label', label);
-    for (const [v, text] of choices) {
-      const o = node('option', '', text);
-      o.value = v;
-      s.append(o);
-    }
-    s.value = value;
-    s.addEventListener('change', () => onChange(s.value));
-    return s;
-  }
-
   // Activity view.
   function activity() {
     const section = $('activity');
@@ -108,7 +95,7 @@ export function createPlayer({
       node('h1', '', P.activity),
       node('span', 'stretch'),
       btn(P.journal, () => showJournal(), 'link', 'calendar'),
-      idSelect(P.activityGame, gameChoices, chosen ? idValue(chosen.id) : '', (v) => {
+      select(P.activityGame, gameChoices, chosen ? idValue(chosen.id) : '', (v) => {
         const g = games.find((x) => idValue(x.id) === v);
         choose({ game: g ? g.id : null });
       }),
