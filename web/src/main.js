@@ -34,6 +34,7 @@ import { createHealth, checkShortcuts } from './health.js';
 import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
+import { createCommunityRequests } from './community-requests.js';
 
 const doc = document;
 const win = window;
@@ -76,6 +77,9 @@ const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, 
 
 const plugs = createPlugs();
 const { tour, couch, compare, palette, settings, community, support } = plugs;
+
+// The community service's requests, the people badge and presence, for the panel and the voice call.
+const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -505,6 +509,7 @@ function start() {
   clock.setInterval(() => local.playTick(), 3000);
   player.wire();
   runner.startTimers();
+  communityRequests.startPolls();
   listLocalGames();
 }
 
