@@ -503,3 +503,10 @@ test('drafts per ticket and per type', () => {
   drafts.forget();
   assert.equal(drafts.size, 0);
 });
+
+test('payload bytes are counted as UTF-8', () => {
+  for (const text of ['plain', 'é', '·', '€', '😀', 'a😀b', '\n"']) {
+    const payload = { op: 'notice', body: text };
+    assert.equal(R.payloadBytes(payload), Buffer.byteLength(JSON.stringify(payload)), text);
+  }
+});
