@@ -495,12 +495,5 @@ export function createSupportDesk(store, config) {
       if (!Object.hasOwn(OPS, body.op)) return refuse(TEXTS.unknown);
       return OPS[body.op](viewerOf(account), body);
     },
-    // What the service holds, for a test to look at.
-    snapshot: () => ({
-      tickets: structuredClone([...tickets.values()]),
-      templates: Object.fromEntries(structuredClone([...templates])),
-      announcement,
-      paused: Object.fromEntries(paused),
-    }),
   };
 }
