@@ -5,6 +5,7 @@
 import { randomBytes } from 'node:crypto';
 
 import { CommunityService } from './community.js';
+import { supportService } from './support.js';
 
 export const PRETTY_PREFIX = '/wp-json/skeln-store/v1/launcher/';
 export const QUERY_PREFIX = '/skeln-store/v1/launcher/';
@@ -281,7 +282,7 @@ export class StoreData {
   }
 
   support(account, body) {
-    return this.desk('support', account, body);
+    return supportService(this)?.handle(account, body) ?? this.desk('support', account, body);
   }
 
   // A canned answer set for the op wins; otherwise the stateful service of community.js answers.

@@ -37,7 +37,9 @@ export function checkFault(fault) {
 }
 
 export function matches(match, request) {
-  return MATCH_KEYS.every((key) => match[key] === undefined || match[key] === request[key]);
+  // `op` names the operation inside a support or community payload.
+  const value = (key) => (key === 'op' ? request.json?.op : request[key]);
+  return MATCH_KEYS.every((key) => match[key] === undefined || match[key] === value(key));
 }
 
 // Takes the first queued fault that matches, counting down its uses.
