@@ -4,6 +4,8 @@
 // turns it into bytes. The data is what the test set with the "set" command.
 import { randomBytes } from 'node:crypto';
 
+import { supportService } from './support.js';
+
 export const PRETTY_PREFIX = '/wp-json/skeln-store/v1/launcher/';
 export const QUERY_PREFIX = '/skeln-store/v1/launcher/';
 
@@ -279,7 +281,7 @@ export class StoreData {
   }
 
   support(account, body) {
-    return this.desk('support', account, body);
+    return supportService(this)?.handle(account, body) ?? this.desk('support', account, body);
   }
 
   community(account, body) {

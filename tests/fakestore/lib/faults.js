@@ -19,7 +19,7 @@ export const KINDS = new Set([
   'throttle',
 ]);
 
-const MATCH_KEYS = ['method', 'endpoint', 'path', 'host', 'route', 'block', 'page'];
+const MATCH_KEYS = ['method', 'endpoint', 'path', 'host', 'route', 'block', 'page', 'op'];
 
 export function checkFault(fault) {
   if (!fault || typeof fault !== 'object') throw new Error('a fault is an object');
@@ -37,7 +37,9 @@ export function checkFault(fault) {
 }
 
 export function matches(match, request) {
-  return MATCH_KEYS.every((key) => match[key] === undefined || match[key] === request[key]);
+  // `op` names the operation inside a support or community payload.
+  const value = (key) => (key === 'op' ? request.json?.op : request[key]);
+  return MATCH_KEYS.every((key) => match[key] === undefined || match[key] === value(key));
 }
 
 // Takes the first queued fault that matches, counting down its uses.
