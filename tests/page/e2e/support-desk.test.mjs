@@ -4,7 +4,7 @@
 // the chips, the staff workspace's changes, and every ticket text shown as text.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { withPage, closeBrowser, artifact } from '../harness.mjs';
+import { withPage, closeBrowser } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -515,7 +515,6 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
       [true, 'qdDangerText'],
       [true, ''],
     ]);
-    await page.screenshot({ path: artifact('support-staff-overview.png') });
     await press(page, '.qdCard[data-view="awaiting"]');
     assert.deepEqual(svc.sent.at(-1), { op: 'list', view: 'awaiting', page: 0, query: '' });
 
@@ -532,7 +531,6 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
     assert.equal(await page.inputValue('select[aria-label="Assigned to"]'), '12');
     assert.deepEqual(await texts(page, '.qdTriage button[data-state]'), ['In progress', 'Waiting for player', 'Escalate', 'Mark fixed', 'Closed']);
     assert.match(await page.textContent('.qdTriage'), /Due .*2026/);
-    await page.screenshot({ path: artifact('support-staff-triage.png') });
     await page.selectOption('select[aria-label="Assigned to"]', '5');
     await page.selectOption('select[aria-label="Priority"]', 'Urgent');
     await page.selectOption('.qdTriage select[aria-label="Category"]', 'Appeal');
@@ -746,7 +744,6 @@ test('workload, chips, saved replies, the notice and build review', async (t) =>
       ['Aino', 1, 'Aino · 0 active'],
       ['Unassigned', 1, 'Unassigned · 0 active'],
     ]);
-    await page.screenshot({ path: artifact('support-staff-workload.png') });
     await page.selectOption('select[aria-label="Group active cases by"]', 'platform');
     await idle(page);
     assert.equal(await page.textContent('.qdBreakdown'), 'No active tickets.');
@@ -841,6 +838,5 @@ test('signed out, support asks for the account first and opens once connected', 
     await page.waitForSelector('.qdDesk:not([aria-busy]) .qdRows');
     assert.equal(await page.getAttribute('#modal', 'class'), 'quarnSupport');
     assert.deepEqual(svc.sent, [{ op: 'list', view: 'all', page: 0, query: '' }]);
-    await page.screenshot({ path: artifact('support-player-desk.png') });
   });
 });
