@@ -840,3 +840,31 @@ test('signed out, support asks for the account first and opens once connected', 
     assert.deepEqual(svc.sent, [{ op: 'list', view: 'all', page: 0, query: '' }]);
   });
 });
+
+test('opened from a game page: the player gets the form for that game, staff the game\'s tickets', async (t) => {
+  const game = { id: 42, title: 'Lantern Keep', version: '2.0', sha256: 'ef'.repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false };
+  for (const staff of [false, true]) {
+    const script = { list: ok(staff ? staffList({ items: [row(131)] }) : list({ items: [row(131)] })) };
+    const answers = { action: { value: { ...session(staff), games: [game] } } };
+    await withDesk(t, { script, staff, answers }, async ({ page }, svc) => {
+      await page.click('.railGame[title^="Lantern Keep"]');
+      await page.click('#gamePage button[aria-label="Manage game"]');
+      await page.click(`#gamePage button:text-is("${staff ? 'View game tickets' : 'Get help with this game'}")`);
+      await page.waitForSelector('.qdDesk:not([aria-busy]) .qdRows');
+      assert.deepEqual(svc.sent, [{ op: 'list', view: 'all', page: 0, reference: 42, query: '' }]);
+      assert.equal(await page.textContent('.qdChips button'), 'Game #42   ×');
+      if (staff) {
+        assert.equal(await page.textContent('.qdOverview h3'), 'What needs attention?');
+        await press(page, '.qdChips button');
+        assert.deepEqual(svc.sent.at(-1), { op: 'list', view: 'all', page: 0, reference: 0, query: '' });
+      } else {
+        // The earlier tickets about the game stand beside the form; the next list is unfiltered.
+        assert.equal(await page.textContent('.qdEditor h3'), 'New ticket');
+        assert.equal(await page.inputValue('.qdEditor input[placeholder="Game ID if relevant"]'), '42');
+        assert.equal(await page.$$eval('.qdRow', (r) => r.length), 1);
+        await press(page, inDesk('Refresh'));
+        assert.deepEqual(svc.sent.at(-1), { op: 'list', view: 'all', page: 0, query: '' });
+      }
+    });
+  }
+});
