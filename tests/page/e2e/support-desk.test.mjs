@@ -793,6 +793,14 @@ test('workload, chips, saved replies, the notice and build review', async (t) =>
     await press(page, inDesk('Build review'));
     assert.deepEqual((await h.calls('store_panel')).map((c) => c.args), [{ product: null, review: true }]);
     await page.waitForFunction(() => document.getElementById('notice').textContent === 'Finish the open account window first.');
+    // The store panel answers only when its window closes; the desk does not wait for it meanwhile.
+    await h.answer('store_panel', { hold: true });
+    await press(page, inDesk('Build review'));
+    const lists = svc.ops('list').length;
+    await press(page, inDesk('Refresh'));
+    assert.equal(svc.ops('list').length, lists + 1);
+    await h.release(0, { error: 'Could not open the Quarnell store window.' });
+    await page.waitForFunction(() => document.querySelector('.qdAlert').textContent === 'Could not open the Quarnell store window.');
   });
 });
 
