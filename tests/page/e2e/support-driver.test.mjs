@@ -16,6 +16,7 @@ const long = { timeout: 90000 };
 const storage = { tourComplete: true, prefs: { reduce: true } };
 const SUBJECT = 'Crash <b>after</b> the logo';
 const STALE = 'This ticket changed since you opened it. Refresh and try again.';
+const XSS = '<img src=x onerror="window.__xss=1"><script>window.__xss=2</script>';
 
 async function signIn(page, code) {
   await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
@@ -61,6 +62,7 @@ test('a ticket from a player, triaged, answered and closed by staff, reopened by
           { id: 5, label: 'Bram' },
         ],
         players: { 'Mira Vale': 7 },
+        announcement: XSS,
       },
     },
   });
@@ -79,6 +81,7 @@ test('a ticket from a player, triaged, answered and closed by staff, reopened by
   await signIn(p, PLAYER);
   await openDesk(p);
   assert.equal(await p.textContent('.qdEmpty h3'), 'How can we help?');
+  assert.equal(await p.textContent('.qdNotice'), XSS);
   await press(p, inDesk('Create a ticket'));
   await p.fill('.qdEditor input[placeholder="Short summary"]', SUBJECT);
   await p.fill('.qdEditor input[placeholder="Game ID if relevant"]', '0042');
@@ -216,6 +219,147 @@ test('a ticket from a player, triaged, answered and closed by staff, reopened by
   assert.deepEqual(sent()[1], { op: 'list', view: 'all', page: 0, query: '' });
   assert.equal(await p.textContent('.qdOverview h3'), 'What needs attention?');
 
+  assert.equal(await p.evaluate(() => window.__xss), undefined);
   await player.clean();
   await staff.clean();
+});
+
+test('a lead\'s triage, follow-ups, decisions, saved replies and notice reach the store', { timeout: 300000 }, async (t) => {
+  if (!driverPath() || !fakestorePath()) {
+    t.skip('quarnell-driver or the test store is missing');
+    return;
+  }
+  const { startStore } = await import(fakestorePath());
+  const root = tempDir('qn-support-lead-');
+  t.after(() => removeDir(root));
+  const store = await startStore({ stateDir: join(root, 'store') });
+  t.after(() => store.close());
+  const message = (body) => [{ kind: 'player', actor: 7, body }];
+  const tickets = [
+    { id: 1, subject: 'Lost my save', customer: 7, category: 'Platform', platform: 'Quarnell Windows', messages: message('Gone.') },
+    { id: 2, subject: 'Lost my save again', customer: 7, category: 'Platform', platform: 'Quarnell Windows', messages: message('Same.') },
+    { id: 3, subject: 'Buy cheap gold', customer: 8, category: 'Player report', platform: 'Quarnell Windows', messages: message(XSS) },
+  ];
+  const set = await store.control({
+    cmd: 'set',
+    accounts: [{ code: STAFF, name: 'Aino', staff: true }],
+    settings: {
+      support_desk: {
+        team: [
+          { id: 3, label: 'Aino', account: 'Aino', lead: true },
+          { id: 5, label: 'Bram' },
+        ],
+        tickets,
+        templates: { 3: [{ title: 'Logs', body: 'Please send your logs.' }] },
+      },
+    },
+  });
+  assert.equal(set.ok, true, set.error);
+  const sent = () => store.log().filter((e) => e.endpoint === 'support').map((e) => e.json);
+  const changes = () => sent().filter((x) => x.op === 'change').map(({ revision, ...rest }) => rest);
+  const driver = await startDriver(t, { dataDir: join(root, 'lead'), storePort: store.port, caFile: store.ca });
+  const lead = await openPage(t, { url: driver.url, storage });
+  const s = lead.page;
+  await signIn(s, STAFF);
+  await openDesk(s);
+  const tab = (name) => press(s, `.qdTabs button:text-is("${name}")`);
+  const open = (id) => press(s, `.qdRow[data-ticket="${id}"]`);
+
+  await open(1);
+  await tab('Triage');
+  await press(s, inDesk('Assign to me'));
+  assert.equal(await s.textContent('.qdTicketTitle p'), 'Platform · Quarnell Windows · Normal · Aino');
+  await tab('Triage');
+  await s.selectOption('select[aria-label="Check back in"]', '4');
+  await press(s, inDesk('Set follow-up'));
+  assert.equal(await alertText(s), 'Team follow-up scheduled.');
+  assert.match(await s.textContent('.qdRow[data-ticket="1"]'), /Follow-up · /);
+  await tab('Triage');
+  await press(s, inDesk('Clear follow-up'));
+  assert.equal(await alertText(s), 'Follow-up cleared.');
+
+  const decide = async (id, action, reason, fill = async () => {}) => {
+    await open(id);
+    await tab('Moderation');
+    await s.selectOption('select[aria-label="Moderation action"]', action);
+    await idle(s);
+    await fill();
+    await s.fill('.qdModeration textarea', reason);
+    await s.check('input[aria-label="Confirm moderation action"]');
+    await press(s, inDesk('Apply decision'));
+    assert.equal(await alertText(s), 'Ticket updated.', action);
+  };
+  await decide(1, 'pause', 'Three days off', () => s.selectOption('select[aria-label="Duration"]', '3'));
+  await tab('Moderation');
+  assert.match(await s.textContent('.qdModeration .qdNotice'), /^Posting paused until /);
+  await decide(1, 'restore', 'Appeal accepted');
+  await tab('Moderation');
+  assert.equal(await s.$('.qdModeration .qdNotice'), null);
+  await decide(2, 'duplicate', 'Same as #1', () => s.fill('input[placeholder="Original ticket ID"]', '1'));
+  await tab('Moderation');
+  await press(s, inDesk('Open original #1'));
+  assert.equal(await s.textContent('.qdTicketTitle h3'), 'Lost my save');
+  await decide(3, 'spam', 'Advertising');
+  assert.equal(await s.textContent('.qdTicketTitle .qdEyebrow'), 'TICKET #3 · LOCKED');
+  assert.equal(await s.textContent('.qdThread .qdMessage p'), XSS);
+  // A locked ticket takes private notes only.
+  assert.equal(await s.isDisabled('select[aria-label="Message type"]'), true);
+  await s.fill('.qdComposer textarea', 'Known seller.');
+  await press(s, '.qdComposer .qdEnd button');
+  assert.equal(await alertText(s), 'Private note saved.');
+  await tab('Activity log');
+  const log = await s.$$eval('.qdLog .qdMessage p', (ps) => ps.map((p) => p.textContent));
+  assert.deepEqual(log.slice(0, 3), ['Known seller.', 'Status changed to Spam.', 'Marked spam: Advertising']);
+
+  assert.deepEqual(changes(), [
+    { op: 'change', action: 'triage', id: 1, assignee: 3 },
+    { op: 'change', action: 'followup', id: 1, hours: 4 },
+    { op: 'change', action: 'followup', id: 1, hours: 0 },
+    { op: 'change', action: 'pause', id: 1, reason: 'Three days off', days: 3 },
+    { op: 'change', action: 'pause', id: 1, reason: 'Appeal accepted', days: 0 },
+    { op: 'change', action: 'state', id: 2, state: 'Duplicate', reason: 'Same as #1', linked: 1 },
+    { op: 'change', action: 'state', id: 3, state: 'Spam', reason: 'Advertising', linked: 0 },
+    { op: 'change', action: 'note', id: 3, body: 'Known seller.' },
+  ]);
+
+  // Saved replies: one added, then too long for the native side (nothing reaches the store and
+  // the list stays), then both removed, the last one leaving an empty list.
+  await press(s, inDesk('Saved replies'));
+  await s.fill('.qdEditor input[placeholder="Reply title"]', 'Thanks');
+  await s.fill('.qdEditor textarea', XSS);
+  await press(s, inDesk('Save reply'));
+  assert.equal(await alertText(s), 'Saved replies updated.');
+  await press(s, inDesk('Saved replies'));
+  assert.deepEqual(await s.$$eval('.qdSaved span', (e) => e.map((x) => x.textContent)), ['Logs', 'Thanks']);
+  await s.fill('.qdEditor input[placeholder="Reply title"]', 'Huge');
+  await s.evaluate(() => (document.querySelector('.qdEditor textarea').maxLength = 200000));
+  await s.fill('.qdEditor textarea', 'z'.repeat(131100));
+  const before = sent().length;
+  await press(s, inDesk('Save reply'));
+  assert.equal(await alertText(s), 'Check the support message length.');
+  assert.equal(sent().length, before);
+  await press(s, inDesk('Saved replies'));
+  assert.equal(await s.$$eval('.qdSaved', (e) => e.length), 2);
+  await press(s, '.qdSaved button');
+  await press(s, inDesk('Saved replies'));
+  await press(s, '.qdSaved button');
+  assert.deepEqual(
+    sent().filter((x) => x.op === 'templates'),
+    [
+      { op: 'templates', items: [{ title: 'Logs', body: 'Please send your logs.' }, { title: 'Thanks', body: XSS }] },
+      { op: 'templates', items: [{ title: 'Thanks', body: XSS }] },
+      { op: 'templates', items: [] },
+    ],
+  );
+  await press(s, inDesk('Saved replies'));
+  assert.equal(await s.$('.qdSaved'), null);
+
+  await press(s, inDesk('Notice'));
+  await s.fill('.qdEditor textarea', XSS);
+  await press(s, inDesk('Publish notice'));
+  assert.equal(await alertText(s), 'Notice updated.');
+  assert.equal(await s.textContent('.qdNotice'), XSS);
+  assert.deepEqual(sent().filter((x) => x.op === 'notice'), [{ op: 'notice', body: XSS }]);
+  assert.equal(await s.evaluate(() => window.__xss), undefined);
+  await lead.clean();
 });
