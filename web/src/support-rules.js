@@ -99,7 +99,8 @@ const KINDS = {
   text: isText,
   id: isId,
   boolean: (v) => typeof v === 'boolean',
-  linked: (v) => v === null || isId(v),
+  // NaN too: a typed text that is no number goes out as JSON null.
+  linked: (v) => v === null || Number.isNaN(v) || isId(v),
   hours: (v) => v === 0 || FOLLOWUP_HOURS.includes(v),
   days: (v) => v === 0 || PAUSE_DAYS.includes(v),
   templates: (v) =>

@@ -16,6 +16,23 @@ const DEFAULTS = {
   priorities: ['Low', 'Normal', 'High', 'Urgent'],
   done: ['Fixed', 'Closed', 'Duplicate', 'Spam'],
 };
+// The ticket's fields in a detail answer, beside `paused` and `messages`.
+const DETAIL_KEYS = [
+  'id',
+  'revision',
+  'subject',
+  'state',
+  'category',
+  'platform',
+  'reference',
+  'urgency',
+  'assignee',
+  'customer',
+  'followup',
+  'locked',
+  'pinned',
+  'linked',
+];
 const PLAYER_VIEWS = ['all', 'active', 'unread', 'done'];
 const STAFF_VIEWS = [
   ...PLAYER_VIEWS,
@@ -228,9 +245,9 @@ export function createSupportDesk(store, config) {
   }
 
   function ticketView(t, who) {
-    const { opened, touched, replied, messages, staff_unread, player_unread, ...fields } = t;
-    const shown = who.staff ? messages : messages.filter((m) => m.kind !== 'note' && m.kind !== 'audit');
-    return { ...structuredClone(fields), paused: pausedUntil(t.customer), messages: structuredClone(shown) };
+    const fields = Object.fromEntries(DETAIL_KEYS.map((key) => [key, structuredClone(t[key])]));
+    const shown = who.staff ? t.messages : t.messages.filter((m) => m.kind !== 'note' && m.kind !== 'audit');
+    return { ...fields, paused: pausedUntil(t.customer), messages: structuredClone(shown) };
   }
 
   function detail(who, body) {
@@ -478,12 +495,5 @@ export function createSupportDesk(store, config) {
       if (!Object.hasOwn(OPS, body.op)) return refuse(TEXTS.unknown);
       return OPS[body.op](viewerOf(account), body);
     },
-    // What the service holds, for a test to look at.
-    snapshot: () => ({
-      tickets: structuredClone([...tickets.values()]),
-      templates: Object.fromEntries(structuredClone([...templates])),
-      announcement,
-      paused: Object.fromEntries(paused),
-    }),
   };
 }

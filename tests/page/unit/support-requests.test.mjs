@@ -136,11 +136,7 @@ test('a note sent empties only the note draft', async () => {
 });
 
 test('the detail marks its row read on the desk copy', async () => {
-  const d = deskOver([
-    player(),
-    { ticket: { id: 5, revision: 1 } },
-    { ticket: { id: 5, revision: 1 } },
-  ]);
+  const d = deskOver([player(), { ticket: { id: 5, revision: 1 } }, { ticket: { id: 5, revision: 1 } }]);
   await d.loadList();
   assert.equal((await d.loadTicket(5)).marked, true);
   assert.equal(d.desk.list.stats.unread, 0);

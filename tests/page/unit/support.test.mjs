@@ -365,6 +365,11 @@ test('changes carry the id and revision of the last detail', () => {
   const odd = R.decisionChange('duplicate', { reason: 'r', confirmed: true, original: 'abc' });
   assert.equal(JSON.parse(JSON.stringify(send(odd))).linked, null);
   assert.equal(R.requestProblem(send(odd)), '');
+  assert.equal(R.requestProblem(R.changePayload(ticket, 'state', { state: 'Spam', reason: 'r', linked: NaN })), '');
+  assert.equal(
+    R.requestProblem(R.changePayload(ticket, 'state', { state: 'Spam', reason: 'r', linked: -1 })),
+    '"linked" is no linked value',
+  );
 });
 
 test('refused inputs send nothing', () => {
