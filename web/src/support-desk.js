@@ -139,16 +139,20 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       } catch (err) {
         if (isOpen()) {
           setAlert(textOf(err), true);
-          if (!s.list) {
-            detail.replaceChildren(
-              wrap('qdEmpty', node('h3', '', SD.unavailable), deskBtn(SD.tryAgain, () => reloadInbox(), 'primary')),
-            );
-          }
+          offerRetry();
         }
       } finally {
         ui.busy = false;
         element.removeAttribute('aria-busy');
       }
+    }
+
+    // Without a list answer there is nothing to work on but another try.
+    function offerRetry() {
+      if (s.list) return;
+      detail.replaceChildren(
+        wrap('qdEmpty', node('h3', '', SD.unavailable), deskBtn(SD.tryAgain, () => reloadInbox(), 'primary')),
+      );
     }
 
     // Every button of the desk runs through the one guard.
@@ -482,7 +486,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       try {
         await reloadInbox(writtenId(answer));
       } catch (err) {
-        if (isOpen()) setAlert(SD.savedRefresh, true);
+        if (isOpen()) {
+          setAlert(SD.savedRefresh, true);
+          offerRetry();
+        }
         return;
       }
       const shown = savedText(text, answer);

@@ -395,17 +395,24 @@ test('the new-ticket form: checks, the game id as a number and the mail warning'
 });
 
 test('a reload that fails after a saved write says so', async (t) => {
-  const script = {
-    list: [ok(list({ items: [row(65)] })), { error: 'Store temporarily unavailable. Try again later.' }],
-    detail: ok({ ticket: ticket(65) }),
-    'change:close': ok({ id: 65 }),
-  };
-  await withDesk(t, { script }, async ({ page }) => {
-    await open(page);
-    await press(page, '.qdRow[data-ticket="65"]');
-    await press(page, inDesk('Close ticket'));
-    assert.deepEqual(await alertText(page), { text: 'Saved. Refresh the inbox to see the latest version.', error: true });
-  });
+  // A failure that ends the session leaves no list to work on: the pane offers another try.
+  for (const [failure, pane] of [
+    ['Store temporarily unavailable. Try again later.', 'Ticket 65'],
+    ['Session expired. Disconnect and sign in again.', 'Support is unavailableTry again'],
+  ]) {
+    const script = {
+      list: [ok(list({ items: [row(65)] })), { error: failure }, ok(list({ items: [row(65)] }))],
+      detail: ok({ ticket: ticket(65) }),
+      'change:close': ok({ id: 65 }),
+    };
+    await withDesk(t, { script }, async ({ page }) => {
+      await open(page);
+      await press(page, '.qdRow[data-ticket="65"]');
+      await press(page, inDesk('Close ticket'));
+      assert.deepEqual(await alertText(page), { text: 'Saved. Refresh the inbox to see the latest version.', error: true });
+      assert.equal(await page.textContent(pane.startsWith('Ticket') ? '.qdTicketTitle h3' : '.qdDetail'), pane);
+    });
+  }
 });
 
 test('done and locked tickets, a paused player and a failed detail', async (t) => {
