@@ -35,6 +35,7 @@ import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createCommunityRequests } from './community-requests.js';
+import { createSupport } from './support-desk.js';
 
 const doc = document;
 const win = window;
@@ -76,7 +77,16 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, community, support } = plugs;
+const { tour, couch, compare, palette, settings, community } = plugs;
+// The support desk; the account it opens for sign-in and the status it redraws come later.
+const support = createSupport({
+  ...ui,
+  invoke,
+  state,
+  clock,
+  accountDialog: (forSupport) => account.accountDialog(forSupport),
+  drawStatus: () => account.drawStatus(),
+});
 
 // The community service's requests, the people badge and presence, for the panel and the voice call.
 const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });

@@ -14,6 +14,5 @@ export function createPlugs() {
     palette: { open: noop },
     settings: { settingsDialog: noop },
     community: { openCommunity: noop },
-    support: { openSupport: noop, focusSearch: noop },
   };
 }
