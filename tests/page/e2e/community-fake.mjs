@@ -53,7 +53,10 @@ export async function openCommunityPage(t, { community = {}, games = [], storage
     ...options,
     storage: { prefs: { reduce: true }, tourComplete: true, ...storage },
     answers: { action: { value: session(games) }, ...(options.answers || {}) },
-    beforeLoad: (context) => context.addInitScript(communityFake, { answers: community }),
+    beforeLoad: async (context) => {
+      await context.addInitScript(communityFake, { answers: community });
+      if (options.beforeLoad) await options.beforeLoad(context);
+    },
   });
   await h.page.click('#account');
   await h.page.fill('#panel input[type="password"]', CODE);

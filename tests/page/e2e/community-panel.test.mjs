@@ -1,7 +1,9 @@
 // The community panel on a scripted community service.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, artifact } from '../harness.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { closeBrowser, artifact, WEB } from '../harness.mjs';
 import { withCommunity, person } from './community-fake.mjs';
 
 after(closeBrowser);
@@ -422,5 +424,65 @@ test('a failed opening leaves the body empty with the failure and Try again; a f
     await c.page.waitForFunction(() => document.querySelector('.qcAlert').textContent === 'That request is gone.');
     assert.equal(await c.title(), 'Requests');
     assert.deepEqual(await c.sent('remove'), [{ op: 'remove', peer: 5 }]);
+  });
+});
+
+test('the people button asks for an account first; the Quarn ID copies; avatars fall back to initials', async (t) => {
+  const community = {
+    ...base(),
+    home: {
+      value: home({
+        friends: [
+          person(2, 'Tarn Eddy', { avatar_url: 'https://brackenholt.example/avatars/broken.png' }),
+          person(4, 'Bo Finch', { avatar_url: 'https://www.brackenholt.example/avatars/bo.png', presence: 'away' }),
+          person(3, 'ada quill', { avatar_url: 'http://brackenholt.example/a.png', color: 'Violet', presence: '' }),
+        ],
+      }),
+    },
+  };
+  const png = readFileSync(join(WEB, 'scenes', 'summit.png'));
+  // A picture that does not decode fails like a missing one, without a console error.
+  const beforeLoad = (context) =>
+    context.route(/brackenholt\.example\/avatars\//, (route) =>
+      route.request().url().endsWith('/bo.png')
+        ? route.fulfill({ status: 200, contentType: 'image/png', body: png })
+        : route.fulfill({ status: 200, contentType: 'image/png', body: 'not a picture' }),
+    );
+  await withCommunity(t, { community, time: NOW - 60000, beforeLoad }, async (c) => {
+    await c.open('Friends');
+    await c.page.waitForFunction(() => document.querySelectorAll('.qcBody .qcAvatar .qcIcon').length === 2);
+    await c.page.waitForFunction(() => document.querySelector('.qcBody .qcAvatarImg')?.naturalWidth > 0);
+    const avatars = await c.page.$$eval('.qcBody .qcTile .qcAvatar', (as) =>
+      as.map((a) => [
+        a.querySelector('.qcIcon')?.textContent ?? a.querySelector('img').getAttribute('src'),
+        a.querySelector('.qcIcon')?.dataset.tone ?? '',
+        a.querySelector('.qcDot')?.title ?? null,
+      ]),
+    );
+    assert.deepEqual(avatars, [
+      ['TE', 'Sky', 'Online'],
+      ['https://www.brackenholt.example/avatars/bo.png', '', 'Away'],
+      ['AQ', 'Violet', null],
+    ]);
+    const copy = '.qcSide .qcQuarnId';
+    assert.equal(await c.page.getAttribute(copy, 'aria-label'), 'Copy Quarn ID QN-000001');
+    await c.page.click(copy);
+    await c.page.waitForFunction((s) => !document.querySelector(s).textContent.endsWith('⧉'), copy);
+    assert.ok(['Copied QN-000001', 'QN-000001'].includes(await c.page.textContent(copy)));
+    await c.page.clock.runFor(1600);
+    assert.equal(await c.page.textContent(copy), 'QN-000001 ⧉');
+
+    // Signed out, the people button opens the account dialog instead.
+    await c.page.keyboard.press('Escape');
+    await c.answer('action', { value: { connected: false, games: [] } });
+    await c.page.click('#account');
+    await c.page.click('#panel button:has-text("Disconnect")');
+    await c.page.click('#panel button.danger');
+    await c.page.waitForFunction(() => !document.querySelector('#account .initial'));
+    const before = (await c.sent()).length;
+    await c.page.click('#people');
+    assert.equal(await c.page.textContent('#panel h2'), 'Connect account');
+    assert.equal(await c.page.$('.qcShell'), null);
+    assert.equal((await c.sent()).length, before);
   });
 });
