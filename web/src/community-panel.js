@@ -1033,9 +1033,14 @@ export function createCommunity({
 
     // ---------- opening and timers ----------
 
-    drawSide();
+    side.append(node('div', 'qcWord', C.word));
     runPanelAction(async () => {
-      await reloadHome();
+      try {
+        await reloadHome();
+      } finally {
+        // Without a home answer the side column offers the opening again.
+        if (!home) drawSide();
+      }
       if (!profileName()) await profilePage();
       else if (idOf(game) > 0) await hubPage(idOf(game));
       else await friendsPage();
