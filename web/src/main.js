@@ -36,6 +36,8 @@ import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createCommunityRequests } from './community-requests.js';
 import { createSupport } from './support-desk.js';
+import { createCommunity } from './community-panel.js';
+import { createConversations } from './conversations.js';
 
 const doc = document;
 const win = window;
@@ -77,7 +79,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, community } = plugs;
+const { tour, couch, compare, palette, settings, voice } = plugs;
 // The support desk; the account it opens for sign-in and the status it redraws come later.
 const support = createSupport({
   ...ui,
@@ -90,6 +92,25 @@ const support = createSupport({
 
 // The community service's requests, the people badge and presence, for the panel and the voice call.
 const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });
+const { communityRequest, setPeopleBadge, mutedOf, saveMuted, seenOf, saveSeen } = communityRequests;
+// The community panel, with the conversations and posts it draws; the game opener is late-bound.
+const community = createCommunity({
+  ...ui,
+  win,
+  invoke,
+  state,
+  clock,
+  accountDialog: () => account.accountDialog(),
+  details: (g) => library.details(g),
+  support,
+  conversations: createConversations({ voice }),
+  communityRequest,
+  setPeopleBadge,
+  mutedOf,
+  saveMuted,
+  seenOf,
+  saveSeen,
+});
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({

@@ -13,6 +13,6 @@ export function createPlugs() {
     compare: { open: null, close: noop, active: none, draw: noop },
     palette: { open: noop },
     settings: { settingsDialog: noop },
-    community: { openCommunity: noop },
+    voice: { voiceCall: () => null },
   };
 }
