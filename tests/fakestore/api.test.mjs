@@ -217,7 +217,10 @@ test('support and community: answers set per operation, plausible defaults other
   const { store } = await shop(t);
   const list = (await api(store, 'support', { op: 'list', view: 'mine', page: 0, query: '' }, 'tok')).json;
   assert.ok(Array.isArray(list.items) && typeof list.stats === 'object');
-  assert.deepEqual((await api(store, 'community', { op: 'friends' }, 'tok')).json, {});
+  // without a set answer the community service answers; it knows no "friends" operation
+  assert.deepEqual((await api(store, 'community', { op: 'friends' }, 'tok')).json, {
+    error: 'Unknown community operation.',
+  });
   await store.ok({
     cmd: 'set',
     settings: { support: { detail: { ticket: { id: 3 } } }, community: { friends: { friends: [] } } },

@@ -159,6 +159,8 @@ export async function startStore({ stateDir, host = DEFAULT_HOST, port = 0 } = {
     if (json !== undefined) entry.json = json;
     if (info.endpoint === 'library' && Number.isInteger(json?.page)) entry.page = json.page;
     if (info.endpoint === 'catalog') entry.page = Number(url.searchParams.get('page') ?? 1);
+    // The operation of a support or community payload, for faults and tests to match on.
+    entry.op = info.kind === 'api' && typeof json?.op === 'string' ? json.op : null;
     const range = /^bytes=(\d+)-/.exec(entry.range ?? '');
     if (range) entry.block = Math.floor(Number(range[1]) / BLOCK_SIZE);
     entries.push(entry);

@@ -34,6 +34,9 @@ import { createHealth, checkShortcuts } from './health.js';
 import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
+import { createCommunityRequests } from './community-requests.js';
+import { createCommunity } from './community-panel.js';
+import { createConversations } from './conversations.js';
 
 const doc = document;
 const win = window;
@@ -75,7 +78,29 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, community, support } = plugs;
+const { tour, couch, compare, palette, settings, support, voice } = plugs;
+
+// The community service's requests, the people badge and presence, for the panel and the voice call.
+const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });
+const { communityRequest, setPeopleBadge, mutedOf, saveMuted, seenOf, saveSeen } = communityRequests;
+// The community panel, with the conversations and posts it draws; the game opener is late-bound.
+const community = createCommunity({
+  ...ui,
+  win,
+  invoke,
+  state,
+  clock,
+  accountDialog: () => account.accountDialog(),
+  details: (g) => library.details(g),
+  support,
+  conversations: createConversations({ voice }),
+  communityRequest,
+  setPeopleBadge,
+  mutedOf,
+  saveMuted,
+  seenOf,
+  saveSeen,
+});
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -505,6 +530,7 @@ function start() {
   clock.setInterval(() => local.playTick(), 3000);
   player.wire();
   runner.startTimers();
+  communityRequests.startPolls();
   listLocalGames();
 }
 

@@ -4,6 +4,8 @@
 // turns it into bytes. The data is what the test set with the "set" command.
 import { randomBytes } from 'node:crypto';
 
+import { CommunityService } from './community.js';
+
 export const PRETTY_PREFIX = '/wp-json/skeln-store/v1/launcher/';
 export const QUERY_PREFIX = '/skeln-store/v1/launcher/';
 
@@ -282,8 +284,13 @@ export class StoreData {
     return this.desk('support', account, body);
   }
 
+  // A canned answer set for the op wins; otherwise the stateful service of community.js answers.
   community(account, body) {
-    return this.desk('community', account, body);
+    const canned = Object.hasOwn(this.settings.community ?? {}, body?.op);
+    if (canned || !body || typeof body !== 'object' || Array.isArray(body))
+      return this.desk('community', account, body);
+    this.social ??= new CommunityService(this);
+    return this.social.handle(account, body);
   }
 
   desk(kind, account, body) {

@@ -19,7 +19,7 @@ export const KINDS = new Set([
   'throttle',
 ]);
 
-const MATCH_KEYS = ['method', 'endpoint', 'path', 'host', 'route', 'block', 'page'];
+const MATCH_KEYS = ['method', 'endpoint', 'path', 'host', 'route', 'block', 'page', 'op'];
 
 export function checkFault(fault) {
   if (!fault || typeof fault !== 'object') throw new Error('a fault is an object');
