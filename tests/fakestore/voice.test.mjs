@@ -8,9 +8,12 @@ import { createVoice } from './lib/voice.js';
 const ids = { Ada: 1, Bo: 2, Cy: 3, Nobody: 0 };
 const RELAY = { urls: 'turn:127.0.0.1:3478?transport=udp', username: 'u', credential: 'p' };
 
+// As the community service hands requests over: the player's and the peer's person ids (0 for
+// a peer it does not know).
 function pairing(relay = RELAY) {
-  const voice = createVoice({ relay: () => relay, idOf: (name) => ids[name] ?? 0 });
-  return (name, peer, mode, keys = {}) => voice.handle(name, { op: 'voice', peer, mode, ...keys });
+  const voice = createVoice({ relay: () => relay });
+  return (name, peer, mode, keys = {}) =>
+    voice.handle(name, { op: 'voice', peer, mode, ...keys }, { me: ids[name] ?? 0, peer: peer > 3 ? 0 : peer });
 }
 
 test('a call from offer to end, seen from both sides', () => {
@@ -55,7 +58,7 @@ test('refusals', () => {
   const rows = [
     [['Nobody', 2, 'poll'], 'Voice calls need a community profile.'],
     [['Ada', 1, 'poll'], 'Choose a friend to call.'],
-    [['Ada', '2', 'poll'], 'Choose a friend to call.'],
+    [['Ada', 9, 'poll'], 'Choose a friend to call.'],
     [['Ada', 0, 'poll'], 'Choose a friend to call.'],
     [['Ada', 2, 'offer', { call: '', description: '' }], 'The call has no description.'],
     [['Ada', 2, 'offer', { call: 'call-9-00000000', description: 'x' }], 'That call has ended.'],

@@ -13,7 +13,6 @@ export function createPlugs() {
     compare: { open: null, close: noop, active: none, draw: noop },
     palette: { open: noop },
     settings: { settingsDialog: noop },
-    voice: { voiceCall: () => null },
     support: { openSupport: noop, focusSearch: noop },
   };
 }

@@ -53,7 +53,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
         cls,
       );
 
-    const showIdle = (text = VT.idle) => draw(text, action(VT.start, () => connect(null), 'voiceStart'));
+    const showIdle = (text = VT.idle) => draw(text, action(VT.start, () => connect(null), 'qcPrimary'));
 
     function showIncoming(answer) {
       if (incoming && incoming.call === answer.call) {
@@ -62,7 +62,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
       }
       draw(
         VT.incoming,
-        action(VT.answer, () => connect(incoming), 'voiceStart'),
+        action(VT.answer, () => connect(incoming), 'qcPrimary'),
         action(VT.decline, async () => {
           await request('end', { call: incoming.call });
           showIdle();
@@ -89,7 +89,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
             hangUp();
             showIdle();
           },
-          'voiceEnd',
+          'qcWarn',
         ),
       );
     }

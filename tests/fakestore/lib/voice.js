@@ -3,24 +3,24 @@
 // with the offer); the callee's answer waits for the caller's poll ("outgoing" with the answer).
 // Either side's "end" removes the call, so the other side's next poll finds none.
 //
-//   const voice = createVoice({ relay: () => settings.voice_relay, idOf: (accountName) => personId });
-//   voice.handle(accountName, { op: 'voice', peer, mode, ... }) -> the JSON answer
+// The community service hands each "voice" request over with the two players' person ids:
+//
+//   const voice = createVoice({ relay: () => settings.voice_relay });
+//   voice.handle(accountName, { op: 'voice', peer, mode, ... }, { me, peer }) -> the JSON answer
 import { randomBytes } from 'node:crypto';
 
 const refused = (text) => ({ error: text });
 const positive = (v) => Number.isSafeInteger(v) && v > 0;
 
-export function createVoice({ relay = () => null, idOf = () => 0 } = {}) {
+export function createVoice({ relay = () => null } = {}) {
   // One call per pair of players, under the pair's key.
   const calls = new Map();
   let made = 0;
 
   const pairKey = (a, b) => (a < b ? `${a}-${b}` : `${b}-${a}`);
 
-  function handle(accountName, body) {
-    const me = idOf(accountName);
+  function handle(accountName, body, { me = 0, peer = 0 } = {}) {
     if (!positive(me)) return refused('Voice calls need a community profile.');
-    const peer = typeof body?.peer === 'number' ? body.peer : Number.NaN;
     if (!positive(peer) || peer === me) return refused('Choose a friend to call.');
     const key = pairKey(me, peer);
     const current = calls.get(key);
