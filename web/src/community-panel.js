@@ -180,7 +180,7 @@ export function createCommunity({
     // Enter outside text composition runs the action, as its button would.
     function onEnter(el, action) {
       el.addEventListener('keydown', (e) => {
-        if (e.key !== 'Enter' || e.isComposing || e.shiftKey) return;
+        if (e.key !== 'Enter' || e.isComposing) return;
         e.preventDefault();
         runPanelAction(action);
       });

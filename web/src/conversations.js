@@ -257,7 +257,6 @@ export function createConversations({ voice }) {
             else if (!(await P.quiet('comment', { id, body: text.value }))) throw new Error(C.commentsUnavailable);
             await where.redraw();
           };
-          P.onEnter(text, postComment);
           actions.replaceChildren(text, act(C.postComment, postComment, 'qcPrimary'));
           text.focus();
         }),
