@@ -11,7 +11,16 @@ import { startTurn } from '../turn.mjs';
 
 const T0 = at(2024, 6, 1, 12, 0);
 const friend = person(2, 'Tarn Eddy', { presence: 'online' });
-const home = { me: person(1, 'Mira Vale'), profile: { name: 'Mira Vale' }, friends: [friend], incoming: [], outgoing: [], blocked: [], groups: [], invites: [] };
+const home = {
+  me: person(1, 'Mira Vale'),
+  profile: { name: 'Mira Vale' },
+  friends: [friend],
+  incoming: [],
+  outgoing: [],
+  blocked: [],
+  groups: [],
+  invites: [],
+};
 
 let browser = null;
 let relay = null;
@@ -214,7 +223,12 @@ test('a call started: the relay-only connection whatever the relay says, the ans
   assert.deepEqual(m.asked, [{ audio: true, video: false }]);
   assert.deepEqual(m.tracks, ['audio:live']);
   assert.deepEqual(m.connections, [
-    { policy: 'relay', servers: [{ urls: [relay.server.urls], username: relay.server.username, credential: relay.server.credential }], state: 'have-local-offer', remote: null },
+    {
+      policy: 'relay',
+      servers: [{ urls: [relay.server.urls], username: relay.server.username, credential: relay.server.credential }],
+      state: 'have-local-offer',
+      remote: null,
+    },
   ]);
 
   await v.tick();
