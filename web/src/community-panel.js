@@ -26,7 +26,6 @@ import {
 import {
   panelGames,
   relativeTime,
-  stampTitle,
   initialsOf,
   unreadLine,
   notificationTitle,

@@ -211,7 +211,7 @@ export function notificationListOf(answer) {
 }
 
 function entryOf(entry, n, host) {
-  const by = [entry.by, entry.from, entry.actor_card].find(isObject);
+  const by = [entry.by, entry.from, entry.actor_card].map((p) => personOf(p, host)).find(Boolean) || null;
   const peer =
     [
       entry.peer,
@@ -229,7 +229,7 @@ function entryOf(entry, n, host) {
     stamp: stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt'])),
     unread: isUnread(entry) || !hasReadMark(entry),
     peer,
-    by: by ? personOf(by, host) : null,
+    by,
     game: idOf(firstOf(entry, ['game', 'game_id'])),
     group: idOf(firstOf(entry, ['group', 'group_id'])),
   };

@@ -465,3 +465,50 @@ test('web links open the store window, and the panel waits for it', async (t) =>
     assert.deepEqual(await c.sent('playinvite'), [{ op: 'playinvite', peer: 2, game: 14 }]);
   });
 });
+
+test('a group’s page: with its detail the post goes to the group, without it to the chat', async (t) => {
+  const detail = {
+    group: { name: 'Harbour crew', description: 'Sailing at dusk', members: 12 },
+    members: [person(1, 'Mira Vale'), person(2, 'Tarn Eddy')],
+    items: [{ id: 30, kind: 'status', by: { id: 2, name: 'Tarn Eddy' }, body: 'Boat is ready.' }],
+  };
+  const community = base({
+    group_detail: [{ value: detail }, { value: null }],
+    group_post: { value: null },
+    say: { value: {} },
+  });
+  await withCommunity(t, { community }, async (c) => {
+    await c.open('Friends');
+    await c.page.click('.qcNav button[data-page="Groups"]');
+    await c.waitTitle('Groups');
+    await c.page.click('.qcTile:has-text("Harbour crew") button:has-text("Details")');
+    await c.waitTitle('Harbour crew');
+    assert.equal(await c.page.textContent('.qcHead small'), 'GROUP  ·  #9');
+    assert.equal(await c.page.textContent('.qcHero small'), 'Sailing at dusk · 2 members');
+    assert.equal(await c.page.textContent('.qcHero .qcStat'), '2Members');
+    assert.equal(await c.page.textContent('.qcPost p'), 'Boat is ready.');
+    await c.page.fill('textarea[aria-label="Write to the group"]', 'Count me in');
+    await c.page.click('.qcBody button:has-text("Post")');
+    await c.page.waitForFunction(() => !document.querySelector('.qcAlert').hidden);
+    assert.equal(await c.alert(), 'Group posts are not available yet — use group chat.');
+    assert.deepEqual(await c.sent('group_post'), [{ op: 'group_post', id: 9, body: 'Count me in' }]);
+
+    // Without a detail answer a member still posts: the text goes to the group's chat as typed.
+    await c.page.click('.qcHead button:has-text("All groups")');
+    await c.waitTitle('Groups');
+    await c.page.click('.qcTile:has-text("Harbour crew") button:has-text("Details")');
+    await c.page.waitForFunction(
+      () => document.querySelector('.qcHero small')?.textContent === 'Invite-only group chat',
+    );
+    assert.equal(await c.page.textContent('.qcHero .qcStat'), '—Members');
+    assert.ok(
+      (await c.page.textContent('.qcBody')).includes(
+        'Chat messages live in Open chat. Public group posts will show here.',
+      ),
+    );
+    await c.page.fill('textarea[aria-label="Write to the group"]', ' Count me in ');
+    await c.page.click('.qcBody button:has-text("Post")');
+    await c.page.waitForFunction(() => window.__qc.log.some((p) => p.op === 'say'));
+    assert.deepEqual(await c.sent('say'), [{ op: 'say', id: 9, body: ' Count me in ' }]);
+  });
+});

@@ -393,3 +393,34 @@ test('what other players wrote is shown as text, never as markup', async (t) => 
     assert.equal(await c.page.$('#modal img[src="x"]'), null);
   });
 });
+
+test('a failed opening leaves the body empty with the failure and Try again; a failed action keeps the page', async (t) => {
+  const community = {
+    ...base(),
+    home: [{ error: 'Wait for the current store task to finish.' }, { value: home() }],
+    accept: { value: { error: '' } },
+    remove: { value: { error: 'That request is gone.' } },
+  };
+  await withCommunity(t, { community }, async (c) => {
+    await c.page.click('#people');
+    await c.page.waitForFunction(
+      () => document.querySelector('.qcAlert') && !document.querySelector('.qcAlert').hidden,
+    );
+    assert.equal(await c.alert(), 'Wait for the current store task to finish.');
+    assert.equal(await c.page.$eval('.qcBody', (b) => b.childElementCount), 0);
+    assert.deepEqual(await c.page.$$eval('.qcSide button', (bs) => bs.map((b) => b.textContent)), ['Try again']);
+    await c.page.click('.qcSide button:has-text("Try again")');
+    await c.waitTitle('Friends');
+    assert.equal(await c.alert(), null);
+
+    await c.page.click('.qcNav button[data-page="Requests"]');
+    await c.waitTitle('Requests');
+    await c.page.click('.qcTile:has-text("Cleo Marsh") button:has-text("Accept")');
+    await c.page.waitForFunction(() => !document.querySelector('.qcAlert').hidden);
+    assert.equal(await c.alert(), 'Community unavailable');
+    await c.page.click('.qcTile:has-text("Cleo Marsh") button:has-text("Decline")');
+    await c.page.waitForFunction(() => document.querySelector('.qcAlert').textContent === 'That request is gone.');
+    assert.equal(await c.title(), 'Requests');
+    assert.deepEqual(await c.sent('remove'), [{ op: 'remove', peer: 5 }]);
+  });
+});

@@ -333,7 +333,7 @@ test('notification entries and their unread marks', () => {
         { kind: ' ', title: ' T ', message: 'm', read: true, actor: '6', game_id: '12', group: 4 },
         { from: { id: 7, name: 'Ola' }, body: 'b', createdAt: '2026-01-01T00:00:00Z' },
         // no unread, read or seen key: unread, whatever read_at says
-        { actor_card: { id: 8 }, by: 'x', read_at: 3 },
+        { actor_card: { id: 8 }, by: { id: 0, name: 'nobody' }, read_at: 3 },
       ],
       notifications: [{ id: 99 }],
     },
