@@ -9,6 +9,7 @@ import { createStorage, loadPrefs, replacePrefs } from './storage.js';
 import { createState, createBridge } from './state.js';
 import { dayPeriods, wallpaper } from './periods.js';
 import { createPlugs } from './plugs.js';
+import { createVoice } from './voice.js';
 import { createFx } from './fx.js';
 import { createScenery } from './scenery.js';
 import { createAccount } from './account.js';
@@ -79,7 +80,9 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, voice } = plugs;
+const { tour, couch, compare, palette, settings } = plugs;
+// Voice calls in a friend's conversation.
+const voice = createVoice({ doc, win, clock, node, btn });
 // The support desk; the account it opens for sign-in and the status it redraws come later.
 const support = createSupport({
   ...ui,

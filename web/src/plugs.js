@@ -13,6 +13,5 @@ export function createPlugs() {
     compare: { open: null, close: noop, active: none, draw: noop },
     palette: { open: noop },
     settings: { settingsDialog: noop },
-    voice: { voiceCall: () => null },
   };
 }
