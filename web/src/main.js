@@ -35,6 +35,7 @@ import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createSettings } from './settings.js';
+import { createPalette } from './palette.js';
 
 const doc = document;
 const win = window;
@@ -76,7 +77,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, community, support } = plugs;
+const { tour, couch, compare, community, support } = plugs;
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -250,6 +251,30 @@ const account = createAccount({
   community,
 });
 const { drawStatus, storeTask, actionCall, accountDialog, connectionDialog, openStorePanel } = account;
+
+const palette = createPalette({
+  ...ui,
+  state,
+  save,
+  all: () => local.all(),
+  owned,
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  details: (g) => library.details(g),
+  pick: () => local.pick(),
+  importer,
+  player,
+  health,
+  backups,
+  dashboard,
+  community,
+  support,
+  tour: () => tour,
+  settings,
+  accountDialog,
+  connectionDialog,
+  render,
+  go,
+});
 
 const navigation = createNavigation({
   ...ui,
