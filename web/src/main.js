@@ -36,6 +36,7 @@ import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createSettings } from './settings.js';
 import { createPalette } from './palette.js';
+import { createTour } from './tour.js';
 
 const doc = document;
 const win = window;
@@ -66,7 +67,7 @@ const kit = createKit({
   wrap,
   icon,
   clock,
-  tour: () => plugs.tour,
+  tour: () => tour,
   leaveScenery: () => {
     if (scenery && scenery.scenery) scenery.setScenery(false);
   },
@@ -77,7 +78,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, community, support } = plugs;
+const { couch, compare, community, support } = plugs;
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -234,6 +235,21 @@ const settings = createSettings({
   go,
   render,
 });
+const tour = createTour({
+  ...ui,
+  read,
+  save,
+  has,
+  clock,
+  prefs,
+  dashboard,
+  importer,
+  backups,
+  wallpaper,
+  appearance: () => scenery.appearance(),
+  go,
+  pick: () => local.pick(),
+});
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 
@@ -268,7 +284,7 @@ const palette = createPalette({
   dashboard,
   community,
   support,
-  tour: () => tour,
+  tour,
   settings,
   accountDialog,
   connectionDialog,
