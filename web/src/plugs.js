@@ -8,9 +8,6 @@ const none = () => false;
 export function createPlugs() {
   return {
     tour: { open: noop, skip: noop, active: none },
-    couch: { open: noop, close: noop, draw: noop, step: noop, shown: none },
-    // No comparison to open yet, so the store offers no Compare button.
-    compare: { open: null, close: noop, active: none, draw: noop },
     palette: { open: noop },
     settings: { settingsDialog: noop },
     community: { openCommunity: noop },
