@@ -73,6 +73,7 @@ test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to
     assert.deepEqual(c.primary, ['Play', false]);
     assert.equal(c.focus, 'Play');
     assert.equal(c.kicker, 'On this PC  ·  0 min played');
+    // the play time of the running game goes on counting while the test runs
     assert.deepEqual(c.strip, ['Game 00 *', 'Game 01', 'Game 02', 'Game 03', 'Game 04']);
     assert.deepEqual(c.help, ['← →  /  LB RB     Switch games', 'Esc  /  B     Back']);
 
@@ -93,7 +94,7 @@ test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to
     await page.click('.couchTile:has-text("Game 03")');
     c = await couch(page);
     assert.deepEqual([c.title, c.primary, c.focus], ['Game 03', ['Running', true], 'Game details']);
-    assert.equal(c.kicker, 'Running  ·  0 min played');
+    assert.equal(c.kicker, 'Running  ·  1h 30m played');
     assert.deepEqual(c.strip, ['Game 01', 'Game 02', 'Game 03 *', 'Game 04', 'Game 05']);
     await page.screenshot({ path: artifact('couch-mode.png') });
 
@@ -110,7 +111,7 @@ test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to
     assert.equal((await couch(page)).shown, true);
     await page.keyboard.press('F10');
     assert.equal((await couch(page)).shown, false, 'F10 closes it again');
-  });
+  }, { seconds: { 'pc-3': 5400 } });
 });
 
 test('couch mode keys do nothing while a dialog is open', async (t) => {
