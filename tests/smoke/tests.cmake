@@ -1,5 +1,5 @@
 # The real window under a private X server.
-foreach(name window window_controls window_bridge)
+foreach(name window window_controls window_bridge couch_window)
   add_test(NAME smoke.${name}
     COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
   set_tests_properties(smoke.${name} PROPERTIES LABELS smoke TIMEOUT 300

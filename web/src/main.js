@@ -37,6 +37,8 @@ import { createUpdate } from './update.js';
 import { createSettings } from './settings.js';
 import { createPalette } from './palette.js';
 import { createTour } from './tour.js';
+import { createCouch } from './couch.js';
+import { createCompare } from './compare.js';
 
 const doc = document;
 const win = window;
@@ -78,7 +80,41 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { couch, compare, community, support } = plugs;
+const { community, support } = plugs;
+
+// Couch mode and the comparison come early, as navigation and the store call them; all they
+// draw with is late-bound.
+const couch = createCouch({
+  ...ui,
+  win,
+  art: { paint: (g, kind, eager) => art.paint(g, kind, eager) },
+  profile: (g) => art.profile(g),
+  sceneArt: () => store.sceneArt(),
+  all: () => local.all(),
+  ready: (g) => local.ready(g),
+  label: (g) => local.label(g),
+  elapsed: (id) => local.elapsed(id),
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  pins: state.pins,
+  log: { next: () => player.log.next(), data: (id) => player.log.data(id) },
+  details: (g) => library.details(g),
+  play: (g) => local.play(g),
+  install: (g) => downloads.install(g),
+  queued: (g) => runner.queued(g),
+  pick: () => local.pick(),
+  go,
+  rescan: () => importer.open(),
+});
+const compare = createCompare({
+  ...ui,
+  read,
+  save,
+  artwork: (g) => art.artwork(g),
+  listing: (g) => store.listing(g),
+  owned: (g) => owned(g),
+  star: (g, wish) => store.star(g, wish),
+  shelf: render,
+});
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -169,7 +205,14 @@ const backups = createBackups({
     state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
 });
 
-const fx = createFx({ doc, win, prefs });
+const fx = createFx({
+  doc,
+  win,
+  prefs,
+  clock,
+  back: () => navigation.back(),
+  step: (s) => navigation.stepView(s),
+});
 const player = createPlayer({
   ...ui,
   win,
