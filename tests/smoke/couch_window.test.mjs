@@ -34,6 +34,11 @@ test('F10 opens and closes couch mode in the real window; the page can list game
   };
   await xdotool(env, 'windowactivate', '--sync', id);
   await until('the page to have the focus', 'document.hasFocus()');
+  // A fresh profile without games gets the first-run tour, and couch mode waits while a dialog is
+  // open; Escape closes the tour for good.
+  await until('the first-run tour', "document.querySelector('#modal.tour[open]') !== null");
+  await xdotool(env, 'key', 'Escape');
+  await until('the tour to close', "localStorage.getItem('qn-tourComplete') === 'true' && !document.getElementById('modal').open");
 
   const pads = await page(
     "({ offered: typeof navigator.getGamepads === 'function', list: typeof navigator.getGamepads === 'function' ? [...navigator.getGamepads()].filter(Boolean).length : -1 })",
