@@ -83,6 +83,8 @@ export function createCommunity({
     panel.append(root);
     communityPanel(root, {
       request: (op, args) => communityRequest(op, args, root),
+      // A call's answers must reach it after the close too, or it could not end the call it made.
+      callRequest: (op, args) => communityRequest(op, args),
       games: panelGames(state.catalog, state.session.games),
       openGame: (g) => details(g),
       report: (peer, post = 0) => support.openSupport(0, { peer, post }),
@@ -92,7 +94,7 @@ export function createCommunity({
     });
   }
 
-  function communityPanel(root, { request: send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
+  function communityPanel(root, { request: send, callRequest = send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
     const open = () => root.isConnected;
     // Nothing is sent once the panel has gone: a late answer may lead to the next request.
     const request = (op, args = {}) => (open() ? send(op, args) : Promise.reject(CT.closed));
@@ -983,6 +985,7 @@ export function createCommunity({
       games,
       request,
       send,
+      callRequest,
       quiet,
       run: runPanelAction,
       act,
