@@ -546,20 +546,24 @@ export function createCommunity({
           page.append(personTile(p, '', muteButton(p, profilePage)));
         }
       }
-      if (home.blocked.length) {
-        page.append(heading(C.blocked));
-        for (const p of home.blocked) {
-          page.append(
-            personTile(
-              p,
-              '',
-              act(C.unblock, async () => {
-                await request('unblock', { peer: p.id });
-                await reloadHome(profilePage);
-              }),
-            ),
-          );
-        }
+      blockedList(page, home, profilePage);
+    }
+
+    // The players this one blocked, each with its way back; the page it stands on is drawn again.
+    function blockedList(page, home, redraw) {
+      if (!home.blocked.length) return;
+      page.append(heading(C.blocked));
+      for (const p of home.blocked) {
+        page.append(
+          personTile(
+            p,
+            '',
+            act(C.unblock, async () => {
+              await request('unblock', { peer: p.id });
+              await reloadHome(redraw);
+            }),
+          ),
+        );
       }
     }
 
@@ -653,21 +657,7 @@ export function createCommunity({
         if (muted.includes(p.id)) tile.lastChild.prepend(node('small', 'muted', C.muted));
         page.append(tile);
       }
-      if (home.blocked.length) {
-        page.append(heading(C.blocked));
-        for (const p of home.blocked) {
-          page.append(
-            personTile(
-              p,
-              '',
-              act(C.unblock, async () => {
-                await request('unblock', { peer: p.id });
-                await reloadHome(friendsPage);
-              }),
-            ),
-          );
-        }
-      }
+      blockedList(page, home, friendsPage);
     }
 
     // ---------- Requests ----------
