@@ -34,6 +34,8 @@ import { createHealth, checkShortcuts } from './health.js';
 import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
+import { createSettings } from './settings.js';
+import { createPalette } from './palette.js';
 
 const doc = document;
 const win = window;
@@ -75,7 +77,7 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, community, support } = plugs;
+const { tour, couch, compare, community, support } = plugs;
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -216,6 +218,22 @@ const dashboard = createDashboard({
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
 const update = createUpdate({ ...ui, invoke, prefs, setPref, state, clock });
+const settings = createSettings({
+  ...ui,
+  state,
+  prefs,
+  setPref,
+  fx,
+  scenery,
+  dashboard,
+  update,
+  health,
+  backups,
+  tour: () => tour,
+  deliverySettings: () => downloads.deliverySettings(),
+  go,
+  render,
+});
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 
@@ -233,6 +251,30 @@ const account = createAccount({
   community,
 });
 const { drawStatus, storeTask, actionCall, accountDialog, connectionDialog, openStorePanel } = account;
+
+const palette = createPalette({
+  ...ui,
+  state,
+  save,
+  all: () => local.all(),
+  owned,
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  details: (g) => library.details(g),
+  pick: () => local.pick(),
+  importer,
+  player,
+  health,
+  backups,
+  dashboard,
+  community,
+  support,
+  tour: () => tour,
+  settings,
+  accountDialog,
+  connectionDialog,
+  render,
+  go,
+});
 
 const navigation = createNavigation({
   ...ui,

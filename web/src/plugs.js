@@ -11,8 +11,6 @@ export function createPlugs() {
     couch: { open: noop, close: noop, draw: noop, step: noop, shown: none },
     // No comparison to open yet, so the store offers no Compare button.
     compare: { open: null, close: noop, active: none, draw: noop },
-    palette: { open: noop },
-    settings: { settingsDialog: noop },
     community: { openCommunity: noop },
     support: { openSupport: noop, focusSearch: noop },
   };
