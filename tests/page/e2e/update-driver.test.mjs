@@ -1,7 +1,8 @@
 // The launcher update on the real native side: the test store publishes a release signed with a
 // key made for this run, the page offers it at start-up, downloads it with the meter moving and
 // ends in the restart, whose new build is a stand-in that records how it was started and runs
-// the driver again. Its page rolls back to the build before, which starts the same way.
+// the driver again. Its page rolls back to the build before, which starts the same way. While
+// the update runs, a game put in the queue waits for it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -18,7 +19,7 @@ import {
   removeDir,
   artifact,
 } from '../harness.mjs';
-import { zipOf } from './zipfile.mjs';
+import { zipOf, gameBuild } from './zipfile.mjs';
 import { signingKey, noise, publish } from './releases.mjs';
 import { formatBytes } from '../../../web/src/progress.js';
 
@@ -277,6 +278,89 @@ test(
       await page.click('#settings');
       await page.click('#panel button:has-text("Check for updates")');
       await page.waitForSelector('#panel button:text("Download and restart")', long);
+    });
+  },
+);
+
+test(
+  'a game queued while the launcher update downloads waits for it, and starts once the update is cancelled',
+  { timeout: 240000 },
+  async (t) => {
+    if (!driverPath() || !fakestorePath()) {
+      t.skip('quarnell-driver or the test store is missing');
+      return;
+    }
+    const r = await rig(t, 'update-queue');
+    const code = 'e7'.repeat(20);
+    const build = await r.store.control({
+      cmd: 'add_build',
+      name: 'pond',
+      base64: gameBuild('Pond.exe', 64 * 1024, 9).toString('base64'),
+    });
+    assert.equal(build.ok, true, build.error);
+    await r.store.control({
+      cmd: 'set',
+      games: [
+        { id: 32, title: 'Pond Keeper', version: '0.9', build: 'pond', genre: 'Cozy', summary: 'Tend a small pond.' },
+      ],
+      accounts: [{ codes: [code], name: 'Mira Vale', library: [32] }],
+    });
+    const newBuild = `#!/bin/sh\necho "new $QUARNELL_RESTARTED_FROM" >> '${r.starts}'\n`;
+    const { path } = await publish(r.store, r.key, { version: '0.20.0', zip: packageOf(newBuild) });
+    await r.store.control({ cmd: 'fault', match: { path }, kind: 'throttle', rate: 128 * 1024 });
+    const tickets = () => r.store.log().filter((e) => e.endpoint === 'download').length;
+
+    const driver = await startDriver(t, { ...r.flags, env: r.env });
+    await withPage(t, { url: driver.url, storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
+      const { page } = h;
+      await page.waitForSelector('#panel h2:text("Quarnell 0.20.0 available")', long);
+      await page.click('#panel button:text("Later")');
+      await page.waitForFunction(
+        () => document.getElementById('connection').textContent === 'Store online',
+        null,
+        long,
+      );
+      await page.click('#account');
+      await page.fill('#panel input[type="password"]', code);
+      await page.click('#panel button:has-text("Connect")');
+      await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+
+      await page.click('#settings');
+      await page.click('#panel button:has-text("Check for updates")');
+      await page.click('#panel button:text("Download and restart")');
+      await page.waitForFunction(() => document.querySelector('#panel progress.updateBar').value > 0, null, long);
+      await page.keyboard.press('Escape');
+
+      // Installing a game meanwhile queues it; its download would take the control from the update.
+      await page.click('nav button[data-page="library"]');
+      await page.click('.railGame[title^="Pond Keeper"]');
+      await page.click('.primaryPlay');
+      await page.click('#panel button.main');
+      await page.click('nav button[data-page="downloads"]');
+      await page.waitForFunction(() => document.querySelectorAll('.dlQueue .dlRow').length === 1, null, long);
+      assert.equal(await page.$('.dlActive'), null);
+      const seen = await page.evaluate(() => window.quarnell.core.invoke('progress', { id: 4294967295 }));
+      await page.waitForFunction(
+        async (done) => (await window.quarnell.core.invoke('progress', { id: 4294967295 })).bytes_done > done,
+        seen.bytes_done,
+        long,
+      );
+      assert.equal(tickets(), 0, 'no game download was asked for');
+
+      // Cancelled, the update gives the control back and the queue goes on by itself.
+      await page.click('#settings');
+      await page.click('#panel button:has-text("Check for updates")');
+      await page.click('#panel button:text("Cancel")');
+      await page.waitForFunction(
+        () => document.getElementById('notice').textContent === 'Download cancelled.',
+        null,
+        long,
+      );
+      await page.waitForFunction(() => document.querySelectorAll('.dlHistory .dlRow').length === 1, null, {
+        timeout: 120000,
+      });
+      assert.ok(tickets() >= 1);
+      assert.equal(readFileSync(join(r.program, 'quarnell'), 'utf8'), r.oldBuild);
     });
   },
 );
