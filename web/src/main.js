@@ -36,6 +36,9 @@ import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createSettings } from './settings.js';
 import { createPalette } from './palette.js';
+import { createTour } from './tour.js';
+import { createCouch } from './couch.js';
+import { createCompare } from './compare.js';
 
 const doc = document;
 const win = window;
@@ -66,7 +69,7 @@ const kit = createKit({
   wrap,
   icon,
   clock,
-  tour: () => plugs.tour,
+  tour: () => tour,
   leaveScenery: () => {
     if (scenery && scenery.scenery) scenery.setScenery(false);
   },
@@ -77,7 +80,41 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
 const plugs = createPlugs();
-const { tour, couch, compare, community, support } = plugs;
+const { community, support } = plugs;
+
+// Couch mode and the comparison come early, as navigation and the store call them; all they
+// draw with is late-bound.
+const couch = createCouch({
+  ...ui,
+  win,
+  art: { paint: (g, kind, eager) => art.paint(g, kind, eager) },
+  profile: (g) => art.profile(g),
+  sceneArt: () => store.sceneArt(),
+  all: () => local.all(),
+  ready: (g) => local.ready(g),
+  label: (g) => local.label(g),
+  elapsed: (id) => local.elapsed(id),
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  pins: state.pins,
+  log: { next: () => player.log.next(), data: (id) => player.log.data(id) },
+  details: (g) => library.details(g),
+  play: (g) => local.play(g),
+  install: (g) => downloads.install(g),
+  queued: (g) => runner.queued(g),
+  pick: () => local.pick(),
+  go,
+  rescan: () => importer.open(),
+});
+const compare = createCompare({
+  ...ui,
+  read,
+  save,
+  artwork: (g) => art.artwork(g),
+  listing: (g) => store.listing(g),
+  owned: (g) => owned(g),
+  star: (g, wish) => store.star(g, wish),
+  shelf: render,
+});
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -168,7 +205,14 @@ const backups = createBackups({
     state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
 });
 
-const fx = createFx({ doc, win, prefs });
+const fx = createFx({
+  doc,
+  win,
+  prefs,
+  clock,
+  back: () => navigation.back(),
+  step: (s) => navigation.stepView(s),
+});
 const player = createPlayer({
   ...ui,
   win,
@@ -234,6 +278,21 @@ const settings = createSettings({
   go,
   render,
 });
+const tour = createTour({
+  ...ui,
+  read,
+  save,
+  has,
+  clock,
+  prefs,
+  dashboard,
+  importer,
+  backups,
+  wallpaper,
+  appearance: () => scenery.appearance(),
+  go,
+  pick: () => local.pick(),
+});
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 
@@ -268,7 +327,7 @@ const palette = createPalette({
   dashboard,
   community,
   support,
-  tour: () => tour,
+  tour,
   settings,
   accountDialog,
   connectionDialog,

@@ -3,7 +3,7 @@
 import { PT } from './palette-texts.js';
 import { gameEntries, actionEntries, matchEntries } from './palette-rules.js';
 
-// all, recentFirst, details, pick and tour are late-bound (their modules come later); community
+// all, recentFirst, details and pick are late-bound (their modules come later); community
 // and support are the panels of their own modules.
 export function createPalette({
   $,
@@ -45,7 +45,7 @@ export function createPalette({
     activity: () => player.showHistory(),
     community: () => community.openCommunity(0),
     journal: () => player.showJournal(),
-    tour: () => tour().open(),
+    tour: () => tour.open(),
     health: () => health.health(),
     support: () => support.openSupport(),
     backups: () => backups.open(),

@@ -86,6 +86,8 @@ test('each kind of action opens what it names', async (t) => {
     ['Downloads', async (page) => assert.deepEqual([await dialog(page), await page.getAttribute('body', 'data-page')], [null, 'downloads'])],
     ['Activity', async (page) => assert.equal(await page.getAttribute('body', 'data-page'), 'activity')],
     ['Break reminder', async (page) => assert.equal(await page.textContent('#panel > h2'), 'Break reminder')],
+    ['Welcome tour', async (page) => assert.equal(await page.textContent('#tourHeading'), 'Your personal gaming universe.')],
+    ['Couch mode', async (page) => assert.equal(await page.isVisible('#couch'), true)],
     [
       'Play next',
       async (page) => {

@@ -194,6 +194,43 @@ test('motion, sounds and the controller switch are stored; Reduce motion stills 
   });
 });
 
+// In the page before its script: one standard pad the test holds through window.__hold.
+function fakePad() {
+  const pad = { id: 'Fake pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0] };
+  pad.buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => [pad, null, null, null] });
+  window.__hold = (y) => {
+    pad.axes[1] = y;
+  };
+}
+
+test('the controller switch stops the pad poll, and turning it on again starts it', async (t) => {
+  const START = at(2026, 3, 1, 15, 0);
+  const options = { time: START - 60000, storage: { tourComplete: true, prefs: { reduce: true } }, beforeLoad: (c) => c.addInitScript(fakePad) };
+  await withPage(t, options, async (h) => {
+    const { page } = h;
+    await page.clock.pauseAt(START);
+    await page.click('#settings');
+    const padSwitch = '#panel button.setting:has(span:text-is("Controller navigation"))';
+    const focused = () => page.evaluate(() => document.activeElement.textContent);
+    // Holds the stick down for a few polls, lets go, and tells whether the focus moved.
+    const moves = async () => {
+      await page.focus(padSwitch);
+      await page.evaluate(() => window.__hold(1));
+      await page.clock.runFor(200);
+      await page.evaluate(() => window.__hold(0));
+      await page.clock.runFor(200);
+      return (await focused()) !== 'Controller navigation';
+    };
+    assert.equal(await moves(), true, 'the pad moves the focus');
+    await page.click(padSwitch);
+    assert.equal(await page.getAttribute(padSwitch, 'aria-checked'), 'false');
+    assert.equal(await moves(), false, 'no poll once the switch is off');
+    await page.click(padSwitch);
+    assert.equal(await moves(), true, 'polling again once it is on');
+  });
+});
+
 test('each section, kept as screenshots', async (t) => {
   await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
