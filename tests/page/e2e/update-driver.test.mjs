@@ -128,7 +128,7 @@ test(
       notes: 'Faster library scans.',
     });
     // Slow enough for the meter to be seen between its ends.
-    await r.store.control({ cmd: 'fault', match: { path }, kind: 'throttle', rate: 1024 * 1024 });
+    await r.store.control({ cmd: 'fault', match: { path }, kind: 'throttle', rate: 512 * 1024 });
 
     const first = await startDriver(t, { ...r.flags, env: r.env });
     await withEndingPage(t, { url: first.url, storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
