@@ -1,7 +1,8 @@
 // Automatic copies on the real native side: the page's stored profile lands as a snapshot file in
 // the driver's backups folder, and the native side reads it back in its listing. The "Local
 // backups" dialog, opened from the settings, lists those copies, makes a manual one, restores an
-// older one after its confirmation (with the safety copy first) and deletes one.
+// older one after its confirmation (with the safety copy first) and deletes one. A fresh
+// profile's first copy leaves the folder's earlier copy of the day in place.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -241,3 +242,39 @@ test(
     });
   },
 );
+
+test("a fresh profile's first copy keeps the automatic copy already in the folder", { timeout: 200000 }, async (t) => {
+  if (!driverPath()) {
+    t.skip('quarnell-driver is missing');
+    return;
+  }
+  const root = tempDir('qn-backups-first-');
+  t.after(() => removeDir(root));
+  const data = join(root, 'data');
+  const id = shortcut(root, data, 'Amber Road');
+  const env = { ...process.env, HOME: join(root, 'home') };
+  const earlier = await startDriver(t, { dataDir: data, env });
+  await withPage(
+    t,
+    { url: earlier.url, storage: { tourComplete: true, notes: { [id]: { note: 'From the old PC' } } } },
+    async () => {
+      await until('the copy of the stored profile', () => noteIn(data, 0, id) === 'From the old PC');
+    },
+  );
+  await earlier.stop();
+
+  // Another driver serves another origin: the page starts with nothing stored, like a new PC.
+  const driver = await startDriver(t, { dataDir: data, env });
+  await withPage(t, { url: driver.url, storage: { tourComplete: true }, reducedMotion: 'reduce' }, async (h) => {
+    const { page } = h;
+    await page.waitForSelector('button.game:has-text("Amber Road")', long);
+    await writeNote(page, 'Amber Road', { note: 'A new start' });
+    await until('the first copy of this profile', () => noteIn(data, 1, id) === 'A new start');
+    assert.equal(noteIn(data, 0, id), 'From the old PC', "today's earlier copy is kept");
+    // Later copies of the run take today's latest slot.
+    await writeNote(page, 'Amber Road', { note: 'The second entry' });
+    await until('the next copy', () => noteIn(data, 1, id) === 'The second entry');
+    assert.equal(noteIn(data, 0, id), 'From the old PC');
+    assert.equal(existsSync(slotFile(data, 2)), false);
+  });
+});
