@@ -86,7 +86,8 @@ test('a beta channel shows Beta', async (t) => {
 });
 
 test('the custom accent is stored on every input and its reset returns the suggested colour', async (t) => {
-  await withPage(t, { storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
+  // In the afternoon the preset accent is Coral.
+  await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
     await page.click('#theme');
     await page.fill('#panel input[aria-label="Custom accent color"]', '#1f8fff');
