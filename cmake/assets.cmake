@@ -9,7 +9,7 @@ file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${QN_WEB}/src/*.js)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/web/app.js
   COMMAND ${QN_ESBUILD} ${QN_WEB}/src/main.js --bundle --format=iife --target=chrome102
-          "--define:QN_STORE_HOST=\"${QN_STORE_HOST}\"" --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
+          "--define:QN_STORE_HOST=\"${QN_STORE_HOST}\"" "--define:QN_VERSION=\"${PROJECT_VERSION}\"" --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
   DEPENDS ${web_sources}
   COMMENT "Bundling the page script"
   VERBATIM)

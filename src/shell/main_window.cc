@@ -32,6 +32,7 @@
 #include "app/texts.h"
 #include "shell/assets.h"
 #include "shell/page_download.h"
+#include "shell/page_permission.h"
 #include "update/restart.h"
 
 namespace qn::shell {
@@ -175,13 +176,7 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Di
   page_->scripts().insert(injected(QStringLiteral("qwebchannel"), channel_source));
   page_->scripts().insert(injected(QStringLiteral("quarnell-bridge"), QString::fromStdString(context.bridge_script)));
 
-  connect(page_, &QWebEnginePage::featurePermissionRequested, this,
-          [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-            const bool allowed = feature == QWebEnginePage::MediaAudioCapture && is_own_origin(origin);
-            page_->setFeaturePermission(origin, feature,
-                                        allowed ? QWebEnginePage::PermissionGrantedByUser
-                                                : QWebEnginePage::PermissionDeniedByUser);
-          });
+  answer_permissions(page_, AskingView::main, is_own_origin);
   connect(profile, &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* request) { download(request); });
   connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {

@@ -18,6 +18,7 @@
 
 #include "app/panel_rules.h"
 #include "app/texts.h"
+#include "shell/page_permission.h"
 
 namespace qn::shell {
 namespace {
@@ -68,6 +69,8 @@ class PanelWindow : public QWidget {
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
 
     page_ = std::make_unique<PanelPage>(profile_.get(), shared_);
+    // The store's pages get no device and no browser feature; every request is refused at once.
+    answer_permissions(page_.get(), AskingView::store_panel, nullptr);
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

@@ -159,9 +159,10 @@ export const defaultAnswers = () => ({
 // Opens the page. options: answers (name or name:operation -> {value} | {error} | {hold: true} | {delay} or a list
 // used in turn), time (ms since the epoch, installs the clock; a test that pauses it later starts it a
 // minute early, so a slow page load never runs past the pause), storage (qn- keys to values),
-// reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge), beforeLoad.
+// reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge), beforeLoad,
+// browser (one launched by the test with flags of its own).
 export async function openPage(t, options = {}) {
-  const b = await browser();
+  const b = options.browser || (await browser());
   const server = options.url ? null : await startStatic({ missing: options.missing, slow: options.slow });
   const context = await b.newContext({
     viewport: options.viewport || { width: 1260, height: 820 },

@@ -81,7 +81,10 @@ test('the page in the real window: layout at 890×590 and clicks behind closed d
   const rect = (expr) => page(`(() => { const r = (${expr}).getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom }; })()`);
 
   await until('the store to answer', "document.getElementById('connection').textContent === 'Store online'");
-  await page("localStorage.setItem('qn-tourComplete', 'true'), true");
+  // A fresh profile without games gets the first-run tour; closing it ends it for good.
+  await until('the first-run tour', "document.querySelector('#modal.tour[open]') !== null");
+  await click("document.getElementById('dismiss')");
+  await until('the tour to close', "localStorage.getItem('qn-tourComplete') === 'true' && !document.getElementById('modal').open");
 
   let code = 0;
   const signIn = async () => {

@@ -1,6 +1,6 @@
 // The store-panel window, for real, under a private X server. A small HTTPS site on 127.0.0.1
 // stands in for the store's pages: its account page looks for a bridge, tries window.open and a
-// download, then follows a redirect to another host. The panel must refuse all three, never
+// download and the microphone, then follows a redirect to another host. The panel must refuse all, never
 // reach the other host, answer "focused" to a second call, and "blocked" when closed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,6 +20,7 @@ report('bridge', typeof window.quarnell + ',' + typeof window.qt + ',' + typeof 
 let opened = 'threw';
 try { opened = window.open('https://${host}/popup') === null ? 'null' : 'window'; } catch (e) {}
 report('open', opened);
+navigator.mediaDevices.getUserMedia({ audio: true }).then(() => report('microphone', 'granted'), (e) => report('microphone', e.name));
 const a = document.createElement('a');
 a.href = '/file.bin'; a.download = 'file.bin'; document.body.append(a); a.click();
 setTimeout(() => { location.href = '/redirect'; }, 1500);
@@ -93,7 +94,7 @@ test('the store panel refuses an off-host redirect, a download and a new window'
     env: { ...process.env, DISPLAY: display, HOME: home, QT_QPA_PLATFORM: 'xcb', XDG_RUNTIME_DIR: scratch,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       // The probe's browser alone: every host goes to the local site, whose certificate it takes.
-      QTWEBENGINE_CHROMIUM_FLAGS: `"--host-resolver-rules=MAP * 127.0.0.1:${site.port}" --ignore-certificate-errors --disable-gpu`, XDG_DOWNLOAD_DIR: path.join(home, 'Downloads') },
+      QTWEBENGINE_CHROMIUM_FLAGS: `"--host-resolver-rules=MAP * 127.0.0.1:${site.port}" --ignore-certificate-errors --disable-gpu --use-fake-device-for-media-stream`, XDG_DOWNLOAD_DIR: path.join(home, 'Downloads') },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let errors = '';
@@ -103,6 +104,7 @@ test('the store panel refuses an off-host redirect, a download and a new window'
   try {
     await until(() => out.includes('shown'), 'the panel');
     await until(() => site.log.some((e) => e.path === '/redirect'), 'the redirect request').catch((e) => { throw new Error(e.message + JSON.stringify(site.log) + out.join('\n') + errors.slice(-3000)); });
+    await until(() => site.log.some((e) => e.path.startsWith('/report?microphone=')), 'the answer to the microphone request');
     await new Promise((r) => setTimeout(r, 1500));
     child.stdin.write('focus\n');
     await until(() => out.some((l) => l.startsWith('second ')), 'the second call');
@@ -119,6 +121,9 @@ test('the store panel refuses an off-host redirect, a download and a new window'
     assert.ok(bridge, 'the page ran');
     assert.equal(decodeURIComponent(bridge.path.split('=')[1]), 'undefined,undefined,undefined');
     assert.ok(site.log.every((e) => e.host.startsWith(`${host}:`) || e.host === host), JSON.stringify(site.log));
+    // The panel is never granted a device; the request is refused, not left waiting.
+    const microphone = site.log.find((e) => e.path.startsWith('/report?microphone='));
+    assert.equal(microphone.path, '/report?microphone=NotAllowedError');
     assert.ok(!site.log.some((e) => e.path === '/popup'));
     assert.ok(!site.log.some((e) => e.path === '/landing'));
     const saved = [];

@@ -49,6 +49,10 @@ test('title bar drags, maximizes, restores, minimizes and closes the window; the
   const id = await waitForWindow(env, '^Quarnell$');
   await until('the page to draw', async () => (await screenshot(env, join(artifacts, 'controls-start.png'))) >= 40, 30000);
   await sleep(1000);
+  // A fresh profile without games gets the first-run tour over the title bar; closing it ends it.
+  await until('the first-run tour', async () => (await evaluateInPage(debugPort, "document.querySelector('#modal.tour[open]') !== null")) === true);
+  assert.equal(await evaluateInPage(debugPort, "(document.getElementById('dismiss').click(), true)"), true);
+  await until('the tour to close', async () => (await evaluateInPage(debugPort, "localStorage.getItem('qn-tourComplete')")) === 'true');
   assert.equal(await evaluateInPage(debugPort, "localStorage.setItem('qn-smoke', '\"kept\"'), 'ok'"), 'ok');
 
   const g0 = await geometry(env, id);

@@ -1,27 +1,208 @@
-// Ambient motion switch for the whole page: reduced motion (the system's setting or the user's)
-// is the body class "still", which the style sheet and every animation call honour.
+// Ambient motion and physical input: the wind over the scene, the interface tones, the click
+// ripple and the spark burst, spatial focus with the arrow keys, and the gamepad poll.
+// Reduced motion (the system's setting or the user's) is the body class "still", which the style
+// sheet and every animation call honour; the wind does not run at all then.
+import { ARROWS, spatialPick, standardPad, connectedCount, padAction, padStep } from './fx-rules.js';
+
 export function reducedMotion(systemReduce, prefs) {
   return Boolean(systemReduce) || Boolean(prefs.reduce);
 }
 
-export function createFx({ doc, win, prefs }) {
-  const query = win.matchMedia ? win.matchMedia('(prefers-reduced-motion: reduce)') : null;
+const PARTICLES = 78;
+const FOREGROUND = 14;
+const FRAME_MS = 31;
+const MAX_STEP_S = 0.07;
+const POLL_MS = 60;
+const TAU = Math.PI * 2;
 
-  function update() {
-    const still = reducedMotion(query && query.matches, prefs);
-    doc.body.classList.toggle('still', still);
-    if (!still) return;
-    for (const a of doc.getAnimations()) {
-      try {
-        a.finish();
-      } catch {
-        a.cancel(); // an endless animation cannot finish
-      }
+const LEAF = 'M0 11L-1 5 -7 6 -5 3 -12 0 -7 -1 -9 -6 -3 -3 0 -12 3 -3 8 -6 7 -1 12 0 5 3 7 6 1 5Z';
+const PETAL = 'M0 9 C-9 4 -8 -9 -2 -8 L0 -5 L2 -8 C9 -9 8 4 0 9Z';
+const SPARKLE = 'M0 -7 Q.5 -.8 5 0 Q.5 .8 0 7 Q-.5 .8 -5 0 Q-.5 -.8 0 -7';
+
+const MOTES = {
+  summit: '#ffd696',
+  world0: '#9dd6ff',
+  world1: '#ff9985',
+  world2: '#ffffac',
+  morning: '#ffdddf',
+  noon: '#fffdeb',
+  evening: '#ffc56f',
+  night: '#e5efff',
+};
+const MOTE = '#ffedca';
+
+const RIPPLED = ['tile', 'main', 'game', 'scene', 'swatch', 'bare'];
+const LEADS = ['tile', 'selected', 'main'];
+
+// back and step are late-bound (navigation comes after): the page's back action and its tab step.
+export function createFx({ doc, win, prefs, clock, back, step }) {
+  const body = doc.body;
+  const query = win.matchMedia ? win.matchMedia('(prefers-reduced-motion: reduce)') : null;
+  const canvas = doc.getElementById('wind');
+  const ctx = canvas && canvas.getContext ? canvas.getContext('2d') : null;
+  const Path = win.Path2D;
+  const shapes = Path ? { leaf: new Path(LEAF), petal: new Path(PETAL), sparkle: new Path(SPARKLE) } : null;
+
+  const particles = [];
+  for (let i = 0; i < PARTICLES; i++) {
+    particles.push({ x: Math.random(), y: Math.random(), phase: Math.random() * 6, speed: 0.3 + Math.random(), front: i < FOREGROUND });
+  }
+
+  let still = false;
+  let frameId = 0;
+  let lastDrawn = 0;
+  let width = 0;
+  let height = 0;
+  let pointerX = 0;
+  let pointerY = 0;
+
+  const isStill = () => reducedMotion(query && query.matches, prefs);
+
+  function size() {
+    if (!canvas) return;
+    const inBody = canvas.parentNode === body;
+    const w = Math.max(0, Math.round(inBody ? win.innerWidth : canvas.parentNode.clientWidth));
+    const h = Math.max(0, Math.round(inBody ? win.innerHeight : canvas.parentNode.clientHeight));
+    if (w !== width || h !== height) {
+      width = w;
+      height = h;
+      canvas.width = w;
+      canvas.height = h;
     }
   }
 
-  if (query) query.addEventListener('change', update);
-  doc.addEventListener('visibilitychange', update);
+  const shown = (id) => {
+    const el = doc.getElementById(id);
+    return Boolean(el && !el.hidden);
+  };
+
+  function findHost() {
+    if (shown('workspace')) {
+      const hero = doc.getElementById('workspace').querySelector('.collectionHero');
+      if (hero) return hero;
+    }
+    if (shown('shelf') && shown('storeHero')) {
+      const banner = doc.getElementById('storeHero').querySelector('.storeBanner');
+      if (banner && banner.querySelector(':scope > .pixelScene')) return banner;
+    }
+    return null;
+  }
+
+  function stop() {
+    if (frameId) win.cancelAnimationFrame(frameId);
+    frameId = 0;
+    if (ctx && width && height) ctx.clearRect(0, 0, width, height);
+  }
+
+  function update() {
+    still = isStill();
+    body.classList.toggle('still', still);
+    stop();
+    if (still) {
+      for (const a of doc.getAnimations()) {
+        try {
+          a.finish();
+        } catch {
+          a.cancel(); // an endless animation cannot finish
+        }
+      }
+    }
+    if (!canvas) return;
+    const host = findHost();
+    if (host) {
+      if (canvas.parentNode !== host) host.append(canvas);
+    } else if (canvas.parentNode !== body) {
+      body.insertBefore(canvas, doc.querySelector('body > header'));
+    }
+    size();
+    const run = !still && prefs.ambient !== false && doc.visibilityState === 'visible' && (host || body.classList.contains('home'));
+    if (run && ctx && shapes) {
+      lastDrawn = 0;
+      frameId = win.requestAnimationFrame(frame);
+    }
+  }
+
+  // One display frame; draws only every 31 ms and makes no objects (the particles, the shapes
+  // and this function are made once).
+  function frame(now) {
+    frameId = win.requestAnimationFrame(frame);
+    if (lastDrawn && now - lastDrawn < FRAME_MS) return;
+    const dt = lastDrawn ? Math.min(MAX_STEP_S, (now - lastDrawn) / 1000) : 0;
+    lastDrawn = now;
+    const t = now / 1000;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.clearRect(0, 0, width, height);
+    const scene = body.dataset.scene || '';
+    const leafyScene = scene === 'summit' || scene === 'evening' || scene === 'morning';
+    const night = scene === 'night';
+    const evening = scene === 'evening';
+    const noon = scene === 'noon';
+    const mote = MOTES[scene] || MOTE;
+    for (let i = 0; i < particles.length; i++) {
+      const p = particles[i];
+      const leafy = p.front && leafyScene;
+      let vx = -0.009;
+      let vy = -0.012;
+      if (leafy) {
+        vx = -0.043;
+        vy = 0.059;
+      } else if (night) {
+        vx = -0.018;
+        vy = 0.052;
+      } else if (evening) {
+        vx = -0.009;
+        vy = -0.041;
+      } else if (noon) {
+        vx = -0.005;
+        vy = -0.004;
+      }
+      p.x += vx * p.speed * dt;
+      p.y += vy * p.speed * dt;
+      p.x -= Math.floor(p.x);
+      p.y -= Math.floor(p.y);
+      const x = p.x * (width + 50) - 25 + 12 * Math.cos(t + p.phase) + pointerX * p.speed * 14;
+      const y = p.y * (height + 50) - 25 + 13 * Math.sin(1.6 * t + p.phase) + pointerY * p.speed * 11;
+      let alpha = Math.max(0, Math.min(1, 8 * p.y, 6 * (0.94 - p.y))) * Math.min(1, 2.5 * p.x);
+      if (alpha <= 0) continue;
+      if (leafy) {
+        const r = p.phase + 2 * Math.sin(t * p.speed) + 0.42 * t;
+        const across = 0.77 * p.speed;
+        const along = 0.76 * p.speed * Math.cos(2 * t + p.phase);
+        const c = Math.cos(r);
+        const s = Math.sin(r);
+        ctx.setTransform(c * across, s * across, -s * along, c * along, x, y);
+        ctx.globalAlpha = alpha;
+        if (scene === 'morning') {
+          ctx.fillStyle = p.speed > 1 ? '#ffd5de' : '#ffa6bfde';
+          ctx.fill(shapes.petal);
+        } else {
+          ctx.fillStyle = p.speed > 1 ? '#e6532c' : '#ac3723db';
+          ctx.fill(shapes.leaf);
+        }
+        continue;
+      }
+      const flicker = Math.sin(p.phase + 2 * t * p.speed);
+      alpha *= night ? 0.6 + 0.17 * flicker : 0.45 + 0.4 * flicker;
+      if (alpha <= 0) continue;
+      ctx.fillStyle = mote;
+      ctx.globalAlpha = alpha;
+      if (noon && p.front) {
+        ctx.setTransform(p.speed, 0, 0, p.speed, x, y);
+        ctx.fill(shapes.sparkle);
+      }
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.arc(x, y, night ? 2 : 1.65 * p.speed, 0, TAU);
+      ctx.fill();
+      ctx.globalAlpha = alpha * 0.18;
+      ctx.beginPath();
+      ctx.arc(x, y, evening ? 6 : 4 * p.speed, 0, TAU);
+      ctx.fill();
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+  }
 
   // One short tone through an audio context made on first use; silent without the sound
   // preference or without audio support.
@@ -33,19 +214,195 @@ export function createFx({ doc, win, prefs }) {
     try {
       if (!audio) audio = new Context();
       if (audio.state === 'suspended') audio.resume();
-      const t = audio.currentTime;
+      const at = audio.currentTime;
       const osc = audio.createOscillator();
       const gain = audio.createGain();
       osc.frequency.value = hz;
-      gain.gain.setValueAtTime(0.025, t);
-      gain.gain.exponentialRampToValueAtTime(0.0001, t + 0.14);
+      gain.gain.setValueAtTime(0.025, at);
+      gain.gain.exponentialRampToValueAtTime(0.0001, at + 0.14);
       osc.connect(gain).connect(audio.destination);
-      osc.start(t);
-      osc.stop(t + 0.15);
+      osc.start(at);
+      osc.stop(at + 0.15);
     } catch {
       // a page without audio stays silent
     }
   }
 
-  return { update, tone, burst() {}, monitor() {} };
+  const openDialog = () => {
+    const d = doc.getElementById('modal');
+    return d && d.open ? d : null;
+  };
+
+  function ripple(button, e) {
+    const r = button.getBoundingClientRect();
+    const keyboard = e.detail === 0 || (e.clientX === 0 && e.clientY === 0);
+    const x = keyboard ? r.width / 2 : e.clientX - r.left;
+    const y = keyboard ? r.height / 2 : e.clientY - r.top;
+    // A static button holds the wave only while it runs; a positioned one holds it as it is.
+    const hold = win.getComputedStyle(button).position === 'static';
+    if (hold) button.classList.add('rippled');
+    const wave = doc.createElement('span');
+    wave.className = 'wave';
+    wave.setAttribute('aria-hidden', 'true');
+    wave.style.left = `${x}px`;
+    wave.style.top = `${y}px`;
+    button.append(wave);
+    const grow = Math.hypot(r.width, r.height) / 8;
+    const a = wave.animate(
+      [
+        { transform: 'scale(0)', opacity: 0.34 },
+        { transform: `scale(${grow})`, opacity: 0 },
+      ],
+      { duration: 500, easing: 'ease-out' },
+    );
+    const done = () => {
+      wave.remove();
+      if (hold && !button.querySelector(':scope > .wave')) button.classList.remove('rippled');
+    };
+    a.onfinish = done;
+    a.oncancel = done;
+  }
+
+  function onClick(e) {
+    const button = e.target && e.target.closest ? e.target.closest('button') : null;
+    if (!button) return;
+    tone(button.classList.contains('main') ? 698 : 440);
+    if (still || !RIPPLED.some((c) => button.classList.contains(c))) return;
+    ripple(button, e);
+  }
+
+  function burst(el) {
+    if (still || !el || !el.getBoundingClientRect) return;
+    const r = el.getBoundingClientRect();
+    const dialog = openDialog();
+    const into = dialog || body;
+    let cx = r.left + r.width / 2;
+    let cy = r.top + r.height / 2;
+    if (dialog) {
+      const d = dialog.getBoundingClientRect();
+      cx += dialog.scrollLeft - d.left - dialog.clientLeft;
+      cy += dialog.scrollTop - d.top - dialog.clientTop;
+    }
+    for (let i = 0; i < 12; i++) {
+      const spark = doc.createElement('span');
+      spark.className = dialog ? 'spark inDialog' : 'spark';
+      spark.setAttribute('aria-hidden', 'true');
+      spark.style.left = `${cx}px`;
+      spark.style.top = `${cy}px`;
+      into.append(spark);
+      const angle = (i * 30 * Math.PI) / 180;
+      const a = spark.animate(
+        [
+          { transform: 'translate(0, 0) scale(1)' },
+          { transform: `translate(${48 * Math.cos(angle)}px, ${48 * Math.sin(angle)}px) scale(0)` },
+        ],
+        { duration: 480, easing: 'ease-out' },
+      );
+      a.onfinish = () => spark.remove();
+      a.oncancel = () => spark.remove();
+    }
+  }
+
+  // Spatial focus: what can take the focus, inside the open dialog when there is one.
+  function candidates() {
+    const root = openDialog() || doc;
+    const out = [];
+    for (const el of root.querySelectorAll('button, input, select')) {
+      if (el.disabled) continue;
+      if (el.tagName === 'INPUT' && (el.type === 'hidden' || el.hidden)) continue;
+      if (!el.offsetWidth) continue;
+      if (el.closest('#window, [inert]')) continue;
+      out.push(el);
+    }
+    return out;
+  }
+
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  };
+
+  function moveFocus(direction) {
+    const list = candidates();
+    if (!list.length) return;
+    const focused = doc.activeElement;
+    const at = list.indexOf(focused);
+    if (at < 0) {
+      const lead = list.find((el) => LEADS.some((c) => el.classList.contains(c))) || list[0];
+      lead.focus();
+      return;
+    }
+    const others = list.filter((el) => el !== focused);
+    const i = spatialPick(centre(focused), others.map(centre), direction);
+    if (i < 0) return;
+    const next = others[i];
+    next.focus({ preventScroll: true });
+    next.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    tone(325);
+  }
+
+  function onKey(e) {
+    const direction = ARROWS[e.key];
+    if (!direction || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) return;
+    const target = e.target;
+    if (target && target.closest && target.closest('input, textarea, select')) return;
+    e.preventDefault();
+    moveFocus(direction);
+  }
+
+  function onPointer(e) {
+    body.classList.remove('pad');
+    if (still) return;
+    pointerX = Math.max(-0.5, Math.min(0.5, e.clientX / (win.innerWidth || 1) - 0.5));
+    pointerY = Math.max(-0.5, Math.min(0.5, e.clientY / (win.innerHeight || 1) - 0.5));
+    const lit = e.target && e.target.closest ? e.target.closest('.lit') : null;
+    if (lit) {
+      const r = lit.getBoundingClientRect();
+      lit.style.setProperty('--x', `${e.clientX - r.left}px`);
+      lit.style.setProperty('--y', `${e.clientY - r.top}px`);
+    }
+  }
+
+  // The gamepad: one poll every 60 ms while a pad is connected and the player wants the pad.
+  let pollTimer = 0;
+  let pad = null;
+  const pads = () => (win.navigator && win.navigator.getGamepads ? win.navigator.getGamepads() : null);
+
+  function act(action) {
+    body.classList.add('pad');
+    if (action === 'a') {
+      const el = doc.activeElement;
+      if (el && el.tagName === 'BUTTON' && !el.disabled && !el.closest('#window')) el.click();
+    } else if (action === 'b') back();
+    else if (action === 'lb') step(-1);
+    else if (action === 'rb') step(1);
+    else moveFocus(action);
+  }
+
+  function poll() {
+    if (!prefs.pad || !doc.hasFocus()) return;
+    const action = padAction(standardPad(pads()));
+    const next = padStep(pad, action, clock.now());
+    pad = next.state;
+    if (next.fire) act(action);
+  }
+
+  function monitor() {
+    if (pollTimer) clock.clearInterval(pollTimer);
+    pollTimer = 0;
+    pad = null;
+    if (prefs.pad === false || !connectedCount(pads())) return;
+    pollTimer = clock.setInterval(poll, POLL_MS);
+  }
+
+  if (query) query.addEventListener('change', update);
+  doc.addEventListener('visibilitychange', update);
+  win.addEventListener('resize', size);
+  doc.addEventListener('pointermove', onPointer, { passive: true });
+  doc.addEventListener('click', onClick, true);
+  win.addEventListener('keydown', onKey);
+  win.addEventListener('gamepadconnected', monitor);
+  win.addEventListener('gamepaddisconnected', monitor);
+
+  return { update, tone, burst, monitor, polling: () => pollTimer !== 0 };
 }

@@ -8,7 +8,7 @@ import { createKit, failureText } from './kit.js';
 import { createStorage, loadPrefs, replacePrefs } from './storage.js';
 import { createState, createBridge } from './state.js';
 import { dayPeriods, wallpaper } from './periods.js';
-import { createPlugs } from './plugs.js';
+import { createVoice } from './voice.js';
 import { createFx } from './fx.js';
 import { createScenery } from './scenery.js';
 import { createAccount } from './account.js';
@@ -35,6 +35,14 @@ import { createImporter } from './importer.js';
 import { createBackups, captureLive } from './backups.js';
 import { createUpdate } from './update.js';
 import { createCommunityRequests } from './community-requests.js';
+import { createSupport } from './support-desk.js';
+import { createCommunity } from './community-panel.js';
+import { createConversations } from './conversations.js';
+import { createSettings } from './settings.js';
+import { createPalette } from './palette.js';
+import { createTour } from './tour.js';
+import { createCouch } from './couch.js';
+import { createCompare } from './compare.js';
 
 const doc = document;
 const win = window;
@@ -65,7 +73,7 @@ const kit = createKit({
   wrap,
   icon,
   clock,
-  tour: () => plugs.tour,
+  tour: () => tour,
   leaveScenery: () => {
     if (scenery && scenery.scenery) scenery.setScenery(false);
   },
@@ -75,11 +83,73 @@ const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, 
 // takes from it what its signature names.
 const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
 
-const plugs = createPlugs();
-const { tour, couch, compare, palette, settings, community, support } = plugs;
+// Voice calls in a friend's conversation.
+const voice = createVoice({ doc, win, clock, node, btn });
+// The support desk; the account it opens for sign-in and the status it redraws come later.
+const support = createSupport({
+  ...ui,
+  invoke,
+  state,
+  clock,
+  accountDialog: (forSupport) => account.accountDialog(forSupport),
+  drawStatus: () => account.drawStatus(),
+});
 
 // The community service's requests, the people badge and presence, for the panel and the voice call.
 const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });
+const { communityRequest, setPeopleBadge, mutedOf, saveMuted, seenOf, saveSeen } = communityRequests;
+// The community panel, with the conversations and posts it draws; the game opener is late-bound.
+const community = createCommunity({
+  ...ui,
+  win,
+  invoke,
+  state,
+  clock,
+  accountDialog: () => account.accountDialog(),
+  details: (g) => library.details(g),
+  support,
+  conversations: createConversations({ voice }),
+  communityRequest,
+  setPeopleBadge,
+  mutedOf,
+  saveMuted,
+  seenOf,
+  saveSeen,
+});
+
+// Couch mode and the comparison come early, as navigation and the store call them; all they
+// draw with is late-bound.
+const couch = createCouch({
+  ...ui,
+  win,
+  art: { paint: (g, kind, eager) => art.paint(g, kind, eager) },
+  profile: (g) => art.profile(g),
+  sceneArt: () => store.sceneArt(),
+  all: () => local.all(),
+  ready: (g) => local.ready(g),
+  label: (g) => local.label(g),
+  elapsed: (id) => local.elapsed(id),
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  pins: state.pins,
+  log: { next: () => player.log.next(), data: (id) => player.log.data(id) },
+  details: (g) => library.details(g),
+  play: (g) => local.play(g),
+  install: (g) => downloads.install(g),
+  queued: (g) => runner.queued(g),
+  pick: () => local.pick(),
+  go,
+  rescan: () => importer.open(),
+});
+const compare = createCompare({
+  ...ui,
+  read,
+  save,
+  artwork: (g) => art.artwork(g),
+  listing: (g) => store.listing(g),
+  owned: (g) => owned(g),
+  star: (g, wish) => store.star(g, wish),
+  shelf: render,
+});
 
 // The importer of games from other launchers; like health, it reaches later modules late-bound.
 const importer = createImporter({
@@ -170,7 +240,14 @@ const backups = createBackups({
     state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
 });
 
-const fx = createFx({ doc, win, prefs });
+const fx = createFx({
+  doc,
+  win,
+  prefs,
+  clock,
+  back: () => navigation.back(),
+  step: (s) => navigation.stepView(s),
+});
 const player = createPlayer({
   ...ui,
   win,
@@ -220,6 +297,37 @@ const dashboard = createDashboard({
 const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
 const { setPref } = scenery;
 const update = createUpdate({ ...ui, invoke, prefs, setPref, state, clock });
+const settings = createSettings({
+  ...ui,
+  state,
+  prefs,
+  setPref,
+  fx,
+  scenery,
+  dashboard,
+  update,
+  health,
+  backups,
+  tour: () => tour,
+  deliverySettings: () => downloads.deliverySettings(),
+  go,
+  render,
+});
+const tour = createTour({
+  ...ui,
+  read,
+  save,
+  has,
+  clock,
+  prefs,
+  dashboard,
+  importer,
+  backups,
+  wallpaper,
+  appearance: () => scenery.appearance(),
+  go,
+  pick: () => local.pick(),
+});
 
 const downloadState = createDownloadState({ state, invoke, read, save, notice, clock, render });
 
@@ -237,6 +345,30 @@ const account = createAccount({
   community,
 });
 const { drawStatus, storeTask, actionCall, accountDialog, connectionDialog, openStorePanel } = account;
+
+const palette = createPalette({
+  ...ui,
+  state,
+  save,
+  all: () => local.all(),
+  owned,
+  recentFirst: (a, b) => local.recentFirst(a, b),
+  details: (g) => library.details(g),
+  pick: () => local.pick(),
+  importer,
+  player,
+  health,
+  backups,
+  dashboard,
+  community,
+  support,
+  tour,
+  settings,
+  accountDialog,
+  connectionDialog,
+  render,
+  go,
+});
 
 const navigation = createNavigation({
   ...ui,

@@ -6,6 +6,7 @@ import { randomBytes } from 'node:crypto';
 
 import { CommunityService } from './community.js';
 import { supportService } from './support.js';
+import { createVoice } from './voice.js';
 
 export const PRETTY_PREFIX = '/wp-json/skeln-store/v1/launcher/';
 export const QUERY_PREFIX = '/skeln-store/v1/launcher/';
@@ -291,6 +292,7 @@ export class StoreData {
     if (canned || !body || typeof body !== 'object' || Array.isArray(body))
       return this.desk('community', account, body);
     this.social ??= new CommunityService(this);
+    if (this.settings.voice_relay) this.social.voice ??= createVoice({ relay: () => this.settings.voice_relay });
     return this.social.handle(account, body);
   }
 

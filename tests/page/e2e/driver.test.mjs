@@ -20,7 +20,7 @@ test('the page runs on the real native side and reports the store status', { tim
   const dir = tempDir();
   t.after(() => removeDir(dir));
   const driver = await startDriver(t, { dataDir: join(dir, 'data') });
-  await withPage(t, { url: driver.url }, async (h) => {
+  await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent !== 'Checking store', null, { timeout: 60000 });
     const seen = await h.page.evaluate(() => ({
       page: document.body.dataset.page,
@@ -53,7 +53,7 @@ test('signing in with a sign-in code and an e-mail code against the test store',
   const set = await store.control({ cmd: 'set', accounts: [{ code: CODE, email_code: '24681357', name: 'Mira Vale' }] });
   assert.equal(set.ok, true, set.error);
   const driver = await startDriver(t, { dataDir: join(dir, 'data'), storePort: store.port, caFile: store.ca });
-  await withPage(t, { url: driver.url }, async (h) => {
+  await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, { timeout: 60000 });
     await h.page.click('#account');
     await h.page.fill('#panel input[type="password"]', CODE);

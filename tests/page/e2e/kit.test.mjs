@@ -14,7 +14,7 @@ const noticeState = (page) =>
   });
 
 test('a newer notice replaces an older one and gets its own 4.4 seconds', async (t) => {
-  await withPage(t, { time: T0 - 60000 }, async (h) => {
+  await withPage(t, { time: T0 - 60000, storage: { tourComplete: true } }, async (h) => {
     await h.page.clock.pauseAt(T0 + 3000);
     await h.page.click('#account');
     await h.page.click('#panel button.main'); // empty code
@@ -31,7 +31,7 @@ test('a newer notice replaces an older one and gets its own 4.4 seconds', async 
 });
 
 test('a notice shown over the dialog goes with the dialog', async (t) => {
-  await withPage(t, { time: T0 }, async (h) => {
+  await withPage(t, { time: T0, storage: { tourComplete: true } }, async (h) => {
     await h.page.click('#account');
     await h.page.click('#panel button.main');
     assert.equal((await noticeState(h.page)).inDialog, true);
@@ -49,7 +49,7 @@ test('a notice shown over the dialog goes with the dialog', async (t) => {
 
 test('opening a dialog over a dialog keeps it open and replaces its class and content', async (t) => {
   const reason = 'The store server is having trouble. Try again in a few minutes.';
-  await withPage(t, { answers: { status: { error: reason } } }, async (h) => {
+  await withPage(t, { answers: { status: { error: reason } }, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Local mode');
     await h.page.click('#account');
     assert.equal(await h.page.getAttribute('#modal', 'class'), 'accountForm');
@@ -67,7 +67,7 @@ test('opening a dialog over a dialog keeps it open and replaces its class and co
 });
 
 test('the dialog closes by its button, Escape and the backdrop, not by a click inside it', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     const open = () => h.page.evaluate(() => document.getElementById('modal').open);
     const ways = [
       ['dismiss', () => h.page.click('#dismiss')],

@@ -7,7 +7,7 @@ import { withPage, closeBrowser, at, look, goHome, skyShows } from '../harness.m
 after(closeBrowser);
 
 test('a wallpaper that fails to load falls back to summit', async (t) => {
-  await withPage(t, { time: at(2024, 12, 24, 12, 30), missing: ['noon'] }, async (h) => {
+  await withPage(t, { time: at(2024, 12, 24, 12, 30), missing: ['noon'], storage: { tourComplete: true } }, async (h) => {
     h.problems.length = 0; // the refused picture itself is the point here
     await goHome(h);
     await skyShows(h, 'summit');
@@ -19,7 +19,7 @@ test('a wallpaper that fails to load falls back to summit', async (t) => {
 
 test('two quick wallpaper changes show only the later one, even when the earlier loads last', async (t) => {
   const T = at(2024, 12, 24, 15, 0);
-  await withPage(t, { time: T, slow: { evening: 1500 } }, async (h) => {
+  await withPage(t, { time: T, slow: { evening: 1500 }, storage: { tourComplete: true } }, async (h) => {
     await goHome(h);
     await skyShows(h, 'summit');
     await h.page.keyboard.press('F11');
@@ -37,7 +37,7 @@ test('two quick wallpaper changes show only the later one, even when the earlier
 
 test('scenery mode: F11 on Home, the inert interface, stepping, keeping a previewed theme', async (t) => {
   const T = at(2024, 12, 24, 15, 0);
-  await withPage(t, { time: T }, async (h) => {
+  await withPage(t, { time: T, storage: { tourComplete: true } }, async (h) => {
     await h.page.keyboard.press('F11');
     assert.equal(await h.page.evaluate(() => document.body.classList.contains('scenic')), false, 'not outside Home');
     await goHome(h);
@@ -82,7 +82,7 @@ test('scenery mode: F11 on Home, the inert interface, stepping, keeping a previe
 });
 
 test('reduced motion leaves no animation running, by preference and by the system', async (t) => {
-  for (const options of [{ storage: { prefs: { reduce: true } } }, { reducedMotion: 'reduce' }]) {
+  for (const options of [{ storage: { prefs: { reduce: true } } }, { reducedMotion: 'reduce', storage: { tourComplete: true } }]) {
     await withPage(t, { time: at(2024, 12, 24, 9, 0), ...options }, async (h) => {
       await goHome(h);
       await skyShows(h, 'morning');

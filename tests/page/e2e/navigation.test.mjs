@@ -23,7 +23,7 @@ const press = (page, init) =>
   }, init);
 
 test('Ctrl+1 to Ctrl+5 switch the five views; Ctrl+6 does nothing and keeps its default', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     const rows = [
       ['1', 'home', ['home']],
       ['2', 'store', ['shelf']],
@@ -44,7 +44,7 @@ test('Ctrl+1 to Ctrl+5 switch the five views; Ctrl+6 does nothing and keeps its 
 });
 
 test('the navigation buttons and the underline follow the view', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     await h.page.click('nav button[data-page="downloads"]');
     await h.page.waitForTimeout(600);
     const line = await h.page.evaluate(() => {
@@ -58,7 +58,7 @@ test('the navigation buttons and the underline follow the view', async (t) => {
 });
 
 test('Escape goes back to Home, not from a text field, and only closes an open dialog', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     await h.page.click('nav button[data-page="store"]');
     await h.page.click('#account');
     await h.page.focus('#panel input');
@@ -82,7 +82,7 @@ test('Escape goes back to Home, not from a text field, and only closes an open d
 });
 
 test('Alt+Left returns to the previous view; going to the same view keeps it', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     // start-up goes to the library, so Home's previous view is the library
     await h.page.click('nav button[data-page="home"]');
     await h.page.click('nav button[data-page="activity"]');
@@ -95,7 +95,7 @@ test('Alt+Left returns to the previous view; going to the same view keeps it', a
 });
 
 test('going to a view closes an open dialog', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     await h.page.click('#network');
     await press(h.page, { key: '2', ctrlKey: true });
     assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);

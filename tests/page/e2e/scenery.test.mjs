@@ -8,7 +8,7 @@ after(closeBrowser);
 
 test('the period changes with the clock: 04:59 night, 05:00 morning', async (t) => {
   const T = at(2024, 12, 26, 4, 59, 0);
-  await withPage(t, { time: T - 60000 }, async (h) => {
+  await withPage(t, { time: T - 60000, storage: { tourComplete: true } }, async (h) => {
     await h.page.clock.pauseAt(T + 1000);
     await goHome(h);
     await skyShows(h, 'night');
@@ -43,7 +43,7 @@ test('each period at its edges, in both clock forms', async (t) => {
 test('Home at every period, kept as screenshots', async (t) => {
   const rows = [['morning', 7, 40], ['noon', 12, 30], ['afternoon', 15, 10], ['evening', 18, 45], ['night', 23, 5]];
   for (const [name, hh, mm] of rows) {
-    await withPage(t, { time: at(2024, 12, 24, hh, mm) }, async (h) => {
+    await withPage(t, { time: at(2024, 12, 24, hh, mm), storage: { tourComplete: true } }, async (h) => {
       await goHome(h);
       await skyShows(h, name === 'afternoon' ? 'summit' : name);
       await h.page.waitForTimeout(1300); // entrance animations run on real time

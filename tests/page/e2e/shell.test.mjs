@@ -25,7 +25,7 @@ async function signInAndDisconnect(h) {
 const queued = { id: 7, title: 'Fjord Runner', version: '1.2', sha256: 'cd'.repeat(32), cover: '' };
 
 test('before its script the shell shows Home with an empty clock and the store being checked', async (t) => {
-  const h = await openPage(t, {});
+  const h = await openPage(t, { storage: { tourComplete: true } });
   await h.page.route('**/app.js', (r) => r.fulfill({ status: 200, contentType: 'text/javascript', body: '' }));
   await h.page.reload();
   const seen = await h.page.evaluate(() => {
@@ -45,7 +45,7 @@ test('before its script the shell shows Home with an empty clock and the store b
 });
 
 test('after start-up: library view, icons drawn, every icon-only button named and titled', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     const seen = await h.page.evaluate(() => ({
       page: document.body.dataset.page,
       leftover: document.querySelectorAll('[data-icon]').length,
@@ -67,7 +67,7 @@ test('after start-up: library view, icons drawn, every icon-only button named an
 
 test('a failed status check leaves the page in local mode with the reason in the dialog', async (t) => {
   const reason = "Can't reach the store. Check your connection and try again.";
-  await withPage(t, { answers: { status: [{ error: reason }, { value: null }] } }, async (h) => {
+  await withPage(t, { answers: { status: [{ error: reason }, { value: null }] }, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Local mode');
     await h.page.click('#network');
     assert.equal(await h.page.textContent('#panel h2'), 'Local mode');
@@ -80,7 +80,7 @@ test('a failed status check leaves the page in local mode with the reason in the
 });
 
 test('dragging starts on the header, the brand and the stretch, never on its buttons', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     const rows = [
       ['#stretch', 1],
       ['#brand', 1],
@@ -95,6 +95,8 @@ test('dragging starts on the header, the brand and the stretch, never on its but
       await h.page.hover(sel, position ? { position } : {});
       await h.page.mouse.down();
       await h.page.mouse.up();
+      // A press on a button is its click; a dialog it opened is closed for the next row.
+      if (await h.page.evaluate(() => document.getElementById('modal').open)) await h.page.keyboard.press('Escape');
       expected += adds;
       const ops = (await h.windowOps()).filter((o) => o === 'startDragging');
       assert.equal(ops.length, expected, sel);
@@ -123,7 +125,7 @@ test('dragging starts on the header, the brand and the stretch, never on its but
 });
 
 test('minimize, maximize and close go to the window', async (t) => {
-  await withPage(t, { answers: { save_download_state: { hold: true } } }, async (h) => {
+  await withPage(t, { answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
     await h.page.click('#min');
     await h.page.click('#max');
     assert.deepEqual(await h.windowOps(), ['minimize', 'toggleMaximize']);
@@ -133,7 +135,7 @@ test('minimize, maximize and close go to the window', async (t) => {
 });
 
 test('a queued download asks before closing, from the button and from the window manager', async (t) => {
-  await withPage(t, { answers: { load_download_state: { value: { queue: [queued], history: [] } }, save_download_state: { hold: true } } }, async (h) => {
+  await withPage(t, { answers: { load_download_state: { value: { queue: [queued], history: [] } }, save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('count').textContent === '1');
     assert.equal(await h.notice(), '1 download(s) restored — resume them from Downloads.');
     await h.page.click('#close');
@@ -152,7 +154,7 @@ test('a queued download asks before closing, from the button and from the window
 
 test('a download state change pending at close is sent at once and the window closes after it', async (t) => {
   const T0 = at(2024, 6, 3, 10, 0);
-  await withPage(t, { time: T0 - 60000, answers: { save_download_state: { hold: true } } }, async (h) => {
+  await withPage(t, { time: T0 - 60000, answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
     await h.page.clock.pauseAt(T0 + 2000);
     // disconnecting stores the emptied queue; its native write waits 250 ms
     await signInAndDisconnect(h);
@@ -171,7 +173,7 @@ test('a download state change pending at close is sent at once and the window cl
 
 test('hiding the document sends a pending download state at once', async (t) => {
   const T0 = at(2024, 6, 3, 10, 0);
-  await withPage(t, { time: T0 - 60000 }, async (h) => {
+  await withPage(t, { time: T0 - 60000, storage: { tourComplete: true } }, async (h) => {
     await h.page.clock.pauseAt(T0 + 2000);
     await signInAndDisconnect(h);
     assert.equal((await h.calls('save_download_state')).length, 0);
@@ -188,7 +190,7 @@ test('hiding the document sends a pending download state at once', async (t) => 
 test('a running download keeps the window open, from the button and from the window manager, and keeps the account', async (t) => {
   const game = { id: 7, title: 'Fjord Runner', version: '1.2', sha256: 'cd'.repeat(32), cover: '', gallery: [], summary: '', released: '', installed: null, update: false, drive: null, running: false };
   const answers = { action: [{ value: { ...connected, games: [game] } }, { hold: true }] };
-  await withPage(t, { answers }, async (h) => {
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     await h.page.click('#account');
     await h.page.fill('#panel input[type="password"]', CODE);
     await h.page.click('#panel button.main');

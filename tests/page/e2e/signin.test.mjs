@@ -25,7 +25,7 @@ const dialogText = (page) =>
   }));
 
 test('the sign-in code is trimmed and checked before anything is sent', async (t) => {
-  await withPage(t, {}, async (h) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
     for (const bad of [CODE.slice(1), CODE + 'a', CODE.slice(1) + 'g', '']) {
       await connectWith(h, bad);
       assert.equal(await h.notice(), 'Paste the full 40-character code.', bad);
@@ -50,7 +50,7 @@ test('e-mail challenge, a wrong code, then success', async (t) => {
       { value: mira },
     ],
   };
-  await withPage(t, { answers }, async (h) => {
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     await connectWith(h, CODE);
     await h.page.waitForSelector('#modal.verify');
     assert.deepEqual(await dialogText(h.page), {
@@ -97,7 +97,7 @@ test('e-mail challenge, a wrong code, then success', async (t) => {
 test('other sign-in failures are shown as they are', async (t) => {
   const rows = ['Verification expired. Create a fresh pairing code.', "Can't reach the store. Check your connection and try again."];
   for (const text of rows) {
-    await withPage(t, { answers: { action: [{ error: text }, { value: out }] } }, async (h) => {
+    await withPage(t, { answers: { action: [{ error: text }, { value: out }] }, storage: { tourComplete: true } }, async (h) => {
       await connectWith(h, CODE);
       await h.page.waitForFunction((x) => document.getElementById('notice').textContent === x, text);
       assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);
@@ -107,7 +107,7 @@ test('other sign-in failures are shown as they are', async (t) => {
 });
 
 test('the account dialog of a signed-in player, an empty name and staff', async (t) => {
-  await withPage(t, { answers: { action: { value: { ...mira, name: '', staff: true } } } }, async (h) => {
+  await withPage(t, { answers: { action: { value: { ...mira, name: '', staff: true } } }, storage: { tourComplete: true } }, async (h) => {
     await connectWith(h, CODE);
     await h.page.waitForFunction(() => document.querySelector('#account .initial'));
     assert.equal(await h.page.textContent('#account .initial'), 'P');
@@ -129,7 +129,7 @@ test('a failed sign-in from the signed-out state keeps the restored queue; an ex
     load_download_state: { value: doc },
     action: [{ error: 'verify:email' }, { value: out }, { value: mira }, { error: 'Session expired. Disconnect and sign in again.' }, { value: out }],
   };
-  await withPage(t, { answers }, async (h) => {
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('count').textContent === '1');
     await connectWith(h, CODE);
     await h.page.waitForSelector('#modal.verify');
@@ -155,7 +155,7 @@ test('a failed sign-in from the signed-out state keeps the restored queue; an ex
 });
 
 test('a second store task while one runs is refused', async (t) => {
-  await withPage(t, { answers: { action: [{ value: mira }, { hold: true }] } }, async (h) => {
+  await withPage(t, { answers: { action: [{ value: mira }, { hold: true }] }, storage: { tourComplete: true } }, async (h) => {
     await connectWith(h, CODE);
     await h.page.waitForFunction(() => document.querySelector('#account .initial'));
     await h.page.click('#account');
@@ -177,7 +177,7 @@ test('the store panel: an open one is brought forward, a refused redirect is tol
     storefront: { value: { games: [harbor], more: false } },
     action: [{ value: mira }, { value: { ...mira, games: [game, { ...harbor, installed: null, update: false, drive: null, running: false }] } }],
   };
-  await withPage(t, { answers }, async (h) => {
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     for (const text of ['Finish the open account or purchase window first.', 'This sign-in or payment method requested an unsupported redirect.']) {
       await h.page.click('#account');
       await h.page.click('#panel button:has-text("Sign in to Quarnell")');

@@ -68,7 +68,7 @@ test('pages merge by id: a repeat updates in place, bad entries are skipped, pag
       { value: { games: [game(9)], more: false } },
     ],
   };
-  await withPage(t, { answers }, async (h) => {
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     await openStore(h);
     assert.deepEqual(await titles(h.page), ['Game 1', 'Game 2', 'Game 3']);
     await h.page.click('#results > button.more');
@@ -209,7 +209,7 @@ test('a failed load: the empty store says why; with games loaded, Retry asks for
 });
 
 test('an empty wishlist and an empty store have their own words', async (t) => {
-  await withPage(t, { answers: { storefront: { value: { games: [game(1)], more: false } } } }, async (h) => {
+  await withPage(t, { answers: { storefront: { value: { games: [game(1)], more: false } } }, storage: { tourComplete: true } }, async (h) => {
     await openStore(h);
     await h.page.click('#filters button.filter:text-is("Wishlist")');
     assert.equal(await h.page.textContent('#results .empty h2'), 'Your wishlist is empty');
@@ -217,7 +217,7 @@ test('an empty wishlist and an empty store have their own words', async (t) => {
     assert.equal(await h.page.getAttribute('#filters button.filter.selected', 'aria-pressed'), 'true');
     assert.equal(await h.page.textContent('#filters button.filter.selected'), 'All games');
   });
-  await withPage(t, { answers: { storefront: { value: { games: [], more: false } } } }, async (h) => {
+  await withPage(t, { answers: { storefront: { value: { games: [], more: false } } }, storage: { tourComplete: true } }, async (h) => {
     await openStore(h);
     assert.equal(await h.page.textContent('#results .empty h2'), 'No games published yet');
   });
