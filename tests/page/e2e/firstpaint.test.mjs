@@ -28,17 +28,25 @@ function watchFirstFrame() {
   mo.observe(document, { subtree: true, attributes: true, childList: true });
 }
 
-test('the first frame draws the library alone; the sky comes with Home and the scan after that frame', async (t) => {
+// A newcomer gets the tour over the first view, a returning user the scan of other launchers;
+// either comes once the view is painted.
+const firstLooks = [
+  ['a newcomer', {}, () => document.getElementById('modal').open && document.getElementById('modal').classList.contains('tour')],
+  ['a returning user', { prefs: {} }, () => window.__qn.log.some((c) => c.name === 'installed_games')],
+];
+
+test('the first frame draws the library alone; the sky comes with Home, the tour or the scan after that frame', async (t) => {
   const beforeLoad = (context) => context.addInitScript(watchFirstFrame);
-  // A returning user: the first look is the scan, not the tour.
-  const storage = { prefs: {} };
-  await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
-    await h.page.waitForFunction(() => window.__first.frame && window.__qn.log.some((c) => c.name === 'installed_games'));
-    const { frame } = await h.page.evaluate(() => window.__first);
-    assert.deepEqual([frame.sky, frame.dialog, frame.calls.includes('installed_games')], [0, false, false]);
-    assert.ok(frame.calls.includes('shortcut'), 'the games were listed before the frame');
-    assert.equal(await h.page.evaluate(() => document.getElementById('sky').children.length), 0);
-    await goHome(h);
-    await skyShows(h, 'noon');
-  });
+  for (const [who, storage, opened] of firstLooks) {
+    await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
+      await h.page.waitForFunction(opened);
+      const { frame } = await h.page.evaluate(() => window.__first);
+      assert.deepEqual([frame.sky, frame.dialog, frame.calls.includes('installed_games')], [0, false, false], who);
+      assert.ok(frame.calls.includes('shortcut'), `${who}: the games were listed before the frame`);
+      assert.equal(await h.page.evaluate(() => document.getElementById('sky').children.length), 0, who);
+      await h.page.keyboard.press('Escape');
+      await goHome(h);
+      await skyShows(h, 'noon');
+    });
+  }
 });
