@@ -184,9 +184,14 @@ int main(int argc, char** argv) {
                       (handover->holder_ran_at_lock ? " runs" : " ended"));
   Ending ending;
   qn::App& app_ref = **app;
-  qn::shell::DriverShell shell(open_file, save_file, event, [&ending, &app_ref, serve] {
+  // Set while serving: its answers still owed are written before the end.
+  qn::shell::PageServer* served = nullptr;
+  qn::shell::DriverShell shell(open_file, save_file, event, [&ending, &app_ref, &served, serve] {
     if (serve)
-      ending.quit([&app_ref](std::chrono::milliseconds limit) { (void)qn::wait_for_tasks(app_ref, limit); });
+      ending.quit([&app_ref, &served](std::chrono::milliseconds limit) {
+        (void)qn::wait_for_tasks(app_ref, limit);
+        if (served != nullptr) (void)served->wait_answered(limit);
+      });
     else
       ending.quit({});
   });
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
   if (serve) {
     const qn::TerminationRequests termination;
     qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
+    served = &server;
     auto address = server.start();
     if (!address) {
       std::fprintf(stderr, "quarnell-driver: %s\n", address.error().text.c_str());

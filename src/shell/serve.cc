@@ -228,6 +228,11 @@ PageServer::PageServer(Dispatcher& dispatcher, WindowLog window_log, ServeLimits
 
 PageServer::~PageServer() = default;
 
+bool PageServer::wait_answered(std::chrono::milliseconds limit) {
+  std::unique_lock lock(owed_mutex_);
+  return answered_.wait_for(lock, limit, [&] { return owed_ == 0; });
+}
+
 Result<std::string> PageServer::start() {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) return fail("no random source");
@@ -331,6 +336,19 @@ void PageServer::serve_connection(const Fd& connection) {
       std::optional<std::string> answer;
     };
     auto pending = std::make_shared<Pending>();
+    {
+      std::lock_guard owed(owed_mutex_);
+      ++owed_;
+    }
+    // Owed until this returns: the answer written, or the connection given up.
+    struct Settle {
+      PageServer& server;
+      ~Settle() {
+        std::lock_guard owed(server.owed_mutex_);
+        --server.owed_;
+        server.answered_.notify_all();
+      }
+    } const settle{*this};
     dispatcher_.invoke_json(query_value(r.target, "cmd"), "main", r.body, [pending](Reply reply) {
       std::string text = reply_json(json::Value::null_value(), reply);
       std::lock_guard lock(pending->m);

@@ -5,8 +5,10 @@
 // origin are known, every request has a time to arrive in whole, and the page cannot be framed.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,11 @@ class PageServer {
   // Binds 127.0.0.1 on a free port and serves on threads of its own; gives the address with token.
   Result<std::string> start();
 
+  // Waits until every call taken so far has had its answer written (or its connection given
+  // up), at most `limit`; false when the limit passed first. A program ending after a restart
+  // waits here, so the page learns of the call that ended it.
+  bool wait_answered(std::chrono::milliseconds limit);
+
  private:
   void accept_loop();
   void serve_connection(const Fd& connection);
@@ -44,6 +51,9 @@ class PageServer {
   std::optional<net::LoopbackListener> listener_;
   std::uint16_t port_ = 0;
   std::atomic<int> connections_{0};
+  std::mutex owed_mutex_;
+  std::condition_variable answered_;
+  int owed_ = 0;
 };
 
 }  // namespace qn::shell

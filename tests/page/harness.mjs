@@ -265,14 +265,25 @@ export function tempDir(prefix = 'qn-page-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
-// Starts `quarnell-driver --serve` and answers once it printed its address.
-// openFile answers the open-file dialog; env replaces the driver's environment.
-export async function startDriver(t, { dataDir, storePort, caFile, openFile, env } = {}) {
-  const path = driverPath();
-  const args = ['--serve', '--data-dir', dataDir];
+// The driver's flags for these options (without --serve).
+export function driverArgs({ dataDir, storePort, caFile, openFile, saveFile, updateKey, programFolder }) {
+  const args = ['--data-dir', dataDir];
   if (storePort) args.push('--store-port', String(storePort));
   if (caFile) args.push('--ca-file', caFile);
   if (openFile) args.push('--open-file', openFile);
+  if (saveFile) args.push('--save-file', saveFile);
+  if (updateKey) args.push('--update-key', updateKey);
+  if (programFolder) args.push('--program-folder', programFolder);
+  return args;
+}
+
+// Starts `quarnell-driver --serve` and answers once it printed its address (and its process id).
+// openFile and saveFile answer the open and save dialogs; updateKey is the public key the update
+// check trusts and programFolder the folder it updates; env replaces the driver's environment.
+export async function startDriver(t, options = {}) {
+  const { env } = options;
+  const path = driverPath();
+  const args = ['--serve', ...driverArgs(options)];
   const child = spawn(path, args, { stdio: ['pipe', 'pipe', 'pipe'], ...(env ? { env } : {}) });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
@@ -295,7 +306,7 @@ export async function startDriver(t, { dataDir, storePort, caFile, openFile, env
   running.add(stop);
   exited.then(() => running.delete(stop));
   t.after(stop);
-  return { url, stop, stderr: () => stderr };
+  return { url, stop, pid: child.pid, exited, stderr: () => stderr };
 }
 
 // Drivers still running; a folder is removed only after they have stopped, whatever order a

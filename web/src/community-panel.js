@@ -83,6 +83,8 @@ export function createCommunity({
     panel.append(root);
     communityPanel(root, {
       request: (op, args) => communityRequest(op, args, root),
+      // A call's answers must reach it after the close too, or it could not end the call it made.
+      callRequest: (op, args) => communityRequest(op, args),
       games: panelGames(state.catalog, state.session.games),
       openGame: (g) => details(g),
       report: (peer, post = 0) => support.openSupport(0, { peer, post }),
@@ -92,7 +94,7 @@ export function createCommunity({
     });
   }
 
-  function communityPanel(root, { request: send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
+  function communityPanel(root, { request: send, callRequest = send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
     const open = () => root.isConnected;
     // Nothing is sent once the panel has gone: a late answer may lead to the next request.
     const request = (op, args = {}) => (open() ? send(op, args) : Promise.reject(CT.closed));
@@ -544,20 +546,24 @@ export function createCommunity({
           page.append(personTile(p, '', muteButton(p, profilePage)));
         }
       }
-      if (home.blocked.length) {
-        page.append(heading(C.blocked));
-        for (const p of home.blocked) {
-          page.append(
-            personTile(
-              p,
-              '',
-              act(C.unblock, async () => {
-                await request('unblock', { peer: p.id });
-                await reloadHome(profilePage);
-              }),
-            ),
-          );
-        }
+      blockedList(page, home, profilePage);
+    }
+
+    // The players this one blocked, each with its way back; the page it stands on is drawn again.
+    function blockedList(page, home, redraw) {
+      if (!home.blocked.length) return;
+      page.append(heading(C.blocked));
+      for (const p of home.blocked) {
+        page.append(
+          personTile(
+            p,
+            '',
+            act(C.unblock, async () => {
+              await request('unblock', { peer: p.id });
+              await reloadHome(redraw);
+            }),
+          ),
+        );
       }
     }
 
@@ -651,21 +657,7 @@ export function createCommunity({
         if (muted.includes(p.id)) tile.lastChild.prepend(node('small', 'muted', C.muted));
         page.append(tile);
       }
-      if (home.blocked.length) {
-        page.append(heading(C.blocked));
-        for (const p of home.blocked) {
-          page.append(
-            personTile(
-              p,
-              '',
-              act(C.unblock, async () => {
-                await request('unblock', { peer: p.id });
-                await reloadHome(friendsPage);
-              }),
-            ),
-          );
-        }
-      }
+      blockedList(page, home, friendsPage);
     }
 
     // ---------- Requests ----------
@@ -983,6 +975,7 @@ export function createCommunity({
       games,
       request,
       send,
+      callRequest,
       quiet,
       run: runPanelAction,
       act,

@@ -91,7 +91,7 @@ export function createConversations({ voice }) {
     if (friend && first.voice) {
       const slot = wrap('qcRow qcVoice');
       page.append(slot);
-      voice.voiceCall(slot, (mode, more = {}) => P.send('voice', { peer, mode, ...more }));
+      voice.voiceCall(slot, (mode, more = {}) => P.callRequest('voice', { peer, mode, ...more }));
     }
 
     const list = wrap('qcMessages');

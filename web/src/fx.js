@@ -113,7 +113,6 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
   function update() {
     still = isStill();
     body.classList.toggle('still', still);
-    stop();
     if (still) {
       for (const a of doc.getAnimations()) {
         try {
@@ -132,7 +131,9 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
     }
     size();
     const run = !still && prefs.ambient !== false && doc.visibilityState === 'visible' && (host || body.classList.contains('home'));
-    if (run && ctx && shapes) {
+    // A running animation that may go on keeps its frame; views redraw far more often than it stops.
+    if (!run || !ctx || !shapes) stop();
+    else if (!frameId) {
       lastDrawn = 0;
       frameId = win.requestAnimationFrame(frame);
     }

@@ -237,6 +237,19 @@ test('the wind draws at most every 31 ms on Home and stops when the page is hidd
     await page.clock.runFor(200);
     assert.ok((await drawn(page)).fill > 0, 'drawn again once shown');
 
+    // the library's hero holds the wind; a view without a scene stops it
+    const where = () => page.evaluate(() => document.getElementById('wind').parentElement.className || document.getElementById('wind').parentElement.tagName);
+    await page.click('nav button[data-page="library"]');
+    assert.equal(await where(), 'collectionHero');
+    await drawn(page);
+    await page.clock.runFor(300);
+    assert.ok((await drawn(page)).fill > 0, 'drawn over the library hero');
+    await page.click('nav button[data-page="downloads"]');
+    assert.equal(await where(), 'BODY');
+    await drawn(page);
+    await page.clock.runFor(1000);
+    assert.equal((await drawn(page)).fill, 0, 'nothing drawn off Home without a scene');
+
     await clickAndStar(page);
     d = await drawn(page);
     assert.equal(d.spark, 12);

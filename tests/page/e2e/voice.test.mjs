@@ -396,9 +396,11 @@ test('leaving the conversation ends the call, stops the poll, and a late answer 
     // The connection and the microphone are let go at once, before the service answers.
     await v.page.waitForFunction(() => window.__pcs[0].signalingState === 'closed');
     assert.deepEqual((await media(v.page)).tracks, ['audio:ended']);
+    // The service's late answer still names the call, which is ended so the friend stops ringing.
     await v.reply('offer', { value: { call: 'call-late' } });
+    assert.deepEqual(await v.reply('end', { value: {} }), { op: 'voice', peer: 2, mode: 'end', call: 'call-late' });
     for (let i = 0; i < 3; i++) await v.tick();
-    assert.deepEqual(await v.modes(), ['poll', 'relay', 'offer'], 'no poll, nothing more');
+    assert.deepEqual(await v.modes(), ['poll', 'relay', 'offer', 'end'], 'no poll, nothing more');
     assert.equal(await v.pending(), 0);
     await v.clean();
   });
