@@ -143,6 +143,7 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
   // and this function are made once).
   function frame(now) {
     frameId = win.requestAnimationFrame(frame);
+    if (!width || !height) return; // not laid out yet: the first frame of the page draws no wind
     if (lastDrawn && now - lastDrawn < FRAME_MS) return;
     const dt = lastDrawn ? Math.min(MAX_STEP_S, (now - lastDrawn) / 1000) : 0;
     lastDrawn = now;
