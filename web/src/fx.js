@@ -58,7 +58,23 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
 
   const isStill = () => reducedMotion(query && query.matches, prefs);
 
+  // The canvas takes its place's size once that is laid out (a resize observation comes after
+  // layout and before paint), so a redraw never lays the page out to measure it.
+  const placeWatch = win.ResizeObserver ? new win.ResizeObserver(() => measure()) : null;
+  let watched = null;
   function size() {
+    if (!canvas) return;
+    if (!placeWatch) {
+      measure();
+      return;
+    }
+    if (watched === canvas.parentNode) return;
+    watched = canvas.parentNode;
+    placeWatch.disconnect();
+    placeWatch.observe(watched);
+  }
+
+  function measure() {
     if (!canvas) return;
     const inBody = canvas.parentNode === body;
     const w = Math.max(0, Math.round(inBody ? win.innerWidth : canvas.parentNode.clientWidth));
@@ -127,6 +143,7 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
   // and this function are made once).
   function frame(now) {
     frameId = win.requestAnimationFrame(frame);
+    if (!width || !height) return; // not laid out yet: the first frame of the page draws no wind
     if (lastDrawn && now - lastDrawn < FRAME_MS) return;
     const dt = lastDrawn ? Math.min(MAX_STEP_S, (now - lastDrawn) / 1000) : 0;
     lastDrawn = now;
@@ -398,7 +415,7 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
 
   if (query) query.addEventListener('change', update);
   doc.addEventListener('visibilitychange', update);
-  win.addEventListener('resize', size);
+  win.addEventListener('resize', measure);
   doc.addEventListener('pointermove', onPointer, { passive: true });
   doc.addEventListener('click', onClick, true);
   win.addEventListener('keydown', onKey);

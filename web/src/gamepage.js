@@ -58,6 +58,10 @@ export function createGamePage({
   const paint = (g, kind, eager) => art.paint(g, kind, eager);
   const seconds = (g) => state.seconds[g.id] || 0;
   const lastStart = (g) => state.recent[g.id] || 0;
+  // The page goes back to the top only when it was scrolled: a scroll position written lays the
+  // page out there and then.
+  let scrolled = false;
+  $('gamePage').addEventListener('scroll', () => (scrolled = true), { passive: true });
 
   function metric(label, value, iconName = '', id = '') {
     const strong = node('strong', 'truncate', value);
@@ -433,6 +437,8 @@ export function createGamePage({
     draw: () => drawGamePage(state.storeProduct, false),
     reset: () => {
       state.detailTab = 'Overview';
+      if (!scrolled) return;
+      scrolled = false;
       $('gamePage').scrollTop = 0;
     },
   });

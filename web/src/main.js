@@ -373,6 +373,7 @@ const palette = createPalette({
 const navigation = createNavigation({
   ...ui,
   win,
+  clock,
   state,
   prefs,
   appWindow,
@@ -601,11 +602,13 @@ navigation.wire();
 win.quarnellCloseRequested = guarded(() => navigation.closeGuard());
 
 // The first list of local games runs as a local task like every other, so an answer that
-// comes back late never replaces a list changed meanwhile.
+// comes back late never replaces a list changed meanwhile. The tour or the importer it leads to
+// opens over the first view once that is painted.
 async function listLocalGames() {
   try {
     const answer = await local.localTask('list');
     const games = answer && Array.isArray(answer.games) ? answer.games : [];
+    await new Promise((done) => navigation.afterFirstPaint(done));
     const next = firstLook({
       returning,
       games: games.length,

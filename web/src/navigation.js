@@ -32,6 +32,7 @@ export function createNavigation({
   notice,
   confirmAction,
   guarded,
+  clock,
   appWindow,
   save,
   fx,
@@ -114,6 +115,15 @@ export function createNavigation({
     show(view);
   }
 
+  // What the first view does not show (a dialog over it, another view's work) waits until that
+  // view is painted, so it neither delays that frame nor lays the page out in its middle.
+  let painted = false;
+  const waiting = [];
+  function afterFirstPaint(fn) {
+    if (painted) fn();
+    else waiting.push(fn);
+  }
+
   // The first view of a page just built: nothing is open to close and nothing is filtered or
   // scrolled to reset (a reset may write a scroll position, which lays the page out before the
   // first paint).
@@ -121,10 +131,15 @@ export function createNavigation({
     if (view !== state.view) state.previousView = state.view;
     state.view = view;
     show(view);
+    clock.afterFrame(() => {
+      painted = true;
+      for (const fn of waiting.splice(0)) fn();
+    });
   }
 
   function show(view) {
     body.classList.toggle('home', view === 'home');
+    scenery.drawSky(view === 'home');
     for (const b of navButtons()) {
       const on = b.dataset.page === view;
       b.classList.toggle('selected', on);
@@ -279,5 +294,5 @@ export function createNavigation({
     win.addEventListener('keydown', onKey);
   }
 
-  return { register, go, begin, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+  return { register, go, begin, afterFirstPaint, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
 }

@@ -27,6 +27,10 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
   let scenery = false;
   let lastAsked = '';
   let loads = 0;
+  // Only Home shows the sky, so its picture is fetched and decoded once Home is drawn.
+  let skyShown = false;
+  let wanted = '';
+  let drawnFor = '';
 
   const still = () => body.classList.contains('still');
 
@@ -78,7 +82,11 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     }
     body.classList.toggle('compact', Boolean(prefs.compact) || density === 'compact');
     fx.update();
-    showScene(choice.scene);
+    wanted = choice.scene;
+    if (skyShown) {
+      drawnFor = wanted;
+      showScene(wanted);
+    }
 
     const h12 = Boolean(prefs.h12);
     const live = $('liveTheme');
@@ -146,6 +154,13 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
         if (name !== 'summit') showScene('summit');
       },
     );
+  }
+
+  function drawSky(on) {
+    skyShown = on;
+    if (!on || drawnFor === wanted) return;
+    drawnFor = wanted;
+    showScene(wanted);
   }
 
   const inert = () => [doc.querySelector('header nav'), $('cluster'), $('dock'), doc.querySelector('footer')];
@@ -221,6 +236,7 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     appearance: () => tickClock(true),
     applyAppearance,
     showScene,
+    drawSky,
     setScenery,
     stepScene,
     wire,

@@ -9,6 +9,7 @@ after(closeBrowser);
 test('a wallpaper that fails to load falls back to summit', async (t) => {
   await withPage(t, { time: at(2024, 12, 24, 12, 30), missing: ['noon'], storage: { tourComplete: true } }, async (h) => {
     h.problems.length = 0; // the refused picture itself is the point here
+    await goHome(h);
     await skyShows(h, 'summit');
     const l = await look(h.page);
     assert.deepEqual([l.scene, l.sky], ['noon', ['summit']]);

@@ -1,0 +1,52 @@
+// The first frame draws the first view alone: the sky's picture, which only Home shows, is not
+// asked for, and what opens after the first list of games (the scan of other launchers, a
+// dialog) starts once that frame is painted. Seen from a script that runs before the page's.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { withPage, closeBrowser, at, goHome, skyShows } from '../harness.mjs';
+
+after(closeBrowser);
+
+// Notes, once the library view is in the document, what the frame that draws it shows and which
+// bridge calls were made by then.
+function watchFirstFrame() {
+  const seen = (window.__first = {});
+  const mo = new MutationObserver(() => {
+    if (!document.body || document.body.dataset.page !== 'library') return;
+    mo.disconnect();
+    // A resize observation comes in the frame's rendering step; a test clock holds no such thing back.
+    const ro = new ResizeObserver(() => {
+      ro.disconnect();
+      seen.frame = {
+        sky: document.getElementById('sky').children.length,
+        dialog: document.getElementById('modal').open,
+        calls: window.__qn.log.map((c) => c.name),
+      };
+    });
+    ro.observe(document.documentElement);
+  });
+  mo.observe(document, { subtree: true, attributes: true, childList: true });
+}
+
+// A newcomer gets the tour over the first view, a returning user the scan of other launchers;
+// either comes once the view is painted.
+const firstLooks = [
+  ['a newcomer', {}, () => document.getElementById('modal').open && document.getElementById('modal').classList.contains('tour')],
+  ['a returning user', { prefs: {} }, () => window.__qn.log.some((c) => c.name === 'installed_games')],
+];
+
+test('the first frame draws the library alone; the sky comes with Home, the tour or the scan after that frame', async (t) => {
+  const beforeLoad = (context) => context.addInitScript(watchFirstFrame);
+  for (const [who, storage, opened] of firstLooks) {
+    await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
+      await h.page.waitForFunction(opened);
+      const { frame } = await h.page.evaluate(() => window.__first);
+      assert.deepEqual([frame.sky, frame.dialog, frame.calls.includes('installed_games')], [0, false, false], who);
+      assert.ok(frame.calls.includes('shortcut'), `${who}: the games were listed before the frame`);
+      assert.equal(await h.page.evaluate(() => document.getElementById('sky').children.length), 0, who);
+      await h.page.keyboard.press('Escape');
+      await goHome(h);
+      await skyShows(h, 'noon');
+    });
+  }
+});
