@@ -323,5 +323,20 @@ export async function removeDir(dir) {
   }
 }
 
+// A folder for one test and the test store in it, both gone after the test; null, with the test
+// skipped, where the driver or the test store is missing.
+export async function storeRig(t, prefix) {
+  if (!driverPath() || !fakestorePath()) {
+    t.skip('quarnell-driver or the test store is missing');
+    return null;
+  }
+  const { startStore } = await import(fakestorePath());
+  const root = tempDir(prefix);
+  t.after(() => removeDir(root));
+  const store = await startStore({ stateDir: join(root, 'store') });
+  t.after(() => store.close());
+  return { root, store };
+}
+
 // Local midnight-based times in the page's time zone (UTC in these tests).
 export const at = (y, mo, d, h, mi = 0, s = 0) => Date.UTC(y, mo - 1, d, h, mi, s);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -59,15 +59,9 @@ function expected(sessions, days, now) {
 }
 
 test('Activity, collections, notes, the finder and the reminder with a full library', { timeout: 300000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-activity-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-activity-');
+  if (!rig) return;
+  const { root, store } = rig;
   const storeGames = Array.from({ length: 22 }, (_, i) => ({
     id: 101 + i,
     title: `${words[(i + 3) % words.length]} ${['Run', 'Keep', 'Tales', 'Works'][i % 4]} ${i + 1}`,

@@ -5,16 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import {
-  withPage,
-  closeBrowser,
-  driverPath,
-  fakestorePath,
-  startDriver,
-  tempDir,
-  removeDir,
-  artifact,
-} from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 import { API, request } from '../../fakestore/helpers.mjs';
 
 after(closeBrowser);
@@ -61,15 +52,9 @@ async function benSays(store, op, args = {}) {
 // store's API), a driver on it, and the page signed in as Ada with its clock paused. `replies`
 // are the driver's answers to the page's support commands, as the bridge carried them.
 async function signedIn(t, social, body) {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-community-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-community-');
+  if (!rig) return;
+  const { root, store } = rig;
   const set = await store.control({
     cmd: 'set',
     games: GAMES,

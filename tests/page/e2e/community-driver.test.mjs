@@ -5,16 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import {
-  openPage,
-  closeBrowser,
-  driverPath,
-  fakestorePath,
-  startDriver,
-  tempDir,
-  removeDir,
-  artifact,
-} from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -55,15 +46,9 @@ const alertText = (page) =>
   });
 
 test('two players befriend each other, talk and post', { timeout: 300000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-community-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-community-');
+  if (!rig) return;
+  const { root, store } = rig;
   await store.control({ cmd: 'add_build', name: 'moss', text: 'a build of Moss Harbour' });
   const set = await store.control({
     cmd: 'set',

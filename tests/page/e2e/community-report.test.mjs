@@ -6,16 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import {
-  openPage,
-  closeBrowser,
-  driverPath,
-  fakestorePath,
-  startDriver,
-  tempDir,
-  removeDir,
-  artifact,
-} from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -117,15 +108,9 @@ const routes = [
 const title = 'a report from the community panel opens the desk on a player report and files it';
 
 test(title, { timeout: 420000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-report-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-report-');
+  if (!rig) return;
+  const { root, store } = rig;
   const players = { 'Mira Vale': MIRA, 'Tarn Eddy': TARN };
   const set = await store.control({
     cmd: 'set',

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 import { gameBuild } from './zipfile.mjs';
 import { compassRanking, compassDefaults } from '../../../web/src/compass.js';
 import { typicalMinutes } from '../../../web/src/player-log.js';
@@ -19,15 +19,9 @@ const DAY = 86400000;
 const sha = (text) => createHash('sha256').update(text).digest('hex');
 
 test('Home over a library of 46 games and 360 sessions on the real driver', { timeout: 300000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-home-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-home-');
+  if (!rig) return;
+  const { root, store } = rig;
   writeFileSync(join(root, 'small.zip'), gameBuild('Small.exe', 4096, 3));
   await store.control({ cmd: 'add_build', name: 'small', file: join(root, 'small.zip') });
   const storeGames = Array.from({ length: 20 }, (_, i) => ({ id: 100 + i, title: `Harbor Tale ${i + 1}`, version: '1.0', build: 'small', genre: 'Adventure', summary: 'A harbour story.' }));

@@ -5,7 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, storeRig } from '../harness.mjs';
 import { gameBuild } from './zipfile.mjs';
 
 after(closeBrowser);
@@ -38,15 +38,9 @@ async function until(check, what) {
 const topHistory = (page) => page.$eval('.dlHistory .dlRow small', (e) => e.textContent.split(' · ').slice(0, 2).join(' · '));
 
 test('Verify and repair, Clear cache and Uninstall do their work on the native side', { timeout: 300000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-manage-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-manage-');
+  if (!rig) return;
+  const { root, store } = rig;
   writeFileSync(join(root, 'pond.zip'), gameBuild('Pond.exe', 64 * 1024, 9));
   await store.control({ cmd: 'add_build', name: 'pond', file: join(root, 'pond.zip') });
   const set = await store.control({

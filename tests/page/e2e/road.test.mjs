@@ -6,7 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 import { wineStandIn } from './wine.mjs';
 import { gameBuild } from './zipfile.mjs';
 
@@ -35,16 +35,10 @@ const meter = (page) =>
 const queueRows = (page) => page.$$eval('.dlQueue .dlRow', (rows) => rows.map((r) => [r.querySelector('h3').textContent, r.querySelector('small').textContent]));
 
 test('the everyday road: store view to Play with a live meter and a queue that survives restarts', { timeout: 420000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-road-');
-  t.after(() => removeDir(root));
+  const rig = await storeRig(t, 'qn-road-');
+  if (!rig) return;
+  const { root, store } = rig;
   const wine = wineStandIn(root);
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
   // Three 32 MiB blocks and a bit: the meter shows parts, and a 10 MiB/s limit keeps it moving.
   writeFileSync(join(root, 'big.zip'), gameBuild('Ridge.exe', 70 * MIB, 7));
   writeFileSync(join(root, 'small.zip'), gameBuild('Pond.exe', 64 * 1024, 9));

@@ -6,7 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -39,15 +39,9 @@ const openDesk = async (page) => {
 };
 
 test('a ticket from a player, triaged, answered and closed by staff, reopened by the player', { timeout: 420000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-support-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-support-');
+  if (!rig) return;
+  const { root, store } = rig;
   const set = await store.control({
     cmd: 'set',
     games: [{ id: 42, title: 'Lantern Keep', version: '1.0', sha256: 'ab'.repeat(32) }],
@@ -225,15 +219,9 @@ test('a ticket from a player, triaged, answered and closed by staff, reopened by
 });
 
 test('a lead\'s triage, follow-ups, decisions, saved replies and notice reach the store', { timeout: 300000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-support-lead-');
-  t.after(() => removeDir(root));
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t, 'qn-support-lead-');
+  if (!rig) return;
+  const { root, store } = rig;
   const message = (body) => [{ kind: 'player', actor: 7, body }];
   const tickets = [
     { id: 1, subject: 'Lost my save', customer: 7, category: 'Platform', platform: 'Quarnell Windows', messages: message('Gone.') },

@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
 import { startTurn } from '../turn.mjs';
 
 after(closeBrowser);
@@ -50,16 +50,10 @@ const callStats = (page) =>
   });
 
 test('a relay-only call between two players carries audio both ways through the relay', { timeout: 280000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir('qn-voice-');
-  t.after(() => removeDir(root));
+  const rig = await storeRig(t, 'qn-voice-');
+  if (!rig) return;
+  const { root, store } = rig;
   const relay = await startTurn(t);
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
   const set = await store.control({
     cmd: 'set',
     accounts: players.map((p) => ({ codes: [p.code], name: p.name, community: { profile: { name: p.name } } })),
