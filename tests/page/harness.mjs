@@ -338,5 +338,25 @@ export async function storeRig(t, prefix) {
   return { root, store };
 }
 
+// Signs in with a code on a page served by the driver, once the store is reachable.
+export async function signIn(page, code) {
+  const long = { timeout: 90000 };
+  await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
+  await page.click('#account');
+  await page.fill('#panel input[type="password"]', code);
+  await page.click('#panel button:has-text("Connect")');
+  await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+}
+
+// Waits up to a minute for a condition outside the page (a file, a process) and answers its value.
+export async function until(what, condition) {
+  for (let i = 0; i < 1200; i++) {
+    const value = condition();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
 // Local midnight-based times in the page's time zone (UTC in these tests).
 export const at = (y, mo, d, h, mi = 0, s = 0) => Date.UTC(y, mo - 1, d, h, mi, s);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact, until } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -82,14 +82,6 @@ const slotFile = (dataDir, slot) => join(dataDir, 'Library', 'ProfileBackups', `
 const snapshot = (dataDir, slot) =>
   existsSync(slotFile(dataDir, slot)) ? JSON.parse(readFileSync(slotFile(dataDir, slot), 'utf8')) : null;
 const noteIn = (dataDir, slot, id) => snapshot(dataDir, slot)?.profile.notes[id]?.note;
-
-async function until(what, condition) {
-  for (let i = 0; i < 1200; i++) {
-    if (condition()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`gave up waiting for ${what}`);
-}
 
 // The game's page; the library shows it again while it is the one selected.
 async function openGame(page, title) {

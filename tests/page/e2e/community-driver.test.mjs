@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -13,14 +13,6 @@ const CODE_A = 'a1'.repeat(20);
 const CODE_B = 'b2'.repeat(20);
 const long = { timeout: 90000 };
 const game = { id: 12, title: 'Moss Harbour', version: '1.0', summary: 'A harbour story.', build: 'moss' };
-
-async function signIn(page, code) {
-  await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-  await page.click('#account');
-  await page.fill('#panel input[type="password"]', code);
-  await page.click('#panel button:has-text("Connect")');
-  await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
-}
 
 const titleIs = (page, title) =>
   page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title, long);

@@ -6,7 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -26,14 +26,6 @@ const desk = (players, extra = {}) => ({
   players,
   ...extra,
 });
-
-async function signIn(page, code) {
-  await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-  await page.click('#account');
-  await page.fill('#panel input[type="password"]', code);
-  await page.click('#panel button:has-text("Connect")');
-  await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
-}
 
 const titleIs = (page, title) =>
   page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title, long);

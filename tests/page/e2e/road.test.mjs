@@ -6,7 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 import { wineStandIn } from './wine.mjs';
 import { gameBuild } from './zipfile.mjs';
 
@@ -17,14 +17,6 @@ const MIB = 1048576;
 const RESTORED = '2 download(s) restored — resume them from Downloads.';
 
 const long = { timeout: 90000 };
-
-async function signIn(page, code) {
-  await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-  await page.click('#account');
-  await page.fill('#panel input[type="password"]', code);
-  await page.click('#panel button:has-text("Connect")');
-  await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
-}
 
 const meter = (page) =>
   page.evaluate(() => {

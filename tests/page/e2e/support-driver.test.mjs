@@ -6,7 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -17,14 +17,6 @@ const storage = { tourComplete: true, prefs: { reduce: true } };
 const SUBJECT = 'Crash <b>after</b> the logo';
 const STALE = 'This ticket changed since you opened it. Refresh and try again.';
 const XSS = '<img src=x onerror="window.__xss=1"><script>window.__xss=2</script>';
-
-async function signIn(page, code) {
-  await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-  await page.click('#account');
-  await page.fill('#panel input[type="password"]', code);
-  await page.click('#panel button:has-text("Connect")');
-  await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
-}
 
 const idle = (page) => page.waitForSelector('.qdDesk:not([aria-busy])', long);
 const press = async (page, selector) => {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact, until } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -29,14 +29,6 @@ function shortcuts(dataDir, games) {
   }
   writeFileSync(join(dataDir, 'Library', 'shortcuts.json'), JSON.stringify(map));
   return ids;
-}
-
-async function until(what, condition) {
-  for (let i = 0; i < 1200; i++) {
-    if (condition()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`gave up waiting for ${what}`);
 }
 
 async function openGame(page, title) {

@@ -18,6 +18,7 @@ import {
   tempDir,
   removeDir,
   artifact,
+  until,
 } from '../harness.mjs';
 import { zipOf, gameBuild } from './zipfile.mjs';
 import { signingKey, noise, publish } from './releases.mjs';
@@ -30,14 +31,6 @@ const PACKAGE_BYTES = 3 * 1024 * 1024;
 
 // Waits for a condition outside the page (a file written by another process); only a hang
 // guard, nothing is timed.
-async function until(what, condition) {
-  for (let i = 0; i < 1200; i++) {
-    const value = condition();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`gave up waiting for ${what}`);
-}
 
 const alive = (pid) => {
   try {
