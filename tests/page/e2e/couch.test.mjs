@@ -168,7 +168,7 @@ test('couch mode tabs: one game, the play-next order, an empty queue, the primar
       await page.click('#couch .couchHead button:has-text("Exit")');
       assert.equal((await couch(page)).shown, false);
     },
-    { pins: ['pc-3'], playNext: ['pc-3', 'gone', 'pc-0'] },
+    { pins: ['pc-3'], playNext: ['pc-3', 'pc-gone', 'pc-0'] },
   );
   await openWith(
     t,
