@@ -158,7 +158,8 @@ export const defaultAnswers = () => ({
 
 // Opens the page. options: answers (name or name:operation -> {value} | {error} | {hold: true} | {delay} or a list
 // used in turn), time (ms since the epoch, installs the clock; a test that pauses it later starts it a
-// minute early, so a slow page load never runs past the pause), storage (qn- keys to values),
+// minute early, so a slow page load never runs past the pause), paused (with time: the clock stands
+// at time from the page's first script and moves only when the test runs it), storage (qn- keys to values),
 // reducedMotion, viewport, missing / slow scenes, url (a served page with its own bridge), beforeLoad,
 // browser (one launched by the test with flags of its own).
 export async function openPage(t, options = {}) {
@@ -177,7 +178,11 @@ export async function openPage(t, options = {}) {
     // The browser asks for a site icon by itself; the page never does.
     if (msg.type() === 'error' && !/\/favicon\.ico$/.test(msg.location().url || '')) problems.push(`console error: ${msg.text()}`);
   });
-  if (options.time !== undefined) await page.clock.install({ time: options.time });
+  if (options.time !== undefined) {
+    // The pause must lie ahead of the blank page's clock, which runs on meanwhile.
+    await page.clock.install({ time: options.paused ? options.time - 60000 : options.time });
+    if (options.paused) await page.clock.pauseAt(options.time);
+  }
   await page.addInitScript(watchPolicy);
   if (!options.url) await page.addInitScript(fakeBridge, { answers: { ...defaultAnswers(), ...(options.answers || {}) } });
   if (options.storage) {

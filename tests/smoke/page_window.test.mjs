@@ -129,9 +129,13 @@ test('the page in the real window: layout at 890×590 and clicks behind closed d
   assert.equal(fit.sideways, false);
   assert.ok(fit.gutter > 0 && fit.gutter <= 10, `the rail's scrollbar is the page's slim one (${fit.gutter} px)`);
   // The scrollbars are drawn dark, as the page: no light grey track or thumb in their gutters.
+  // The wind's bright motes drift over the gutters too; it is hidden for this shot.
   const railBody = await rect("document.querySelector('#rail .railBody')");
   const gamePage = await rect("document.getElementById('gamePage')");
+  await page("(document.getElementById('wind').style.visibility = 'hidden', requestAnimationFrame(() => requestAnimationFrame(() => (window.__qnWindHidden = true))), true)");
+  await until('a frame without the wind', 'window.__qnWindHidden === true');
   const small = await shot('library');
+  await page("(document.getElementById('wind').style.visibility = '', true)");
   const railBar = await shade(small, { x: railBody.right - fit.gutter, y: railBody.y + 2, width: fit.gutter, height: railBody.height - 4 });
   const pageBar = await shade(small, { x: gamePage.right - fit.gutter, y: gamePage.y + 2, width: fit.gutter, height: gamePage.height - 4 });
   assert.ok(railBar.max < 0.45, `the rail's scrollbar is not light grey (brightest ${railBar.max})`);

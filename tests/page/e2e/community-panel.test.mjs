@@ -234,7 +234,8 @@ test('the New messages divider, the seen mark, and a refresh that changes nothin
     msg(11, tarn, 'Hey!', 60),
   ];
   const community = { ...base(), thread: { value: { items: first } } };
-  await withCommunity(t, { community, time: NOW - 60000, storage: { 'dm-seen-1-2': 11 } }, async (c) => {
+  // Held clock: the ages shown are the ones the messages were given, however slow the run.
+  await withCommunity(t, { community, time: NOW - 60000, paused: true, storage: { 'dm-seen-1-2': 11 } }, async (c) => {
     await openTarn(c);
     assert.deepEqual(await messages(c.page), [
       '< Hey!',

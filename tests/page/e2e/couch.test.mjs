@@ -47,12 +47,13 @@ const couch = (page) =>
     };
   });
 
-async function openWith(t, { games, recentTimes }, body, storage = {}) {
+async function openWith(t, { games, recentTimes }, body, storage = {}, options = {}) {
   await withPage(
     t,
     {
       answers: { shortcut: { value: { games } } },
       storage: { prefs: { reduce: true }, tourComplete: true, recentTimes, ...storage },
+      ...options,
     },
     async (h) => {
       await h.page.waitForFunction(() => document.querySelectorAll('#rail button.railGame').length > 0);
@@ -62,6 +63,7 @@ async function openWith(t, { games, recentTimes }, body, storage = {}) {
 }
 
 test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to the header button', async (t) => {
+  // Held clock: the running game's play time stays where the test set it.
   await openWith(t, library({ 3: { running: true } }), async (h) => {
     const { page } = h;
     await page.keyboard.press('F10');
@@ -73,7 +75,6 @@ test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to
     assert.deepEqual(c.primary, ['Play', false]);
     assert.equal(c.focus, 'Play');
     assert.equal(c.kicker, 'On this PC  ·  0 min played');
-    // the play time of the running game goes on counting while the test runs
     assert.deepEqual(c.strip, ['Game 00 *', 'Game 01', 'Game 02', 'Game 03', 'Game 04']);
     assert.deepEqual(c.help, ['← →  /  LB RB     Switch games', 'Esc  /  B     Back']);
 
@@ -111,7 +112,7 @@ test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to
     assert.equal((await couch(page)).shown, true);
     await page.keyboard.press('F10');
     assert.equal((await couch(page)).shown, false, 'F10 closes it again');
-  }, { seconds: { 'pc-3': 5400 } });
+  }, { seconds: { 'pc-3': 5400 } }, { time: Date.UTC(2026, 2, 1, 12), paused: true });
 });
 
 test('couch mode keys do nothing while a dialog is open', async (t) => {
@@ -168,7 +169,7 @@ test('couch mode tabs: one game, the play-next order, an empty queue, the primar
       await page.click('#couch .couchHead button:has-text("Exit")');
       assert.equal((await couch(page)).shown, false);
     },
-    { pins: ['pc-3'], playNext: ['pc-3', 'gone', 'pc-0'] },
+    { pins: ['pc-3'], playNext: ['pc-3', 'pc-gone', 'pc-0'] },
   );
   await openWith(
     t,

@@ -85,12 +85,12 @@ test('three shortcuts, one changed: the score, the changed one first, duplicates
 
 test('a second check while one runs, a refused check, a taken file and an imported game', async (t) => {
   const plain = localGame('pc-a', 'Plain');
-  const imported = localGame('st-9', 'Far Harbour', { provider: 'Steam', steam: 9, path: '/steam/far' });
+  const imported = localGame('steam-9', 'Far Harbour', { provider: 'Steam', steam: 9, path: '/steam/far' });
   const answers = {
     shortcut: { value: { games: [plain, imported] } },
     'shortcut:health': [
       { hold: true },
-      { value: { games: [plain, imported], checks: { 'pc-a': 'unavailable', 'st-9': 'client' } } },
+      { value: { games: [plain, imported], checks: { 'pc-a': 'unavailable', 'steam-9': 'client' } } },
     ],
     'shortcut:pick': { value: { id: 'pc-z', title: 'Other', path: 'C:/Games/other.exe', exists: true, steam: null } },
     shortcut_art: { value: { image: null, steam: null } },

@@ -79,7 +79,8 @@ test('the shelves: Quick launch order, filling, Continue and Recently added', as
     seconds: { 'pc-new': 5400 },
     playerMeta: { 'pc-new': { stage: 'Playing', resume: 'Past the second bridge' }, 'pc-old': { tasks: [{ title: 'Fix the wheel', done: true }, { title: 'Mill the grain', done: false }] } },
   };
-  await withPage(t, { time: NOW, storage, answers: { shortcut: { value: { games } } } }, async (h) => {
+  // Held at NOW: the running game's play tick would otherwise add real seconds to its tile.
+  await withPage(t, { time: NOW, paused: true, storage, answers: { shortcut: { value: { games } } } }, async (h) => {
     const { page } = h;
     await goHome(h);
     await page.waitForSelector('#tiles .tile.real');

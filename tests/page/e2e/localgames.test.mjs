@@ -180,7 +180,8 @@ test('the play-time tick: a running game with no known start counts the step; a 
     shortcut: [{ value: { games: [game] } }, { value: { games: [game] } }, { value: { games: [game] } }, { value: { games: [{ ...game, running: false }] } }],
     shortcut_art: { value: { image: null, steam: null } },
   };
-  await withPage(t, { answers, storage: { ...base, selection: 'pc-run' }, time: Date.UTC(2026, 0, 5, 12) }, async (h) => {
+  // Held clock: each step is the test's own, never real seconds spent loading.
+  await withPage(t, { answers, storage: { ...base, selection: 'pc-run' }, time: Date.UTC(2026, 0, 5, 12), paused: true }, async (h) => {
     await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 1);
     const seconds = () => h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-seconds') || '{}')['pc-run']);
     await h.page.clock.runFor(3000);

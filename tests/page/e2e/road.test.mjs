@@ -143,7 +143,13 @@ test('the everyday road: store view to Play with a live meter and a queue that s
     });
     await page.waitForFunction(() => /^[1-9]\d?%$/.test(document.getElementById('dlPercent').textContent), null, long);
     const early = await meter(page);
-    await page.waitForFunction((p) => document.getElementById('dlPercent').textContent !== p, early.percent, long);
+    // A moved figure after at least two polls seen: when the page is slow the first poll seen
+    // may already be the one that moves it.
+    await page.waitForFunction(
+      (p) => document.getElementById('dlPercent').textContent !== p && window.__meterPairs.length >= 2,
+      early.percent,
+      long,
+    );
     const later = await meter(page);
     assert.equal(later.phase, 'Downloading');
     assert.match(later.bytes, /^\d[\d.]* MB of 7\d\.\d MB$/);
