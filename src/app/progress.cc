@@ -100,6 +100,13 @@ void Progress::update(const ProgressReport& report) {
   }
   const std::uint64_t current_bps = saturating_u64(current);
   const std::uint64_t average_bps = saturating_u64(average);
+  // A pause is accepted before the worker reaches its checkpoint; the reports it still sends on
+  // the way must not show the download running again.
+  bool pausing = false;
+  {
+    auto c = control_.lock();
+    if (!c.poisoned()) pausing = c->request == ControlRequest::pause;
+  }
 
   auto d = display_.lock();
   if (d.poisoned()) return;
@@ -120,6 +127,13 @@ void Progress::update(const ProgressReport& report) {
     d->eta_secs = left / current_bps + (left % current_bps != 0 ? 1 : 0);
   }
   d->label = progress_label(d->percent, current_bps, d->eta_secs);
+  if (pausing) {
+    d->paused = true;
+    d->phase = "paused";
+    d->current_speed_bps = 0;
+    d->eta_secs.reset();
+    d->label = app::texts::kPaused;
+  }
 }
 
 void Progress::phase(std::string phase_text, std::string label) {

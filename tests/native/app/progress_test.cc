@@ -225,6 +225,24 @@ TEST(DownloadControl, PausedWorkerWaitsThenCancelEndsIt) {
   EXPECT_EQ(p.display().label, "Paused");
 }
 
+TEST(DownloadControl, ReportsBeforeTheCheckpointKeepAPauseShown) {
+  Progress p;
+  p.stage(3);
+  p.update(report(10, 100, 10));
+  ASSERT_TRUE(p.control_request(3, ControlRequest::pause));
+  // The worker is still on its way to the checkpoint and reports once more.
+  p.update(report(20, 100, 20));
+  EXPECT_TRUE(p.display().paused);
+  EXPECT_EQ(p.display().phase, "paused");
+  EXPECT_EQ(p.display().label, "Paused");
+  EXPECT_EQ(p.display().current_speed_bps, 0u);
+  EXPECT_EQ(p.display().bytes_done, 20u);
+  ASSERT_TRUE(p.control_request(3, ControlRequest::run));
+  p.update(report(30, 100, 30));
+  EXPECT_FALSE(p.display().paused);
+  EXPECT_EQ(p.display().phase, "downloading");
+}
+
 TEST(DownloadControl, ResumeLeavesTheCheckpoint) {
   Progress p;
   p.stage(3);
