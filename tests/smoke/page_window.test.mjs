@@ -64,8 +64,17 @@ test('the page in the real window: layout at 890×590 and clicks behind closed d
     }
   };
   // A real click of the X server's mouse at the middle of the element the expression names.
+  // A dialog that is still moving into place is clicked only once it stands still.
   const click = async (expr) => {
-    const at = await page(`(() => { const el = ${expr}; if (!el) return null; el.scrollIntoView({ block: 'nearest' }); const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    const where = () =>
+      page(`(() => { const el = ${expr}; if (!el) return null; el.scrollIntoView({ block: 'nearest' }); const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    let at = await where();
+    for (let i = 0; at && i < 50; i++) {
+      await sleep(100);
+      const next = await where();
+      if (next && next.x === at.x && next.y === at.y) break;
+      at = next;
+    }
     assert.ok(at, `${expr} is drawn`);
     const g = await geometry(env, id);
     await xdotool(env, 'mousemove', String(Math.round(g.x + at.x)), String(Math.round(g.y + at.y)));
