@@ -313,10 +313,18 @@ test('a restore is refused while a game runs, and after a change during the load
 });
 
 test('a due copy that keeps failing does not cancel a waiting restore', async () => {
-  const r = rig({ stored: { backupFrequency: 'Daily', notes: {} }, answers: { auto: new Error('disk'), load: base() } });
+  let loaded;
+  const r = rig({
+    stored: { backupFrequency: 'Daily', notes: {} },
+    answers: { auto: new Error('disk'), load: () => new Promise((done) => (loaded = done)) },
+  });
   r.backups.start();
   await r.clock.advance(60000);
-  await r.backups.restoreProfile(8);
+  const restore = r.backups.restoreProfile(8);
+  await r.clock.advance(120000);
+  assert.deepEqual(r.ops(), ['auto', 'load', 'auto', 'auto'], 'the minute checks ran during the load');
+  loaded(base());
+  await restore;
   assert.equal(r.applied.length, 1);
   assert.ok(r.ops().includes('manual'), 'a safety copy first');
 });
