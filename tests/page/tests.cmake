@@ -23,6 +23,8 @@ foreach(file ${page_e2e})
 endforeach()
 # A hundred rounds of every kind of dialog.
 set_tests_properties(page.e2e.dialogs PROPERTIES TIMEOUT 900)
+# Long roads through two drivers set their own budget of seven minutes; ctest leaves them room.
+set_tests_properties(page.e2e.road page.e2e.support-driver page.e2e.community-report PROPERTIES TIMEOUT 480)
 
 # The calendar rules again under a zone with clock changes and under half-hour offsets.
 foreach(zone Europe/Berlin Asia/Kolkata Australia/Adelaide)

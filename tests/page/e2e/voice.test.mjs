@@ -377,7 +377,7 @@ test('leaving the conversation ends the call, stops the poll, and a late answer 
     await inCall(v, 'call-11');
     await v.page.keyboard.press('Escape');
     await v.page.waitForFunction(() => !document.getElementById('modal').open);
-    // Sent although the panel is gone; its answer comes back as "Closed" and nobody minds.
+    // Sent although the panel is gone; the widget still takes its answer.
     assert.deepEqual(await v.reply('end', { value: {} }), { op: 'voice', peer: 2, mode: 'end', call: 'call-11' });
     for (let i = 0; i < 3; i++) await v.tick();
     assert.deepEqual(await v.modes(), ['poll', 'relay', 'offer', 'end']);
