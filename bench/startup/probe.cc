@@ -4,6 +4,7 @@
 // contentful paint, then the memory of the whole process tree, and exits: proportional (PSS),
 // private (USS: unlike PSS, not lowered by other programs that map the same libraries) and
 // resident. Times are read from outside the page: a script of the probe's own, in its own world.
+// With BENCH_RETURNING set, the launcher starts as for a player who has seen the first-run tour.
 #include <unistd.h>
 
 #include <QApplication>
@@ -90,9 +91,11 @@ Memory tree_memory() {
 
 // Watches the document for the first view and notes the frame that draws it: the first animation
 // frame after it is in the document, and the task after that frame, which runs once it is drawn.
-QWebEngineScript watcher(const QString& shown) {
+// For a returning player (BENCH_RETURNING) it first marks the tour done, so no first-run tour opens.
+QWebEngineScript watcher(const QString& shown, bool returning = false) {
   const QString source = QStringLiteral(R"JS(
 (() => {
+  if (%2) localStorage.setItem('qn-tourComplete', 'true');
   const probe = (window.__startupProbe = {});
   const now = () => performance.timeOrigin + performance.now();
   const shown = () => %1;
@@ -112,7 +115,7 @@ QWebEngineScript watcher(const QString& shown) {
   document.addEventListener('readystatechange', check);
 })();
 )JS")
-                             .arg(shown);
+                             .arg(shown, returning ? QStringLiteral("true") : QStringLiteral("false"));
   QWebEngineScript script;
   script.setName(QStringLiteral("startup-probe"));
   script.setSourceCode(source);
@@ -168,7 +171,7 @@ class ShowWatch : public QObject {
     if (page_ != nullptr || event->type() != QEvent::Show) return false;
     if (auto* window = qobject_cast<qn::shell::MainWindow*>(watched)) {
       page_ = window->view()->page();
-      page_->scripts().insert(watcher(library_shown));
+      page_->scripts().insert(watcher(library_shown, std::getenv("BENCH_RETURNING") != nullptr));
     }
     return false;
   }
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
   }
   qn::shell::RunHooks hooks;
   hooks.page_loaded = [](bool) {
-    if (show_watch != nullptr && show_watch->page_ != nullptr) report(show_watch->page_, "quarnell", wall_ms());
+    if (show_watch != nullptr && show_watch->page_ != nullptr) report(show_watch->page_, std::getenv("BENCH_RETURNING") != nullptr ? "returning" : "quarnell", wall_ms());
   };
   return qn::shell::run_main(argc, argv, hooks);
 }
