@@ -187,6 +187,33 @@ test('hiding the document sends a pending download state at once', async (t) => 
   });
 });
 
+test('a profile change waiting for its automatic copy is backed up before the window closes, and at once when the page is hidden', async (t) => {
+  const T0 = at(2024, 6, 3, 10, 0);
+  const storage = { tourComplete: true, lastBackup: 1, prefs: { reduce: true, autoTheme: false } };
+  await withPage(t, { time: T0 - 60000, storage }, async (h) => {
+    await h.page.clock.pauseAt(T0);
+    const copies = async () => (await h.calls('profile_backup')).filter((c) => c.args.operation === 'auto').map((c) => c.args.profile.prefs.scene);
+    await h.page.clock.runFor(1000);
+    assert.deepEqual(await copies(), [0], 'the copy armed at start-up');
+
+    await h.page.click('#theme');
+    await h.page.click('.picker button.scene[title="Moonlit lake wallpaper"]');
+    assert.deepEqual(await copies(), [0], 'the change waits for its 900 ms');
+    await h.page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'profile_backup').length === 2);
+    assert.deepEqual(await copies(), [0, 7]);
+
+    await h.page.click('.picker button.scene[title="Neon city wallpaper"]');
+    await h.page.evaluate(() => window.quarnellCloseRequested());
+    await h.page.waitForFunction(() => window.__qn.windowOps.length === 1);
+    assert.deepEqual(await copies(), [0, 7, 2], 'copied before the window closed');
+    assert.deepEqual(await h.windowOps(), ['close']);
+  });
+});
+
 test('a running download keeps the window open, from the button and from the window manager, and keeps the account', async (t) => {
   const game = { id: 7, title: 'Fjord Runner', version: '1.2', sha256: 'cd'.repeat(32), cover: '', gallery: [], summary: '', released: '', installed: null, update: false, drive: null, running: false };
   const answers = { action: [{ value: { ...connected, games: [game] } }, { hold: true }] };
