@@ -54,6 +54,25 @@ test('Ctrl+, and the footer open the two sections; Backups and the update button
   });
 });
 
+test('the settings buttons open Home layout, Library health and Delivery settings', async (t) => {
+  await withPage(t, { storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    for (const [tab, label] of [
+      ['Appearance', 'Home layout'],
+      ['Controls', 'Library health'],
+      ['Controls', 'Delivery settings'],
+    ]) {
+      await page.keyboard.press('Control+Comma');
+      await page.waitForSelector('dialog.settings[open]');
+      await page.click(`.settingsTabs button:text-is("${tab}")`);
+      await page.click(`#panel button:text-is("${label}")`);
+      await page.waitForFunction((l) => (document.querySelector('#panel > h2') || {}).textContent === l, label);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.getElementById('modal').open);
+    }
+  });
+});
+
 test('stored values the dialog does not offer show the default and are not written', async (t) => {
   const prefs = { reduce: true, density: 'huge', cardSize: 'giant', updateChannel: 'nightly', fontScale: 300, accentCustom: 'red' };
   await withPage(t, { storage: { tourComplete: true, prefs } }, async (h) => {
