@@ -51,6 +51,9 @@ test('F10 opens and closes couch mode in the real window; the page can list game
   await until('couch mode to open', "!document.getElementById('couch').hidden");
   assert.equal(await page("document.querySelector('#couch .couchLead h1').textContent"), 'Your games, one place');
   assert.equal(await page("document.querySelector('body > header').inert"), true);
+  // The shot waits for two frames after couch mode is in the document, so it shows it drawn.
+  await page("(requestAnimationFrame(() => requestAnimationFrame(() => (window.__qnCouchPainted = true))), true)");
+  await until('couch mode to be painted', 'window.__qnCouchPainted === true');
   mkdirSync(artifacts, { recursive: true });
   await screenshot(env, join(artifacts, 'couch-window.png'));
   await xdotool(env, 'key', 'F10');
