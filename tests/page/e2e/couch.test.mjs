@@ -272,6 +272,7 @@ test('compare: stale stored ids, no game twice, choosing, an owned game, back to
 
       await page.click('#results .compareColumn:nth-child(3) button:has-text("View game")');
       assert.equal(await page.textContent('#gamePage h1'), 'Title 3');
+      assert.equal(await page.textContent('#gamePage .backChip'), 'Compare');
       await page.keyboard.press('Escape');
       assert.equal((await columns(page)).length, 3, 'back from the game page to the comparison');
       await page.keyboard.press('Escape');
