@@ -307,6 +307,24 @@ test('during a call a poll with another call or none hangs up and ends the own c
   }
 });
 
+test('a connection that fails during a call hangs up and ends the call', async (t) => {
+  const v = await conversation(t);
+  await v.reply('poll', { value: { call: '' } });
+  await inCall(v, 'call-5');
+  // The relay stays up here, so the failure is the connection's own event with its state.
+  await v.page.evaluate(() => {
+    const pc = window.__pcs[0];
+    Object.defineProperty(pc, 'connectionState', { get: () => 'failed' });
+    pc.dispatchEvent(new Event('connectionstatechange'));
+  });
+  await v.shows('Voice · friends only');
+  assert.deepEqual(await v.reply('end', { value: {} }), { op: 'voice', peer: 2, mode: 'end', call: 'call-5' });
+  const m = await media(v.page);
+  assert.deepEqual(m.tracks, ['audio:ended']);
+  assert.equal(m.connections[0].state, 'closed');
+  await v.clean();
+});
+
 test('during a call the store task refusals skip a poll; any other failure ends the call', async (t) => {
   const v = await conversation(t);
   await v.reply('poll', { value: { call: '' } });
