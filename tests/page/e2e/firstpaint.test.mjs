@@ -1,6 +1,7 @@
-// The first frame draws the first view alone: the sky's picture, which only Home shows, is not
-// asked for, and what opens after the first list of games (the scan of other launchers, a
-// dialog) starts once that frame is painted. Seen from a script that runs before the page's.
+// The first frame draws the first view alone: nothing of the document is shown before the script
+// has drawn it, the sky's picture, which only Home shows, is not asked for, and what opens after
+// the first list of games (the scan of other launchers, a dialog) starts once that frame is
+// painted. Seen from a script that runs before the page's.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { withPage, closeBrowser, at, goHome, skyShows } from '../harness.mjs';
@@ -36,12 +37,27 @@ const firstLooks = [
 ];
 
 test('the first frame draws the library alone; the sky comes with Home, the tour or the scan after that frame', async (t) => {
-  const beforeLoad = (context) => context.addInitScript(watchFirstFrame);
+  // The script is held until the document is parsed and styled: meanwhile none of the document's
+  // bare frame is shown, so it is not laid out once for nothing before the first view.
+  let shownBeforeScript = null;
+  const beforeLoad = async (context) => {
+    await context.addInitScript(watchFirstFrame);
+    await context.route('**/app.js', async (route) => {
+      const response = await route.fetch();
+      const frame = route.request().frame();
+      await frame.waitForFunction(() => document.readyState !== 'loading' && [...document.styleSheets].some((s) => s.cssRules.length), null, { polling: 20 });
+      shownBeforeScript = await frame.evaluate(() =>
+        [...document.body.children].filter((el) => getComputedStyle(el).display !== 'none').map((el) => el.id || el.tagName),
+      );
+      await route.fulfill({ response });
+    });
+  };
   for (const [who, storage, opened] of firstLooks) {
     await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
       await h.page.waitForFunction(opened);
       const { frame } = await h.page.evaluate(() => window.__first);
       assert.deepEqual([frame.sky, frame.dialog, frame.calls.includes('installed_games')], [0, false, false], who);
+      assert.deepEqual(shownBeforeScript, [], `${who}: nothing shown before the script`);
       assert.ok(frame.calls.includes('shortcut'), `${who}: the games were listed before the frame`);
       assert.equal(await h.page.evaluate(() => document.getElementById('sky').children.length), 0, who);
       await h.page.keyboard.press('Escape');
