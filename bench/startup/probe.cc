@@ -89,6 +89,8 @@ Memory tree_memory() {
   return m;
 }
 
+bool returning_player() { return std::getenv("BENCH_RETURNING") != nullptr; }
+
 // Watches the document for the first view and notes the frame that draws it: the first animation
 // frame after it is in the document, and the task after that frame, which runs once it is drawn.
 // For a returning player (BENCH_RETURNING) it first marks the tour done, so no first-run tour opens.
@@ -171,7 +173,7 @@ class ShowWatch : public QObject {
     if (page_ != nullptr || event->type() != QEvent::Show) return false;
     if (auto* window = qobject_cast<qn::shell::MainWindow*>(watched)) {
       page_ = window->view()->page();
-      page_->scripts().insert(watcher(library_shown, std::getenv("BENCH_RETURNING") != nullptr));
+      page_->scripts().insert(watcher(library_shown, returning_player()));
     }
     return false;
   }
@@ -204,7 +206,8 @@ int main(int argc, char** argv) {
   }
   qn::shell::RunHooks hooks;
   hooks.page_loaded = [](bool) {
-    if (show_watch != nullptr && show_watch->page_ != nullptr) report(show_watch->page_, std::getenv("BENCH_RETURNING") != nullptr ? "returning" : "quarnell", wall_ms());
+    if (show_watch != nullptr && show_watch->page_ != nullptr)
+      report(show_watch->page_, returning_player() ? "returning" : "quarnell", wall_ms());
   };
   return qn::shell::run_main(argc, argv, hooks);
 }
