@@ -1,5 +1,6 @@
 // The settings dialog's choices and what it shows for a stored value, apart from the document.
 import { normalizeChannel } from './update-rules.js';
+import { accentValue } from './periods.js';
 
 // [stored value, label] pairs, the default first.
 export const DENSITIES = [
@@ -37,7 +38,6 @@ export function textSizeOf(value) {
   return Math.min(max, snapped);
 }
 
-// A colour input holds only "#rrggbb"; anything else stored shows the suggested colour.
-export function customAccentOf(value) {
-  return typeof value === 'string' && /^#[0-9a-fA-F]{6}$/.test(value) ? value.toLowerCase() : CUSTOM_ACCENT_FALLBACK;
-}
+// A colour input holds only "#rrggbb", the custom accents the style sheet takes; anything else
+// stored shows the suggested colour.
+export const customAccentOf = (value) => accentValue({ accentCustom: value }, CUSTOM_ACCENT_FALLBACK).toLowerCase();
