@@ -7,6 +7,7 @@ import {
   CHANNELS,
   TEXT_SIZE,
   shownChoice,
+  shownIndex,
   shownChannel,
   textSizeOf,
   customAccentOf,
@@ -38,7 +39,6 @@ export function createSettings({
   go,
   render,
 }) {
-  const inRange = (i, list) => (Number.isInteger(i) && i >= 0 && i < list.length ? i : 0);
   const focus = (el) => el && el.focus({ preventScroll: true });
 
   function toggle(label, field, after) {
@@ -188,7 +188,7 @@ export function createSettings({
   }
 
   function scenes() {
-    const chosen = inRange(prefs.scene, sceneList);
+    const chosen = shownIndex(sceneList, prefs.scene);
     const picker = wrap('picker');
     sceneList.forEach((name, i) => {
       const on = i === chosen;
@@ -215,7 +215,7 @@ export function createSettings({
   }
 
   function swatches() {
-    const chosen = inRange(prefs.accent, accentColors);
+    const chosen = shownIndex(accentColors, prefs.accent);
     const pair = wrap('pair swatches');
     accentColors.forEach((colour, i) => {
       const on = i === chosen;

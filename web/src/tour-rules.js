@@ -3,16 +3,16 @@
 import { SHELVES, COMPASS_TIMES } from './player-rules.js';
 import { timeChoices } from './home-rules.js';
 import { sceneList } from './periods.js';
+import { shownIndex } from './settings-rules.js';
 
 export const STEPS = 5;
 
 // The pending choices when the tour opens, from the preferences, the Compass and Home layout
 // preferences and the stored "checkInstalled" (null when it was never stored).
 export function pendingChoices(prefs, compass, layout, checkInstalled) {
-  const scene = Number.isInteger(prefs.scene) && prefs.scene >= 0 && prefs.scene < sceneList.length ? prefs.scene : 0;
   return {
     auto: Boolean(prefs.autoTheme),
-    scene,
+    scene: shownIndex(sceneList, prefs.scene),
     minutes: Number.isFinite(compass.minutes) ? compass.minutes : 0,
     rule: typeof compass.rule === 'string' && compass.rule ? compass.rule : 'Balanced',
     shelf: SHELVES.includes(layout.shelf) ? layout.shelf : SHELVES[0],
