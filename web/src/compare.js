@@ -1,13 +1,13 @@
 // The comparison inside the store view: two or three store games side by side, each column with
 // its own chooser, cover, facts and summary. The chosen games are kept under "compareGames".
 import { CT } from './compare-texts.js';
-import { columnCount, columnGames, choices, chosenList, facts } from './compare-rules.js';
+import { MAX_COLUMNS, columnCount, columnGames, choices, chosenList, facts } from './compare-rules.js';
 
 // listing, star and shelf are late-bound: the store view comes after.
 export function createCompare({ $, node, wrap, btn, select, read, save, artwork, listing, owned, star, shelf }) {
   let active = false;
   const stored = read('compareGames', []);
-  let chosen = Array.isArray(stored) ? stored.slice(0, 3) : [];
+  let chosen = Array.isArray(stored) ? stored.slice(0, MAX_COLUMNS) : [];
 
   function open() {
     active = true;
