@@ -31,13 +31,15 @@ function track(child) {
   appendFileSync(join(work, 'pids'), `${child.pid}\n`);
   return child;
 }
+// Asks a process to end, and ends it when it has not within graceMs.
+async function end(child, graceMs) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill('SIGTERM');
+  await Promise.race([new Promise((r) => child.once('exit', r)), sleep(graceMs)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+}
 async function stopAll() {
-  for (const c of started.splice(0).reverse()) {
-    if (c.exitCode !== null || c.signalCode !== null) continue;
-    c.kill('SIGTERM');
-    await Promise.race([new Promise((r) => c.once('exit', r)), sleep(5000)]);
-    if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL');
-  }
+  for (const c of started.splice(0).reverse()) await end(c, 5000);
 }
 const watchdog = setTimeout(async () => {
   console.error('bench/fx: gave up after 20 minutes');
@@ -143,10 +145,7 @@ async function measure(display, side) {
 async function stopProgram(app) {
   const at = started.indexOf(app);
   if (at >= 0) started.splice(at, 1);
-  if (app.exitCode !== null || app.signalCode !== null) return;
-  app.kill('SIGTERM');
-  await Promise.race([new Promise((r) => app.once('exit', r)), sleep(8000)]);
-  if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+  await end(app, 8000);
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
