@@ -22,6 +22,14 @@ double percent_of(std::uint64_t done, std::uint64_t total) {
   return p > 100.0 ? 100.0 : p;
 }
 
+// What a download held at a pause shows, from the pause's acceptance to its checkpoint and there.
+void show_paused(ProgressDisplay& d) {
+  d.paused = true;
+  d.phase = "paused";
+  d.current_speed_bps = 0;
+  d.label = app::texts::kPaused;
+}
+
 }  // namespace
 
 std::uint64_t saturating_u64(double value) {
@@ -128,11 +136,8 @@ void Progress::update(const ProgressReport& report) {
   }
   d->label = progress_label(d->percent, current_bps, d->eta_secs);
   if (pausing) {
-    d->paused = true;
-    d->phase = "paused";
-    d->current_speed_bps = 0;
+    show_paused(*d);
     d->eta_secs.reset();
-    d->label = app::texts::kPaused;
   }
 }
 
@@ -217,12 +222,7 @@ Result<void> Progress::control_result(std::uint64_t download_id, bool closing) {
     if (now.request == ControlRequest::pause && now.download_id == download_id) {
       {
         auto d = display_.lock();
-        if (!d.poisoned()) {
-          d->paused = true;
-          d->phase = "paused";
-          d->current_speed_bps = 0;
-          d->label = app::texts::kPaused;
-        }
+        if (!d.poisoned()) show_paused(*d);
       }
       clock_.sleep(std::chrono::milliseconds(200));
       continue;

@@ -5,9 +5,9 @@ import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { createServer } from 'node:net';
 import { createSocket } from 'node:dgram';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
+import { tempDir } from './harness.mjs';
 
 // A port free for both TCP and UDP on 127.0.0.1.
 async function freePort() {
@@ -57,7 +57,7 @@ function answers(port, deadline) {
 
 export async function startTurn(t) {
   const port = await freePort();
-  const dir = mkdtempSync(join(tmpdir(), 'qn-turn-'));
+  const dir = tempDir('qn-turn-');
   const username = `qn${randomBytes(4).toString('hex')}`;
   const credential = randomBytes(12).toString('hex');
   const args = [

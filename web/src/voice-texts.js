@@ -14,8 +14,4 @@ export const VT = {
   end: 'End call',
   noAudio: 'Audio could not connect.',
   unavailable: 'Voice unavailable',
-  // The native side's refusals while a store task holds the session (checked before and after
-  // the request): a poll refused so says nothing about the call.
-  storeBusy: 'Wait for the current store task to finish.',
-  storeTookSession: 'Refresh support after the store task.',
 };

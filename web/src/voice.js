@@ -16,7 +16,6 @@ export function createVoice({ doc, win, clock, node, btn }) {
     let call = '';
     let closed = false;
     let busy = false;
-    let shown = '';
     // The incoming call on show, so a poll that finds it again does not redraw its buttons.
     let incoming = null;
     const audio = doc.createElement('audio');
@@ -28,7 +27,6 @@ export function createVoice({ doc, win, clock, node, btn }) {
     element.replaceChildren(line, buttons);
 
     function draw(text, ...controls) {
-      shown = text;
       incoming = null;
       line.textContent = text;
       buttons.replaceChildren(...controls);
@@ -168,7 +166,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
           connected: Boolean(connection),
           call,
           hasRemote: Boolean(connection && connection.remoteDescription),
-          showingIncoming: shown.includes('Incoming'),
+          showingIncoming: incoming !== null,
         });
         if (step === 'hangup') {
           hangUp();

@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 import { startTurn } from '../turn.mjs';
 
 after(closeBrowser);
@@ -86,11 +86,7 @@ test('a relay-only call between two players carries audio both ways through the 
     });
     await h.context.grantPermissions(['microphone'], { origin: new URL(driver.url).origin });
     const { page } = h;
-    await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-    await page.click('#account');
-    await page.fill('#panel input[type="password"]', p.code);
-    await page.click('#panel button:has-text("Connect")');
-    await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+    await signIn(page, p.code);
     await page.keyboard.press('Escape');
     await page.click('#people');
     await page.waitForFunction(() => document.querySelector('.qcHead h2')?.textContent === 'Friends', null, long);
