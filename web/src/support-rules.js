@@ -151,20 +151,8 @@ export const ACTIONS = {
 };
 
 // The UTF-8 length of the payload's JSON text, as the native side counts it.
-export function payloadBytes(payload) {
-  const text = JSON.stringify(payload);
-  let bytes = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x80) bytes += 1;
-    else if (c < 0x800) bytes += 2;
-    else if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length) {
-      bytes += 4;
-      i++;
-    } else bytes += 3;
-  }
-  return bytes;
-}
+const utf8 = new TextEncoder();
+export const payloadBytes = (payload) => utf8.encode(JSON.stringify(payload)).length;
 
 function keysProblem(payload, spec, taken) {
   const all = { ...spec.keys, ...(spec.optional || {}) };
