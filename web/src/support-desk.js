@@ -9,6 +9,7 @@ import {
   num,
   flag,
   playerNumber,
+  shownText,
   deskDate,
   deskAge,
   viewsFor,
@@ -45,7 +46,6 @@ const LOGO = ['M10 2h30l-5 12-13 6 9 14H20L11 17l16-7H6z', 'M8 19 15 32 14 34H1z
 const KINDS = new Set(['player', 'staff', 'warning', 'note', 'audit', 'status']);
 
 const textOf = (err) => failureText(err);
-const shownText = (v) => (v === undefined || v === null ? '' : String(v));
 
 export function createSupport({ doc, node, wrap, btn, select, popup, panel, modal, notice, invoke, state, clock, accountDialog, drawStatus }) {
   const staffSide = createStaff({ node, wrap, select });

@@ -75,6 +75,9 @@ export const writtenId = (answer) => num(answer && answer.id);
 
 // ---- formats ----
 
+// A field of an answer as it is shown: missing (undefined or null) is empty.
+export const shownText = (v) => (v === undefined || v === null ? '' : String(v));
+
 export function playerNumber(id) {
   return `QN-${String(num(id)).padStart(6, '0')}`;
 }
