@@ -17,6 +17,7 @@ import {
   stat,
   rowsOf,
   choices,
+  conversationOf,
   isDone,
   unreadFor,
   followupDue,
@@ -416,7 +417,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       if (!t) return;
       const parts = [titleBlock(t)];
       if (isStaff()) parts.push(...staffSide.ticket(desk));
-      else parts.push(thread(t.messages.filter((m) => m && m.kind !== 'audit')), playerComposer(t));
+      else parts.push(thread(conversationOf(t.messages)), playerComposer(t));
       detail.replaceChildren(...parts);
       const shown = detail.querySelector('.qdThread:not(.qdLog)');
       if (shown) shown.scrollTop = shown.scrollHeight;

@@ -247,6 +247,9 @@ export function choices(list, key) {
   return out;
 }
 
+// The conversation as a ticket's thread shows it: the team's audit lines are for the activity log.
+export const conversationOf = (messages) => messages.filter((m) => m && m.kind !== 'audit');
+
 export const isDone = (list, state) => Boolean(list) && Array.isArray(list.done) && list.done.includes(state);
 export const unreadFor = (row, staff) => flag(staff ? row.staff_unread : row.player_unread);
 // A follow-up is due when it is set and not later than now.

@@ -10,6 +10,7 @@ import {
   flag,
   stat,
   choices,
+  conversationOf,
   playerNumber,
   shownText,
   deskDate,
@@ -89,7 +90,7 @@ export function createStaff({ node, wrap, select }) {
       log.classList.add('qdLog');
       return [tabs, log];
     }
-    return [tabs, desk.thread(t.messages.filter((m) => m && m.kind !== 'audit')), composer(desk, t)];
+    return [tabs, desk.thread(conversationOf(t.messages)), composer(desk, t)];
   }
 
   function composer(desk, t) {
