@@ -16,6 +16,7 @@ import {
   figuresFor,
   stat,
   rowsOf,
+  roleOf,
   choices,
   conversationOf,
   isDone,
@@ -114,8 +115,8 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     });
     const s = requests.desk;
     const { deskRequest } = requests;
-    const isStaff = () => Boolean(s.list && s.list.staff === true);
-    const isLead = () => Boolean(s.list && s.list.lead === true);
+    const isStaff = () => roleOf(s.list).staff;
+    const isLead = () => roleOf(s.list).lead;
     const done = (stateText) => isDone(s.list, stateText);
     const now = () => clock.now();
 
