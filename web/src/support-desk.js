@@ -53,8 +53,6 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
   const staffSide = createStaff({ node, wrap, select });
 
   function openSupport(reference = 0, report = null) {
-    const ref = openReference(reference);
-    const about = report && typeof report === 'object' && 'peer' in report ? report : null;
     if (!state.session.connected) {
       accountDialog(true);
       return;
@@ -71,7 +69,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         drawStatus();
       },
     });
-    supportDesk(element, request, { reference: ref, report: about, review });
+    supportDesk(element, request, { reference, report, review });
   }
 
   // The store panel answers only when its window closes; the desk does not wait for that.
@@ -86,8 +84,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
   }
 
   function supportDesk(element, request, options = {}) {
+    // What the opener was handed: a game's id, and a player (and post) to report.
     const reference = openReference(options.reference);
-    const report = options.report || null;
+    const about = options.report;
+    const report = about && typeof about === 'object' && 'peer' in about ? about : null;
     // What only the drawing needs: the guard, the staff tab and the composer's message type.
     const ui = { busy: false, tab: 'Conversation', kind: 'reply', lastId: null };
 
