@@ -86,6 +86,7 @@ export function supportService(store) {
 }
 
 export function createSupportDesk(store, config) {
+  const now = () => (typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000));
   const lists = {};
   for (const key of Object.keys(DEFAULTS)) lists[key] = structuredClone(config[key] ?? DEFAULTS[key]);
   const team = (config.team ?? []).map((m) => ({ ...m, id: Number(m.id), label: String(m.label ?? '') }));
@@ -110,11 +111,10 @@ export function createSupportDesk(store, config) {
   let announcement = String(config.announcement ?? '');
   let nextId = Math.max(0, ...tickets.keys()) + 1;
   const pageSize = config.page_size ?? 20;
-  const now = () => (typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000));
   const mail = () => config.mail !== false;
 
   function blankTicket(id) {
-    const t = typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000);
+    const t = now();
     return {
       id,
       revision: 1,
