@@ -290,6 +290,13 @@ export function createSupportDesk(store, config) {
     return written(t.id);
   }
 
+  const messageOf = (body) => {
+    const message = text(body.body);
+    if (message === null || message.trim() === '') return { error: TEXTS.message };
+    if (message.length > LIMITS.body) return { error: TEXTS.tooLong };
+    return { message };
+  };
+
   const reasonOf = (body) => {
     const reason = text(body.reason);
     if (reason === null || reason.trim() === '') return { error: TEXTS.reason };
@@ -300,9 +307,8 @@ export function createSupportDesk(store, config) {
   // Each change: null when done, or the refusal's text. The ticket's revision moves on after it.
   const CHANGES = {
     reply(t, who, body) {
-      const message = text(body.body);
-      if (message === null || message.trim() === '') return TEXTS.message;
-      if (message.length > LIMITS.body) return TEXTS.tooLong;
+      const { message, error } = messageOf(body);
+      if (error) return error;
       if (who.staff) {
         const state = body.state === undefined ? t.state : body.state;
         if (!offered('states', state)) return TEXTS.choice('state');
@@ -322,9 +328,8 @@ export function createSupportDesk(store, config) {
       return null;
     },
     note(t, who, body) {
-      const message = text(body.body);
-      if (message === null || message.trim() === '') return TEXTS.message;
-      if (message.length > LIMITS.body) return TEXTS.tooLong;
+      const { message, error } = messageOf(body);
+      if (error) return error;
       say(t, 'note', who, message);
       return null;
     },
