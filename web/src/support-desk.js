@@ -9,13 +9,16 @@ import {
   num,
   flag,
   playerNumber,
+  shownText,
   deskDate,
   deskAge,
   viewsFor,
   figuresFor,
   stat,
   rowsOf,
+  roleOf,
   choices,
+  conversationOf,
   isDone,
   unreadFor,
   followupDue,
@@ -45,14 +48,11 @@ const LOGO = ['M10 2h30l-5 12-13 6 9 14H20L11 17l16-7H6z', 'M8 19 15 32 14 34H1z
 const KINDS = new Set(['player', 'staff', 'warning', 'note', 'audit', 'status']);
 
 const textOf = (err) => failureText(err);
-const shownText = (v) => (v === undefined || v === null ? '' : String(v));
 
 export function createSupport({ doc, node, wrap, btn, select, popup, panel, modal, notice, invoke, state, clock, accountDialog, drawStatus }) {
   const staffSide = createStaff({ node, wrap, select });
 
   function openSupport(reference = 0, report = null) {
-    const ref = openReference(reference);
-    const about = report && typeof report === 'object' && 'peer' in report ? report : null;
     if (!state.session.connected) {
       accountDialog(true);
       return;
@@ -69,7 +69,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         drawStatus();
       },
     });
-    supportDesk(element, request, { reference: ref, report: about, review });
+    supportDesk(element, request, { reference, report, review });
   }
 
   // The store panel answers only when its window closes; the desk does not wait for that.
@@ -84,8 +84,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
   }
 
   function supportDesk(element, request, options = {}) {
+    // What the opener was handed: a game's id, and a player (and post) to report.
     const reference = openReference(options.reference);
-    const report = options.report || null;
+    const about = options.report;
+    const report = about && typeof about === 'object' && 'peer' in about ? about : null;
     // What only the drawing needs: the guard, the staff tab and the composer's message type.
     const ui = { busy: false, tab: 'Conversation', kind: 'reply', lastId: null };
 
@@ -113,8 +115,8 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     });
     const s = requests.desk;
     const { deskRequest } = requests;
-    const isStaff = () => Boolean(s.list && s.list.staff === true);
-    const isLead = () => Boolean(s.list && s.list.lead === true);
+    const isStaff = () => roleOf(s.list).staff;
+    const isLead = () => roleOf(s.list).lead;
     const done = (stateText) => isDone(s.list, stateText);
     const now = () => clock.now();
 
@@ -416,7 +418,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       if (!t) return;
       const parts = [titleBlock(t)];
       if (isStaff()) parts.push(...staffSide.ticket(desk));
-      else parts.push(thread(t.messages.filter((m) => m && m.kind !== 'audit')), playerComposer(t));
+      else parts.push(thread(conversationOf(t.messages)), playerComposer(t));
       detail.replaceChildren(...parts);
       const shown = detail.querySelector('.qdThread:not(.qdLog)');
       if (shown) shown.scrollTop = shown.scrollHeight;

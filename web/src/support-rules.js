@@ -75,6 +75,9 @@ export const writtenId = (answer) => num(answer && answer.id);
 
 // ---- formats ----
 
+// A field of an answer as it is shown: missing (undefined or null) is empty.
+export const shownText = (v) => (v === undefined || v === null ? '' : String(v));
+
 export function playerNumber(id) {
   return `QN-${String(num(id)).padStart(6, '0')}`;
 }
@@ -151,20 +154,8 @@ export const ACTIONS = {
 };
 
 // The UTF-8 length of the payload's JSON text, as the native side counts it.
-export function payloadBytes(payload) {
-  const text = JSON.stringify(payload);
-  let bytes = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x80) bytes += 1;
-    else if (c < 0x800) bytes += 2;
-    else if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length) {
-      bytes += 4;
-      i++;
-    } else bytes += 3;
-  }
-  return bytes;
-}
+const utf8 = new TextEncoder();
+export const payloadBytes = (payload) => utf8.encode(JSON.stringify(payload)).length;
 
 function keysProblem(payload, spec, taken) {
   const all = { ...spec.keys, ...(spec.optional || {}) };
@@ -255,6 +246,9 @@ export function choices(list, key) {
   }
   return out;
 }
+
+// The conversation as a ticket's thread shows it: the team's audit lines are for the activity log.
+export const conversationOf = (messages) => messages.filter((m) => m && m.kind !== 'audit');
 
 export const isDone = (list, state) => Boolean(list) && Array.isArray(list.done) && list.done.includes(state);
 export const unreadFor = (row, staff) => flag(staff ? row.staff_unread : row.player_unread);

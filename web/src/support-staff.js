@@ -10,7 +10,9 @@ import {
   flag,
   stat,
   choices,
+  conversationOf,
   playerNumber,
+  shownText,
   deskDate,
   pausedNow,
   memberLabel,
@@ -88,7 +90,7 @@ export function createStaff({ node, wrap, select }) {
       log.classList.add('qdLog');
       return [tabs, log];
     }
-    return [tabs, desk.thread(t.messages.filter((m) => m && m.kind !== 'audit')), composer(desk, t)];
+    return [tabs, desk.thread(conversationOf(t.messages)), composer(desk, t)];
   }
 
   function composer(desk, t) {
@@ -160,10 +162,9 @@ export function createStaff({ node, wrap, select }) {
   function triage(desk, t) {
     const list = desk.s.list;
     const assignee = select(SS.assignedTo, assigneeChoices(list, t.assignee), String(num(t.assignee)), () => {});
-    const preset = (v) => (v === undefined || v === null ? '' : String(v));
-    const priority = select(SS.priority, choices(list, 'priorities'), preset(t.urgency), () => {});
-    const category = select(SS.category, choices(list, 'categories'), preset(t.category), () => {});
-    const platform = select(SS.platform, choices(list, 'platforms'), preset(t.platform), () => {});
+    const priority = select(SS.priority, choices(list, 'priorities'), shownText(t.urgency), () => {});
+    const category = select(SS.category, choices(list, 'categories'), shownText(t.category), () => {});
+    const platform = select(SS.platform, choices(list, 'platforms'), shownText(t.platform), () => {});
     const statuses = STATUS_STATES.filter((st) => st !== t.state).map((st) => {
       const b = desk.deskBtn(SS.statusLabels[st] || st, () => desk.change(stateChange(st)), st === 'Fixed' ? 'primary' : '');
       b.dataset.state = st;

@@ -86,6 +86,7 @@ export function supportService(store) {
 }
 
 export function createSupportDesk(store, config) {
+  const now = () => (typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000));
   const lists = {};
   for (const key of Object.keys(DEFAULTS)) lists[key] = structuredClone(config[key] ?? DEFAULTS[key]);
   const team = (config.team ?? []).map((m) => ({ ...m, id: Number(m.id), label: String(m.label ?? '') }));
@@ -110,11 +111,10 @@ export function createSupportDesk(store, config) {
   let announcement = String(config.announcement ?? '');
   let nextId = Math.max(0, ...tickets.keys()) + 1;
   const pageSize = config.page_size ?? 20;
-  const now = () => (typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000));
   const mail = () => config.mail !== false;
 
   function blankTicket(id) {
-    const t = typeof config.now === 'number' ? config.now : Math.floor(Date.now() / 1000);
+    const t = now();
     return {
       id,
       revision: 1,
@@ -290,6 +290,13 @@ export function createSupportDesk(store, config) {
     return written(t.id);
   }
 
+  const messageOf = (body) => {
+    const message = text(body.body);
+    if (message === null || message.trim() === '') return { error: TEXTS.message };
+    if (message.length > LIMITS.body) return { error: TEXTS.tooLong };
+    return { message };
+  };
+
   const reasonOf = (body) => {
     const reason = text(body.reason);
     if (reason === null || reason.trim() === '') return { error: TEXTS.reason };
@@ -300,9 +307,8 @@ export function createSupportDesk(store, config) {
   // Each change: null when done, or the refusal's text. The ticket's revision moves on after it.
   const CHANGES = {
     reply(t, who, body) {
-      const message = text(body.body);
-      if (message === null || message.trim() === '') return TEXTS.message;
-      if (message.length > LIMITS.body) return TEXTS.tooLong;
+      const { message, error } = messageOf(body);
+      if (error) return error;
       if (who.staff) {
         const state = body.state === undefined ? t.state : body.state;
         if (!offered('states', state)) return TEXTS.choice('state');
@@ -322,9 +328,8 @@ export function createSupportDesk(store, config) {
       return null;
     },
     note(t, who, body) {
-      const message = text(body.body);
-      if (message === null || message.trim() === '') return TEXTS.message;
-      if (message.length > LIMITS.body) return TEXTS.tooLong;
+      const { message, error } = messageOf(body);
+      if (error) return error;
       say(t, 'note', who, message);
       return null;
     },
