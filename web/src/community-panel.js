@@ -5,6 +5,7 @@
 // panel's context.
 import { C, LIMITS } from './community-panel-texts.js';
 import {
+  isObject,
   homeOf,
   personOf,
   playerNumber,
@@ -37,7 +38,6 @@ import {
 import { STORE_HOST } from './art-cache.js';
 import { CT } from './community-texts.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const failText = (err) => (err instanceof Error ? err.message : String(err));
 
 export function createCommunity({

@@ -8,7 +8,7 @@
 import { STORE_HOST } from './art-cache.js';
 import { CT } from './community-texts.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== undefined && v !== null;
 
 export const textOf = (v) => (typeof v === 'string' ? v.trim() : '');

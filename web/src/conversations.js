@@ -5,6 +5,7 @@
 import { C, LIMITS } from './community-panel-texts.js';
 import { CT } from './community-texts.js';
 import {
+  isObject,
   personOf,
   nobody,
   presenceOf,
@@ -29,7 +30,6 @@ import {
   filterThreads,
 } from './community-display.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const timeOf = (entry) => stampMs(entry.stamp ?? entry.created_at ?? entry.createdAt);
 const authorOf = (entry) => personOf(entry.by) || nobody();
 
