@@ -62,6 +62,9 @@ export function stampMs(value) {
   return n < 1e12 ? n * 1000 : n;
 }
 
+// The time of a service entry (a message, a post, a notification), as stampMs gives it.
+export const stampOf = (entry) => stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt']));
+
 export const PLAYER_PREFIX = 'QN-';
 
 export function playerNumber(id) {
@@ -226,7 +229,7 @@ function entryOf(entry, n, host) {
     kind: firstText(entry, ['kind', 'type']) || 'update',
     title: firstText(entry, ['title', 'heading']),
     body: firstText(entry, ['body', 'text', 'message']),
-    stamp: stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt'])),
+    stamp: stampOf(entry),
     unread: isUnread(entry) || !hasReadMark(entry),
     peer,
     by,
@@ -314,7 +317,7 @@ export function notificationsAvailable(answer) {
 }
 
 function sortKey(entry) {
-  const t = stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt']));
+  const t = stampOf(entry);
   if (t > 0) return t;
   const id = Number(entry.id);
   return Number.isFinite(id) ? id : 0;

@@ -9,7 +9,7 @@ import {
   personOf,
   nobody,
   presenceOf,
-  stampMs,
+  stampOf,
   threadOf,
   likesOf,
   likedByMe,
@@ -30,12 +30,11 @@ import {
   filterThreads,
 } from './community-display.js';
 
-const timeOf = (entry) => stampMs(entry.stamp ?? entry.created_at ?? entry.createdAt);
 const authorOf = (entry) => personOf(entry.by) || nobody();
 
 // The message of a thread or room answer as the conversation draws it.
 function messageOf(raw) {
-  return { id: raw.id, by: authorOf(raw), body: textOf(raw.body), stamp: timeOf(raw), game: idOf(raw.game) };
+  return { id: raw.id, by: authorOf(raw), body: textOf(raw.body), stamp: stampOf(raw), game: idOf(raw.game) };
 }
 
 export function createConversations({ voice }) {
@@ -223,7 +222,7 @@ export function createConversations({ voice }) {
       'qcPost',
       row(
         wrap('qcWho', P.avatar(by), wrap('qcName', node('strong', '', P.nameText(by)), node('small', '', small))),
-        when(P, timeOf(post)),
+        when(P, stampOf(post)),
       ),
       node('p', '', textOf(post.body)),
     );
@@ -285,7 +284,7 @@ export function createConversations({ voice }) {
                 P.avatar(rBy),
                 wrap('qcName', node('strong', '', P.nameText(rBy)), node('small', '', `#${r.id}`)),
               ),
-              when(P, timeOf(r)),
+              when(P, stampOf(r)),
             ),
             node('p', '', textOf(r.body)),
             tools,
