@@ -14,6 +14,7 @@ import {
   notificationsOf,
   notificationsAvailable,
   unreadTotal,
+  unreadCountOf,
   threadOf,
   ownedGamesOf,
   awardsOf,
@@ -428,7 +429,7 @@ export function createCommunity({
         if (notificationsAvailable(answer)) {
           available = 'available';
           entries = notificationsOf(answer, home);
-          entryCount = countOf(isObject(answer) ? (answer.unread ?? answer.unread_count ?? answer.unreadCount) : 0);
+          entryCount = unreadCountOf(answer);
         } else available = 'unavailable';
       }
       if (available === 'unavailable') entries = notificationsOf(null, home);

@@ -49,6 +49,9 @@ const listUnder = (obj, keys) => {
   return undefined;
 };
 
+// The unread count a person or a notifications answer carries.
+export const unreadCountOf = (obj) => countUnder(obj, ['unread', 'unread_count', 'unreadCount']);
+
 // Milliseconds since the epoch, or 0 for no time. Ten-digit numbers are seconds, thirteen-digit
 // ones milliseconds; a text with "T" or "-" is a date.
 export function stampMs(value) {
@@ -116,7 +119,7 @@ export function personOf(entry, host = STORE_HOST) {
     bio: textOf(entry.bio),
     showcase: textOf(entry.showcase),
     avatarUrl: avatarOf(firstText(entry, ['avatar_url', 'avatarUrl', 'avatar', 'image']), host),
-    unread: countUnder(entry, ['unread', 'unread_count', 'unreadCount']),
+    unread: unreadCountOf(entry),
     muted: Boolean(entry.muted),
   };
 }
@@ -295,7 +298,7 @@ export function notificationsOf(answer, home, host = STORE_HOST) {
 // messages, received requests, invitations), else 0. Either may be null.
 export function unreadTotal(answer, home) {
   if (isObject(answer)) {
-    const count = countUnder(answer, ['unread', 'unread_count', 'unreadCount']);
+    const count = unreadCountOf(answer);
     const items = Array.isArray(answer.items) ? answer.items : [];
     if (count > 0 || items.length > 0) return Math.max(count, items.filter(isUnread).length);
   }
