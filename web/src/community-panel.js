@@ -966,19 +966,15 @@ export function createCommunity({
     // ---------- the conversations module's side ----------
 
     const ctx = {
-      doc,
       node,
       wrap,
-      btn,
       select,
       clock,
       where,
       games,
       request,
-      send,
       callRequest,
       quiet,
-      run: runPanelAction,
       act,
       row,
       empty,
@@ -989,7 +985,6 @@ export function createCommunity({
       onEnter,
       webLink,
       avatar,
-      who,
       personTile,
       nameText,
       muteButton,
@@ -1001,7 +996,6 @@ export function createCommunity({
       openGame,
       gameById,
       orderable,
-      isFriend,
       home: () => home,
       viewer,
       open,
@@ -1014,9 +1008,7 @@ export function createCommunity({
       pages: {
         friends: friendsPage,
         groups: groupsPage,
-        requests: requestsPage,
         person: personPage,
-        profile: profilePage,
       },
     };
 
