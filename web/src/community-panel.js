@@ -1055,9 +1055,7 @@ export function createCommunity({
         });
       }, 60000),
     );
-
-    return { runPanelAction, reloadHome, showPage, openConversation, personPage };
   }
 
-  return { openCommunity, communityPanel, panelGames };
+  return { openCommunity };
 }
