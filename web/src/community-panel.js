@@ -174,7 +174,7 @@ export function createCommunity({
     const gameChoice = (label, list, value) =>
       select(
         label,
-        list.map((g) => [String(g.id), g.title || `${C.gamePrefix}${g.id}`]),
+        list.map((g) => [String(g.id), g.title || CT.gameNumber(g.id)]),
         String(value || (list[0] ? list[0].id : '')),
         () => {},
       );
@@ -381,7 +381,7 @@ export function createCommunity({
         return;
       }
       const me = home.me;
-      const label = presenceOf(hasPresence(me) ? me.presence : C.online).label;
+      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
       side.append(
         wrap(
           'qcWho',
@@ -456,10 +456,10 @@ export function createCommunity({
     async function profilePage() {
       const me = home.me;
       const profile = home.profile;
-      const name = textOf(profile.name) || me.name || C.player;
+      const name = textOf(profile.name) || me.name || CT.player;
       const color = C.colors.includes(textOf(profile.color)) ? textOf(profile.color) : 'Mint';
       const page = showPage(C.profile, C.profileKicker);
-      const label = presenceOf(hasPresence(me) ? me.presence : C.online).label;
+      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
       const showcase = textOf(profile.showcase);
       const bio = textOf(profile.bio);
       const mine = ownGames();
@@ -711,7 +711,7 @@ export function createCommunity({
       const answer = await request('person', { peer: id, game: idOf(gameId) });
       const known = [...home.friends, ...home.incoming, ...home.outgoing, ...home.blocked].find((p) => p.id === id);
       const card = personOf(isObject(answer) && isObject(answer.card) ? { id, ...answer.card } : null) ||
-        known || { ...personOf({ id }), name: C.player };
+        known || { ...personOf({ id }), name: CT.player };
       const friend = isFriend(id);
       const pending = home.outgoing.some((p) => p.id === id);
       const owned = ownedGamesOf(answer, games);

@@ -326,7 +326,7 @@ export function createConversations({ voice }) {
 
   const gameTitle = (P, id) => {
     const g = P.gameById(id);
-    return (g && g.title) || `${C.gamePrefix}${id}`;
+    return (g && g.title) || CT.gameNumber(id);
   };
 
   async function hubsPage(P) {
