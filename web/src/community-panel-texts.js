@@ -17,7 +17,6 @@ export const C = {
   webCommunity: 'Web community & privacy ↗',
   focusedWeb: 'Finish the open account window first.',
   staffMark: ' ✓',
-  staffSeal: 'Verified Quarn Staff',
   copyPrefix: 'Copy Quarn ID ',
   copied: 'Copied ',
   copyMark: ' ⧉',
