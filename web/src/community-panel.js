@@ -687,7 +687,7 @@ export function createCommunity({
         page.append(
           wrap(
             'qcTile',
-            wrap('qcName', node('strong', '', g.name || `${C.groupPrefix}${g.id}`)),
+            wrap('qcName', node('strong', '', groupTitle(g))),
             row(
               act(C.joinGroup, write('join', { id: g.id }, groupsPage), 'qcPrimary'),
               act(C.decline, write('decline', { id: g.id }, groupsPage)),
@@ -919,7 +919,7 @@ export function createCommunity({
       page.append(
         wrap(
           'qcHero',
-          wrap('qcName', node('h3', '', name || `${C.groupPrefix}${id}`), node('small', '', line)),
+          wrap('qcName', node('h3', '', groupTitle({ name, id })), node('small', '', line)),
           stats([C.members, members.length || countOf(rec.members) || C.none]),
         ),
         row(
