@@ -20,6 +20,7 @@ import {
   awardsOf,
   friendsCountOf,
   peopleOf,
+  publicGroupsOf,
   badgeText,
   countOf,
   idOf,
@@ -879,11 +880,7 @@ export function createCommunity({
       }
       if (!home.groups.length) page.append(empty(C.noGroups, C.noGroupsText));
       const mine = new Set(home.groups.map((g) => g.id));
-      const list = isObject(answer) ? (Array.isArray(answer.items) ? answer.items : answer.groups) : null;
-      const open = (Array.isArray(list) ? list : [])
-        .filter(isObject)
-        .map((g) => ({ ...g, id: idOf(g.id), name: textOf(g.name), description: textOf(g.description) }))
-        .filter((g) => g.id > 0 && !mine.has(g.id));
+      const open = publicGroupsOf(answer, mine);
       page.append(heading(C.discover));
       for (const g of open) {
         const count = countOf(g.members);

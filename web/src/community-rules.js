@@ -411,6 +411,22 @@ export const commentCountOf = (post, replies = []) =>
     Array.isArray(replies) ? replies.length : 0,
   );
 
+// The public groups of a groups answer (under `items`, else `groups`) that are not in `mine`.
+export function publicGroupsOf(answer, mine = new Set()) {
+  return (listUnder(answer, ['items', 'groups']) || [])
+    .filter(isObject)
+    .map((g) => ({ ...g, id: idOf(g.id), name: textOf(g.name), description: textOf(g.description) }))
+    .filter((g) => g.id > 0 && !mine.has(g.id));
+}
+
+// The games of a trending answer, each with its count of posts.
+export function trendingOf(answer) {
+  return (listUnder(answer, ['games']) || [])
+    .filter(isObject)
+    .map((g) => ({ id: idOf(g.id), name: textOf(g.name), count: countOf(g.count) }))
+    .filter((g) => g.id > 0);
+}
+
 // Persons of a search answer, each once.
 export function peopleOf(answer, host = STORE_HOST) {
   const list = listUnder(answer, ['items', 'results', 'users', 'people']) || (Array.isArray(answer) ? answer : []);

@@ -14,11 +14,11 @@ import {
   likesOf,
   likedByMe,
   commentCountOf,
-  countOf,
   idOf,
   textOf,
   hubOp,
   hubTypesOf,
+  trendingOf,
 } from './community-rules.js';
 import {
   relativeTime,
@@ -343,10 +343,7 @@ export function createConversations({ voice }) {
       );
     }
     page.append(P.heading(C.trending));
-    const trending = (isObject(answer) && Array.isArray(answer.games) ? answer.games : [])
-      .filter(isObject)
-      .map((g) => ({ id: idOf(g.id), name: textOf(g.name), count: countOf(g.count) }))
-      .filter((g) => g.id > 0);
+    const trending = trendingOf(answer);
     for (const g of trending) {
       page.append(
         wrap(
