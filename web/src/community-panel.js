@@ -8,6 +8,7 @@ import {
   isObject,
   homeOf,
   personOf,
+  personsOf,
   playerNumber,
   parsePlayerNumber,
   presenceOf,
@@ -906,8 +907,7 @@ export function createCommunity({
       const rec = answered && isObject(detail.group) ? { ...group, ...detail.group, id } : group;
       const name = textOf(rec.name);
       const description = textOf(rec.description);
-      const members =
-        answered && Array.isArray(detail.members) ? detail.members.map((p) => personOf(p)).filter(Boolean) : [];
+      const members = answered ? personsOf(detail.members) : [];
       const member = home.groups.some((g) => g.id === id);
       const page = showPage(name || C.group, `${C.groupKicker}${id}`, [act(C.allGroups, groupsPage)]);
       const line =

@@ -172,7 +172,9 @@ export function presenceOf(value) {
   return { tone: 'online', label: status, game: title };
 }
 
-const personsOf = (list, host) => (Array.isArray(list) ? list.map((p) => personOf(p, host)).filter(Boolean) : []);
+// The persons of a list, leaving out entries with no usable id.
+export const personsOf = (list, host) =>
+  Array.isArray(list) ? list.map((p) => personOf(p, host)).filter(Boolean) : [];
 
 // The home answer completed: every list present, the viewer known (id 0 while the service has not
 // said), groups and invitations read.

@@ -7,6 +7,7 @@ import { CT } from './community-texts.js';
 import {
   isObject,
   personOf,
+  personsOf,
   nobody,
   presenceOf,
   stampOf,
@@ -163,7 +164,7 @@ export function createConversations({ voice }) {
   // The member list of a group's chat, with the owner's tools and the way out.
   function groupBlock(P, group, rawMembers) {
     const { node, wrap, act, row } = P;
-    const members = rawMembers.map((p) => personOf(p)).filter(Boolean);
+    const members = personsOf(rawMembers);
     const owner = group.owner > 0 && group.owner === P.viewer();
     const again = () => openConversation(P, { group });
     const block = node('details', 'qcMembers');
