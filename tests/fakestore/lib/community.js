@@ -266,6 +266,14 @@ export class CommunityService {
     return out;
   }
 
+  // The cards of the people with these ids, as `viewer` sees them; unknown ids are left out.
+  cards(ids, viewer) {
+    return [...ids]
+      .map((id) => this.people.get(id))
+      .filter(Boolean)
+      .map((p) => this.card(p, viewer));
+  }
+
   // The author of a post or message: the three fields the page reads.
   author(id) {
     const p = this.people.get(id);
@@ -398,11 +406,7 @@ function textField(v, limit) {
 // Each operation: (me, body, account) -> the answer's JSON.
 const OPS = {
   home(me) {
-    const cards = (ids) =>
-      ids
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me));
+    const cards = (ids) => this.cards(ids, me);
     const others = [...this.people.keys()].filter((id) => id !== me.id);
     const friends = others
       .filter((id) => this.areFriends(me.id, id))
@@ -722,10 +726,7 @@ const OPS = {
     if (!group.public && !group.members.has(me.id)) return { error: REFUSALS.notMember };
     return {
       group: { id: group.id, name: group.name, description: group.description, members: group.members.size },
-      members: [...group.members]
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me)),
+      members: this.cards(group.members, me),
       items: this.postsWhere((p) => p.group === group.id && !p.parent, me),
     };
   },
@@ -744,10 +745,7 @@ const OPS = {
     if (error) return { error };
     if (!group.members.has(me.id)) return { error: REFUSALS.notMember };
     return {
-      members: [...group.members]
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me)),
+      members: this.cards(group.members, me),
       items: this.messages
         .filter((m) => m.room === group.id)
         .sort((a, b) => b.id - a.id)
