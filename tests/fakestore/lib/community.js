@@ -111,18 +111,21 @@ export class CommunityService {
     };
     const stampOf = (m, i) => (m.stamp !== undefined ? m.stamp : seconds(Date.now()) - 3600 + i);
     this.messages = [];
-    for (const t of Array.isArray(seed.threads) ? seed.threads : []) {
-      const [a, b] = (t.between ?? []).map(idOf);
-      (t.messages ?? []).forEach((m, i) =>
+    // A seeded thread's or room's messages; `where` is { thread } or { room }.
+    const seedMessages = (list, where) =>
+      (list ?? []).forEach((m, i) =>
         this.messages.push({
           id: take(m.id),
-          thread: this.pairKey(a, b),
+          ...where,
           by: idOf(m.by),
           body: m.body,
           stamp: stampOf(m, i),
           game: idOf(m.game),
         }),
       );
+    for (const t of Array.isArray(seed.threads) ? seed.threads : []) {
+      const [a, b] = (t.between ?? []).map(idOf);
+      seedMessages(t.messages, { thread: this.pairKey(a, b) });
     }
     this.groups = [];
     for (const g of Array.isArray(seed.groups) ? seed.groups : []) {
@@ -138,16 +141,7 @@ export class CommunityService {
         invited: new Set((g.invited ?? []).map(idOf)),
         public: g.public === true,
       });
-      (g.messages ?? []).forEach((m, i) =>
-        this.messages.push({
-          id: take(m.id),
-          room: id,
-          by: idOf(m.by),
-          body: m.body,
-          stamp: stampOf(m, i),
-          game: idOf(m.game),
-        }),
-      );
+      seedMessages(g.messages, { room: id });
     }
     // Posts: feed updates (no game, no group), group posts (`group`), hub posts (`game`);
     // replies carry `parent`.
