@@ -3,6 +3,7 @@
 // divider and the hub's filter. Pure: the time comes in, nothing here reads the clock.
 import { dayText } from './dates.js';
 import { C } from './community-panel-texts.js';
+import { idOf } from './community-rules.js';
 
 const positive = (v) => Number.isSafeInteger(v) && v > 0;
 
@@ -78,11 +79,6 @@ export function notificationTitle(entry) {
   if (kind) return kind[0].toUpperCase() + kind.slice(1);
   return C.update;
 }
-
-const idOf = (v) => {
-  const n = Number(v);
-  return positive(n) ? n : 0;
-};
 
 // Where "Open" on a notification leads: { page } with the peer, game or group it needs.
 export function notificationRoute(entry, friendIds) {

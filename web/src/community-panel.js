@@ -5,19 +5,23 @@
 // panel's context.
 import { C, LIMITS } from './community-panel-texts.js';
 import {
+  isObject,
   homeOf,
   personOf,
+  personsOf,
   playerNumber,
   parsePlayerNumber,
   presenceOf,
   notificationsOf,
   notificationsAvailable,
   unreadTotal,
+  unreadCountOf,
   threadOf,
   ownedGamesOf,
   awardsOf,
   friendsCountOf,
   peopleOf,
+  publicGroupsOf,
   badgeText,
   countOf,
   idOf,
@@ -37,7 +41,6 @@ import {
 import { STORE_HOST } from './art-cache.js';
 import { CT } from './community-texts.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const failText = (err) => (err instanceof Error ? err.message : String(err));
 
 export function createCommunity({
@@ -173,7 +176,7 @@ export function createCommunity({
     const gameChoice = (label, list, value) =>
       select(
         label,
-        list.map((g) => [String(g.id), g.title || `${C.gamePrefix}${g.id}`]),
+        list.map((g) => [String(g.id), g.title || CT.gameNumber(g.id)]),
         String(value || (list[0] ? list[0].id : '')),
         () => {},
       );
@@ -380,7 +383,7 @@ export function createCommunity({
         return;
       }
       const me = home.me;
-      const label = presenceOf(hasPresence(me) ? me.presence : C.online).label;
+      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
       side.append(
         wrap(
           'qcWho',
@@ -428,7 +431,7 @@ export function createCommunity({
         if (notificationsAvailable(answer)) {
           available = 'available';
           entries = notificationsOf(answer, home);
-          entryCount = countOf(isObject(answer) ? (answer.unread ?? answer.unread_count ?? answer.unreadCount) : 0);
+          entryCount = unreadCountOf(answer);
         } else available = 'unavailable';
       }
       if (available === 'unavailable') entries = notificationsOf(null, home);
@@ -455,10 +458,10 @@ export function createCommunity({
     async function profilePage() {
       const me = home.me;
       const profile = home.profile;
-      const name = textOf(profile.name) || me.name || C.player;
+      const name = textOf(profile.name) || me.name || CT.player;
       const color = C.colors.includes(textOf(profile.color)) ? textOf(profile.color) : 'Mint';
       const page = showPage(C.profile, C.profileKicker);
-      const label = presenceOf(hasPresence(me) ? me.presence : C.online).label;
+      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
       const showcase = textOf(profile.showcase);
       const bio = textOf(profile.bio);
       const mine = ownGames();
@@ -686,7 +689,7 @@ export function createCommunity({
         page.append(
           wrap(
             'qcTile',
-            wrap('qcName', node('strong', '', g.name || `${C.groupPrefix}${g.id}`)),
+            wrap('qcName', node('strong', '', groupTitle(g))),
             row(
               act(C.joinGroup, write('join', { id: g.id }, groupsPage), 'qcPrimary'),
               act(C.decline, write('decline', { id: g.id }, groupsPage)),
@@ -710,7 +713,7 @@ export function createCommunity({
       const answer = await request('person', { peer: id, game: idOf(gameId) });
       const known = [...home.friends, ...home.incoming, ...home.outgoing, ...home.blocked].find((p) => p.id === id);
       const card = personOf(isObject(answer) && isObject(answer.card) ? { id, ...answer.card } : null) ||
-        known || { ...personOf({ id }), name: C.player };
+        known || { ...personOf({ id }), name: CT.player };
       const friend = isFriend(id);
       const pending = home.outgoing.some((p) => p.id === id);
       const owned = ownedGamesOf(answer, games);
@@ -878,11 +881,7 @@ export function createCommunity({
       }
       if (!home.groups.length) page.append(empty(C.noGroups, C.noGroupsText));
       const mine = new Set(home.groups.map((g) => g.id));
-      const list = isObject(answer) ? (Array.isArray(answer.items) ? answer.items : answer.groups) : null;
-      const open = (Array.isArray(list) ? list : [])
-        .filter(isObject)
-        .map((g) => ({ ...g, id: idOf(g.id), name: textOf(g.name), description: textOf(g.description) }))
-        .filter((g) => g.id > 0 && !mine.has(g.id));
+      const open = publicGroupsOf(answer, mine);
       page.append(heading(C.discover));
       for (const g of open) {
         const count = countOf(g.members);
@@ -908,8 +907,7 @@ export function createCommunity({
       const rec = answered && isObject(detail.group) ? { ...group, ...detail.group, id } : group;
       const name = textOf(rec.name);
       const description = textOf(rec.description);
-      const members =
-        answered && Array.isArray(detail.members) ? detail.members.map((p) => personOf(p)).filter(Boolean) : [];
+      const members = answered ? personsOf(detail.members) : [];
       const member = home.groups.some((g) => g.id === id);
       const page = showPage(name || C.group, `${C.groupKicker}${id}`, [act(C.allGroups, groupsPage)]);
       const line =
@@ -918,7 +916,7 @@ export function createCommunity({
       page.append(
         wrap(
           'qcHero',
-          wrap('qcName', node('h3', '', name || `${C.groupPrefix}${id}`), node('small', '', line)),
+          wrap('qcName', node('h3', '', groupTitle({ name, id })), node('small', '', line)),
           stats([C.members, members.length || countOf(rec.members) || C.none]),
         ),
         row(
@@ -965,19 +963,15 @@ export function createCommunity({
     // ---------- the conversations module's side ----------
 
     const ctx = {
-      doc,
       node,
       wrap,
-      btn,
       select,
       clock,
       where,
       games,
       request,
-      send,
       callRequest,
       quiet,
-      run: runPanelAction,
       act,
       row,
       empty,
@@ -988,7 +982,6 @@ export function createCommunity({
       onEnter,
       webLink,
       avatar,
-      who,
       personTile,
       nameText,
       muteButton,
@@ -1000,7 +993,6 @@ export function createCommunity({
       openGame,
       gameById,
       orderable,
-      isFriend,
       home: () => home,
       viewer,
       open,
@@ -1013,9 +1005,7 @@ export function createCommunity({
       pages: {
         friends: friendsPage,
         groups: groupsPage,
-        requests: requestsPage,
         person: personPage,
-        profile: profilePage,
       },
     };
 
@@ -1062,9 +1052,7 @@ export function createCommunity({
         });
       }, 60000),
     );
-
-    return { runPanelAction, reloadHome, showPage, openConversation, personPage };
   }
 
-  return { openCommunity, communityPanel, panelGames };
+  return { openCommunity };
 }

@@ -5,6 +5,7 @@
 import { CT } from './community-texts.js';
 import { failureText } from './kit.js';
 import {
+  isObject,
   payloadOf,
   textOf,
   countOf,
@@ -20,7 +21,6 @@ import {
 
 export const POLL_MS = 60000;
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasError = (answer) => isObject(answer) && Object.prototype.hasOwnProperty.call(answer, 'error');
 const isEmpty = (answer) => answer === null || answer === undefined || answer === '';
 

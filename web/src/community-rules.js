@@ -8,7 +8,7 @@
 import { STORE_HOST } from './art-cache.js';
 import { CT } from './community-texts.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== undefined && v !== null;
 
 export const textOf = (v) => (typeof v === 'string' ? v.trim() : '');
@@ -49,6 +49,9 @@ const listUnder = (obj, keys) => {
   return undefined;
 };
 
+// The unread count a person or a notifications answer carries.
+export const unreadCountOf = (obj) => countUnder(obj, ['unread', 'unread_count', 'unreadCount']);
+
 // Milliseconds since the epoch, or 0 for no time. Ten-digit numbers are seconds, thirteen-digit
 // ones milliseconds; a text with "T" or "-" is a date.
 export function stampMs(value) {
@@ -61,6 +64,9 @@ export function stampMs(value) {
   if (!Number.isFinite(n) || n <= 0) return 0;
   return n < 1e12 ? n * 1000 : n;
 }
+
+// The time of a service entry (a message, a post, a notification), as stampMs gives it.
+export const stampOf = (entry) => stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt']));
 
 export const PLAYER_PREFIX = 'QN-';
 
@@ -113,7 +119,7 @@ export function personOf(entry, host = STORE_HOST) {
     bio: textOf(entry.bio),
     showcase: textOf(entry.showcase),
     avatarUrl: avatarOf(firstText(entry, ['avatar_url', 'avatarUrl', 'avatar', 'image']), host),
-    unread: countUnder(entry, ['unread', 'unread_count', 'unreadCount']),
+    unread: unreadCountOf(entry),
     muted: Boolean(entry.muted),
   };
 }
@@ -166,7 +172,9 @@ export function presenceOf(value) {
   return { tone: 'online', label: status, game: title };
 }
 
-const personsOf = (list, host) => (Array.isArray(list) ? list.map((p) => personOf(p, host)).filter(Boolean) : []);
+// The persons of a list, leaving out entries with no usable id.
+export const personsOf = (list, host) =>
+  Array.isArray(list) ? list.map((p) => personOf(p, host)).filter(Boolean) : [];
 
 // The home answer completed: every list present, the viewer known (id 0 while the service has not
 // said), groups and invitations read.
@@ -226,7 +234,7 @@ function entryOf(entry, n, host) {
     kind: firstText(entry, ['kind', 'type']) || 'update',
     title: firstText(entry, ['title', 'heading']),
     body: firstText(entry, ['body', 'text', 'message']),
-    stamp: stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt'])),
+    stamp: stampOf(entry),
     unread: isUnread(entry) || !hasReadMark(entry),
     peer,
     by,
@@ -292,7 +300,7 @@ export function notificationsOf(answer, home, host = STORE_HOST) {
 // messages, received requests, invitations), else 0. Either may be null.
 export function unreadTotal(answer, home) {
   if (isObject(answer)) {
-    const count = countUnder(answer, ['unread', 'unread_count', 'unreadCount']);
+    const count = unreadCountOf(answer);
     const items = Array.isArray(answer.items) ? answer.items : [];
     if (count > 0 || items.length > 0) return Math.max(count, items.filter(isUnread).length);
   }
@@ -314,7 +322,7 @@ export function notificationsAvailable(answer) {
 }
 
 function sortKey(entry) {
-  const t = stampMs(firstOf(entry, ['stamp', 'created_at', 'createdAt']));
+  const t = stampOf(entry);
   if (t > 0) return t;
   const id = Number(entry.id);
   return Number.isFinite(id) ? id : 0;
@@ -404,6 +412,22 @@ export const commentCountOf = (post, replies = []) =>
     countUnder(post, ['comments', 'comment_count', 'commentCount', 'replies']),
     Array.isArray(replies) ? replies.length : 0,
   );
+
+// The public groups of a groups answer (under `items`, else `groups`) that are not in `mine`.
+export function publicGroupsOf(answer, mine = new Set()) {
+  return (listUnder(answer, ['items', 'groups']) || [])
+    .filter(isObject)
+    .map((g) => ({ ...g, id: idOf(g.id), name: textOf(g.name), description: textOf(g.description) }))
+    .filter((g) => g.id > 0 && !mine.has(g.id));
+}
+
+// The games of a trending answer, each with its count of posts.
+export function trendingOf(answer) {
+  return (listUnder(answer, ['games']) || [])
+    .filter(isObject)
+    .map((g) => ({ id: idOf(g.id), name: textOf(g.name), count: countOf(g.count) }))
+    .filter((g) => g.id > 0);
+}
 
 // Persons of a search answer, each once.
 export function peopleOf(answer, host = STORE_HOST) {

@@ -5,19 +5,21 @@
 import { C, LIMITS } from './community-panel-texts.js';
 import { CT } from './community-texts.js';
 import {
+  isObject,
   personOf,
+  personsOf,
   nobody,
   presenceOf,
-  stampMs,
+  stampOf,
   threadOf,
   likesOf,
   likedByMe,
   commentCountOf,
-  countOf,
   idOf,
   textOf,
   hubOp,
   hubTypesOf,
+  trendingOf,
 } from './community-rules.js';
 import {
   relativeTime,
@@ -29,13 +31,11 @@ import {
   filterThreads,
 } from './community-display.js';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const timeOf = (entry) => stampMs(entry.stamp ?? entry.created_at ?? entry.createdAt);
 const authorOf = (entry) => personOf(entry.by) || nobody();
 
 // The message of a thread or room answer as the conversation draws it.
 function messageOf(raw) {
-  return { id: raw.id, by: authorOf(raw), body: textOf(raw.body), stamp: timeOf(raw), game: idOf(raw.game) };
+  return { id: raw.id, by: authorOf(raw), body: textOf(raw.body), stamp: stampOf(raw), game: idOf(raw.game) };
 }
 
 export function createConversations({ voice }) {
@@ -164,7 +164,7 @@ export function createConversations({ voice }) {
   // The member list of a group's chat, with the owner's tools and the way out.
   function groupBlock(P, group, rawMembers) {
     const { node, wrap, act, row } = P;
-    const members = rawMembers.map((p) => personOf(p)).filter(Boolean);
+    const members = personsOf(rawMembers);
     const owner = group.owner > 0 && group.owner === P.viewer();
     const again = () => openConversation(P, { group });
     const block = node('details', 'qcMembers');
@@ -223,7 +223,7 @@ export function createConversations({ voice }) {
       'qcPost',
       row(
         wrap('qcWho', P.avatar(by), wrap('qcName', node('strong', '', P.nameText(by)), node('small', '', small))),
-        when(P, timeOf(post)),
+        when(P, stampOf(post)),
       ),
       node('p', '', textOf(post.body)),
     );
@@ -285,7 +285,7 @@ export function createConversations({ voice }) {
                 P.avatar(rBy),
                 wrap('qcName', node('strong', '', P.nameText(rBy)), node('small', '', `#${r.id}`)),
               ),
-              when(P, timeOf(r)),
+              when(P, stampOf(r)),
             ),
             node('p', '', textOf(r.body)),
             tools,
@@ -327,7 +327,7 @@ export function createConversations({ voice }) {
 
   const gameTitle = (P, id) => {
     const g = P.gameById(id);
-    return (g && g.title) || `${C.gamePrefix}${id}`;
+    return (g && g.title) || CT.gameNumber(id);
   };
 
   async function hubsPage(P) {
@@ -344,10 +344,7 @@ export function createConversations({ voice }) {
       );
     }
     page.append(P.heading(C.trending));
-    const trending = (isObject(answer) && Array.isArray(answer.games) ? answer.games : [])
-      .filter(isObject)
-      .map((g) => ({ id: idOf(g.id), name: textOf(g.name), count: countOf(g.count) }))
-      .filter((g) => g.id > 0);
+    const trending = trendingOf(answer);
     for (const g of trending) {
       page.append(
         wrap(

@@ -111,18 +111,21 @@ export class CommunityService {
     };
     const stampOf = (m, i) => (m.stamp !== undefined ? m.stamp : seconds(Date.now()) - 3600 + i);
     this.messages = [];
-    for (const t of Array.isArray(seed.threads) ? seed.threads : []) {
-      const [a, b] = (t.between ?? []).map(idOf);
-      (t.messages ?? []).forEach((m, i) =>
+    // A seeded thread's or room's messages; `where` is { thread } or { room }.
+    const seedMessages = (list, where) =>
+      (list ?? []).forEach((m, i) =>
         this.messages.push({
           id: take(m.id),
-          thread: this.pairKey(a, b),
+          ...where,
           by: idOf(m.by),
           body: m.body,
           stamp: stampOf(m, i),
           game: idOf(m.game),
         }),
       );
+    for (const t of Array.isArray(seed.threads) ? seed.threads : []) {
+      const [a, b] = (t.between ?? []).map(idOf);
+      seedMessages(t.messages, { thread: this.pairKey(a, b) });
     }
     this.groups = [];
     for (const g of Array.isArray(seed.groups) ? seed.groups : []) {
@@ -138,16 +141,7 @@ export class CommunityService {
         invited: new Set((g.invited ?? []).map(idOf)),
         public: g.public === true,
       });
-      (g.messages ?? []).forEach((m, i) =>
-        this.messages.push({
-          id: take(m.id),
-          room: id,
-          by: idOf(m.by),
-          body: m.body,
-          stamp: stampOf(m, i),
-          game: idOf(m.game),
-        }),
-      );
+      seedMessages(g.messages, { room: id });
     }
     // Posts: feed updates (no game, no group), group posts (`group`), hub posts (`game`);
     // replies carry `parent`.
@@ -264,6 +258,14 @@ export class CommunityService {
       out.showcase = person.profile.showcase;
     }
     return out;
+  }
+
+  // The cards of the people with these ids, as `viewer` sees them; unknown ids are left out.
+  cards(ids, viewer) {
+    return [...ids]
+      .map((id) => this.people.get(id))
+      .filter(Boolean)
+      .map((p) => this.card(p, viewer));
   }
 
   // The author of a post or message: the three fields the page reads.
@@ -398,11 +400,7 @@ function textField(v, limit) {
 // Each operation: (me, body, account) -> the answer's JSON.
 const OPS = {
   home(me) {
-    const cards = (ids) =>
-      ids
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me));
+    const cards = (ids) => this.cards(ids, me);
     const others = [...this.people.keys()].filter((id) => id !== me.id);
     const friends = others
       .filter((id) => this.areFriends(me.id, id))
@@ -722,10 +720,7 @@ const OPS = {
     if (!group.public && !group.members.has(me.id)) return { error: REFUSALS.notMember };
     return {
       group: { id: group.id, name: group.name, description: group.description, members: group.members.size },
-      members: [...group.members]
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me)),
+      members: this.cards(group.members, me),
       items: this.postsWhere((p) => p.group === group.id && !p.parent, me),
     };
   },
@@ -744,10 +739,7 @@ const OPS = {
     if (error) return { error };
     if (!group.members.has(me.id)) return { error: REFUSALS.notMember };
     return {
-      members: [...group.members]
-        .map((id) => this.people.get(id))
-        .filter(Boolean)
-        .map((p) => this.card(p, me)),
+      members: this.cards(group.members, me),
       items: this.messages
         .filter((m) => m.room === group.id)
         .sort((a, b) => b.id - a.id)

@@ -14,15 +14,19 @@ const CODE = 'c0'.repeat(20);
 const MINUTE = 60000;
 const GAMES = [{ id: 7, title: 'Moss Harbour', version: '1.0', sha256: 'ab'.repeat(32) }];
 
-// Waits for the store's log to satisfy `check`; gives the entries of the community endpoint.
-async function logUntil(store, check, what) {
+// Waits for the entries `read` takes from the store's log to satisfy `check`; gives them.
+async function readUntil(read, check, what) {
   for (let i = 0; i < 600; i++) {
-    const entries = fromPage(store);
+    const entries = read();
     if (check(entries)) return entries;
     await sleep(50);
   }
   throw new Error(`the store never saw ${what}`);
 }
+// Waits for the store's log to satisfy `check`; gives the entries of the community endpoint.
+const logUntil = (store, check, what) => readUntil(() => fromPage(store), check, what);
+// Like logUntil, over every endpoint.
+const logUntilAny = (store, check, what) => readUntil(() => store.log(), check, what);
 // The page's clock is paused, and with it its animation frames: wait from here instead.
 async function until(page, fn, arg, what) {
   for (let i = 0; i < 1200; i++) {
@@ -209,15 +213,6 @@ test('a store task holding the session does not switch notifications off', { tim
     assert.deepEqual(opsOf(fromPage(store)), ['notifications', 'notifications']);
   });
 });
-
-// Like logUntil, over every endpoint.
-async function logUntilAny(store, check, what) {
-  for (let i = 0; i < 600; i++) {
-    if (check(store.log())) return;
-    await sleep(50);
-  }
-  throw new Error(`the store never saw ${what}`);
-}
 
 test(
   'an expired community session: the badge falls back to the home answer for good',

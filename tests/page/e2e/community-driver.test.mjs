@@ -6,6 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
+import { panelSteps } from './community-fake.mjs';
 
 after(closeBrowser);
 
@@ -14,28 +15,7 @@ const CODE_B = 'b2'.repeat(20);
 const long = { timeout: 90000 };
 const game = { id: 12, title: 'Moss Harbour', version: '1.0', summary: 'A harbour story.', build: 'moss' };
 
-const titleIs = (page, title) =>
-  page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title, long);
-const idle = (page) => page.waitForFunction(() => !document.querySelector('.qcShell[aria-busy]'), null, long);
-
-async function openPanel(page, title) {
-  await page.click('#people');
-  await page.waitForSelector('#modal.quarnPeople .qcShell');
-  await titleIs(page, title);
-  await idle(page);
-}
-
-async function side(page, entry) {
-  await page.click(`.qcNav button[data-page="${entry}"]`);
-  await titleIs(page, entry);
-  await idle(page);
-}
-
-const alertText = (page) =>
-  page.evaluate(() => {
-    const a = document.querySelector('.qcAlert');
-    return a && !a.hidden ? a.textContent : null;
-  });
+const { titleIs, idle, openPanel, side, alertText } = panelSteps(long);
 
 test('two players befriend each other, talk and post', { timeout: 300000 }, async (t) => {
   const rig = await storeRig(t, 'qn-community-');

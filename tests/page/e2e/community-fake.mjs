@@ -1,6 +1,8 @@
 // A scripted community service for page tests on the fake bridge: the command `support` with
 // `community` set is answered by operation (`op`) from a table, held answers are released by the
 // test, and every payload is logged. Other commands go on to the harness's bridge.
+// The panel's steps (its title, its busy mark, its alert, the side column) serve the tests on
+// the driver too.
 import { openPage } from '../harness.mjs';
 
 export const CODE = '0123456789abcdef0123456789ABCDEF01234567';
@@ -45,6 +47,33 @@ function communityFake(config) {
   });
 }
 
+// The panel's steps on a page, on the fake bridge or on the driver; `wait` is the waiting options
+// for every step (the driver's tests wait longer).
+export function panelSteps(wait) {
+  const titleIs = (page, title) =>
+    page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title, wait);
+  const idle = (page) => page.waitForFunction(() => !document.querySelector('.qcShell[aria-busy]'), null, wait);
+  const alertText = (page) =>
+    page.evaluate(() => {
+      const a = document.querySelector('.qcAlert');
+      return a && !a.hidden ? a.textContent : null;
+    });
+  // Opens the panel from the people button and waits for its first page.
+  async function openPanel(page, title) {
+    await page.click('#people');
+    await page.waitForSelector('#modal.quarnPeople .qcShell');
+    await titleIs(page, title);
+    await idle(page);
+  }
+  // Goes to an entry of the side column.
+  async function side(page, entry) {
+    await page.click(`.qcNav button[data-page="${entry}"]`);
+    await titleIs(page, entry);
+    await idle(page);
+  }
+  return { titleIs, idle, alertText, openPanel, side };
+}
+
 export const session = (games = []) => ({ connected: true, name: 'Mira', staff: false, games });
 
 // Opens the page with the community table, signs in and gives the helpers.
@@ -62,6 +91,7 @@ export async function openCommunityPage(t, { community = {}, games = [], storage
   await h.page.fill('#panel input[type="password"]', CODE);
   await h.page.click('#panel button:has-text("Connect")');
   await h.page.waitForFunction(() => document.querySelector('#account .initial'));
+  const steps = panelSteps();
   const c = {
     ...h,
     sent: (op) => h.page.evaluate((o) => window.__qc.log.filter((p) => !o || p.op === o), op),
@@ -74,14 +104,10 @@ export async function openCommunityPage(t, { community = {}, games = [], storage
       await h.page.waitForSelector('#modal.quarnPeople .qcShell');
       if (title) await c.waitTitle(title);
     },
-    waitTitle: (title) => h.page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title),
+    waitTitle: (title) => steps.titleIs(h.page, title),
     title: () => h.page.evaluate(() => document.querySelector('.qcHead h2')?.textContent ?? null),
-    alert: () =>
-      h.page.evaluate(() => {
-        const a = document.querySelector('.qcAlert');
-        return a && !a.hidden ? a.textContent : null;
-      }),
-    idle: () => h.page.waitForFunction(() => !document.querySelector('.qcShell[aria-busy]')),
+    alert: () => steps.alertText(h.page),
+    idle: () => steps.idle(h.page),
   };
   return c;
 }

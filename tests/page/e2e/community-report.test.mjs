@@ -7,6 +7,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { openPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
+import { panelSteps } from './community-fake.mjs';
 
 after(closeBrowser);
 
@@ -27,28 +28,13 @@ const desk = (players, extra = {}) => ({
   ...extra,
 });
 
-const titleIs = (page, title) =>
-  page.waitForFunction((x) => document.querySelector('.qcHead h2')?.textContent === x, title, long);
-const panelIdle = (page) => page.waitForFunction(() => !document.querySelector('.qcShell[aria-busy]'), null, long);
+const { titleIs, idle: panelIdle, openPanel, side } = panelSteps(long);
 const deskIdle = (page) => page.waitForSelector('.qdDesk:not([aria-busy])', long);
 const deskAlert = (page) =>
   page.evaluate(() => {
     const a = document.querySelector('.qdAlert');
     return a && !a.hidden ? a.textContent : null;
   });
-
-async function openPanel(page) {
-  await page.click('#people');
-  await page.waitForSelector('#modal.quarnPeople .qcShell');
-  await titleIs(page, 'Friends');
-  await panelIdle(page);
-}
-
-async function side(page, entry) {
-  await page.click(`.qcNav button[data-page="${entry}"]`);
-  await titleIs(page, entry);
-  await panelIdle(page);
-}
 
 // From Friends, a button of the reported player's entry.
 const friendTile = (label) => async (page) => {
@@ -141,7 +127,7 @@ test(title, { timeout: 420000 }, async (t) => {
 
   // Reports the player, checks the form the desk opens with and sends it.
   async function report(route, category, body) {
-    await openPanel(p);
+    await openPanel(p, 'Friends');
     await route.go(p);
     await p.click(route.button);
     await p.waitForSelector('#modal.quarnSupport .qdEditor input[placeholder="Short summary"]', long);

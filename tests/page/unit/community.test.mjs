@@ -23,6 +23,8 @@ import {
   likedByMe,
   commentCountOf,
   peopleOf,
+  publicGroupsOf,
+  trendingOf,
   badgeText,
   mayPoll,
   runningGameOf,
@@ -577,4 +579,26 @@ test('polling, presence, hub types, payloads and keys', () => {
   assert.equal(mutedKey(12), 'qn-muted-12');
   assert.equal(mutedKey(0), 'qn-muted-0');
   assert.equal(seenKey(12, '5'), 'qn-dm-seen-12-5');
+});
+
+test('public groups and trending hubs', () => {
+  assert.deepEqual(
+    publicGroupsOf(
+      { items: [{ id: '4', name: ' Anglers ', description: 7, members: 3 }, { id: 5 }, { id: 0 }, 'x', null] },
+      new Set([5]),
+    ),
+    [{ id: 4, name: 'Anglers', description: '', members: 3 }],
+  );
+  assert.deepEqual(publicGroupsOf({ items: 'no', groups: [{ id: 2 }] }), [{ id: 2, name: '', description: '' }]);
+  for (const answer of [null, [], {}, { items: {} }])
+    assert.deepEqual(publicGroupsOf(answer), [], JSON.stringify(answer));
+
+  assert.deepEqual(
+    trendingOf({ games: [{ id: 8, name: ' Moss ', count: '3', extra: 1 }, { id: -1, count: 2 }, { id: '9' }, 4] }),
+    [
+      { id: 8, name: 'Moss', count: 3 },
+      { id: 9, name: '', count: 0 },
+    ],
+  );
+  for (const answer of [null, [], {}, { games: {} }]) assert.deepEqual(trendingOf(answer), [], JSON.stringify(answer));
 });
