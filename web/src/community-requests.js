@@ -12,6 +12,7 @@ import {
   idOf,
   badgeText,
   mayPoll,
+  lockContention,
   unreadTotal,
   notificationsAvailable,
   runningGameOf,
@@ -82,9 +83,6 @@ export function createCommunityRequests({ doc, $, node, invoke, state, clock, st
   const polling = () => mayPoll(state.session.connected, doc.hidden, state.storeBusy);
   // Undecided until the first answer; once unavailable, for the rest of the page's run.
   let notifications = 'undecided';
-  // While a store game runs, its snapshot holds the session every few seconds; a request that
-  // meets it says so with one of these, and the next tick tries again.
-  const contended = (text) => text === CT.storeBusy || text === CT.storeTookOver;
 
   async function pollCommunityBadge() {
     if (!polling()) return;
@@ -93,7 +91,7 @@ export function createCommunityRequests({ doc, $, node, invoke, state, clock, st
       try {
         answer = await send('notifications');
       } catch (text) {
-        if (contended(text)) return;
+        if (lockContention(text)) return;
       }
       if (notificationsAvailable(answer)) {
         notifications = 'available';

@@ -449,6 +449,10 @@ export function badgeText(count) {
   return n > 99 ? '99+' : String(n);
 }
 
+// The native side's refusals while a store task holds the session (a running store game's
+// snapshot does every few seconds): a request that meets one tries again at the next tick.
+export const lockContention = (text) => text === CT.storeBusy || text === CT.storeTookOver;
+
 // The page-wide timers run only for a connected, visible page with no store task running.
 export const mayPoll = (connected, hidden, busy) => connected === true && !hidden && !busy;
 

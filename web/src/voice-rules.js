@@ -1,6 +1,6 @@
 // The voice widget's decisions, apart from the connection and the page: what a poll answer
 // means for the call, which failures a call survives, and what the relay answer may set.
-import { CT } from './community-texts.js';
+import { lockContention } from './community-rules.js';
 
 export const POLL_MS = 4000;
 export const GATHER_ROUNDS = 80;
@@ -22,10 +22,6 @@ export function failureOf(err) {
   if (err && typeof err.message === 'string') return err.message;
   return '';
 }
-
-// The native side's refusals while a store task holds the session, in the community requests'
-// own words.
-export const lockContention = (text) => text === CT.storeBusy || text === CT.storeTookOver;
 
 // What one poll answer does:
 //   "hangup"   the call is over (another call id, or none);
