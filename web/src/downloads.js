@@ -57,6 +57,7 @@ export function createDownloads({
   icon,
   btn,
   glyph,
+  select,
   popup,
   panel,
   hide,
@@ -83,19 +84,6 @@ export function createDownloads({
   go,
   details,
 }) {
-  function valueSelect(label, options, value, onChange) {
-    const el = node('select');
-    el.setAttribute('aria-label', label);
-    for (const [v, text] of options) {
-      const o = node('option', '', text);
-      o.value = String(v);
-      el.append(o);
-    }
-    el.value = String(value);
-    el.addEventListener('change', () => onChange(el.value));
-    return el;
-  }
-
   const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? D.unlimited : `${n}${D.mibs}`]);
   const driveOptions = () => [['', D.appData], ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${D.libraryFolder}`])];
   const hourOptions = () => Array.from({ length: 24 }, (_, h) => [h, `${two(h)}:00`]);
@@ -117,11 +105,11 @@ export function createDownloads({
       l.append(node('span', '', text), el);
       return l;
     };
-    const drive = valueSelect(D.installOn, driveOptions(), delivery.drive, () => {});
-    const limit = valueSelect(D.speedLimit, limitOptions(), delivery.limit, () => {});
-    const start = valueSelect(D.startFrom, hourOptions(), delivery.start, () => {});
-    const end = valueSelect(D.until, hourOptions(), delivery.end, () => {});
-    const auto = valueSelect(D.installUpdates, [[0, D.askFirst], [1, D.automatically]], delivery.auto ? 1 : 0, () => {});
+    const drive = select(D.installOn, driveOptions(), delivery.drive, () => {});
+    const limit = select(D.speedLimit, limitOptions(), delivery.limit, () => {});
+    const start = select(D.startFrom, hourOptions(), delivery.start, () => {});
+    const end = select(D.until, hourOptions(), delivery.end, () => {});
+    const auto = select(D.installUpdates, [[0, D.askFirst], [1, D.automatically]], delivery.auto ? 1 : 0, () => {});
     panel.append(
       wrap(
         'stack deliveryForm',
@@ -161,7 +149,7 @@ export function createDownloads({
       node('strong', '', D.installLocation + locationText(delivery.drive)),
       node('small', 'muted', (delivery.auto ? D.autoOn : '') + (deliveryOpen() ? D.allowedNow : scheduleText())),
     );
-    const bandwidth = valueSelect(D.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
+    const bandwidth = select(D.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
       const n = Number(v);
       saveDelivery({ ...delivery, limit: n });
       notice(n === 0 ? D.bandwidthOff : `${D.bandwidthPrefix}${n}${D.bandwidthSuffix}`);
