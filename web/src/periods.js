@@ -60,16 +60,15 @@ export function accentOf(name) {
   return accentColors[i < 0 ? 0 : i];
 }
 
-function inRange(index, list) {
-  return Number.isInteger(index) && index >= 0 && index < list.length;
-}
+// A stored position in a list (a scene, an accent) that is not one of its positions shows the first.
+export const shownIndex = (list, value) => (Number.isInteger(value) && value >= 0 && value < list.length ? value : 0);
 
 export function themeChoice(prefs, live, preview) {
   const period = preview || (prefs.autoTheme ? live : null) || null;
   if (period) return { scene: period.scene, accent: accentOf(period.accent), period };
   return {
-    scene: sceneList[inRange(prefs.scene, sceneList) ? prefs.scene : 0],
-    accent: accentColors[inRange(prefs.accent, accentColors) ? prefs.accent : 0],
+    scene: sceneList[shownIndex(sceneList, prefs.scene)],
+    accent: accentColors[shownIndex(accentColors, prefs.accent)],
     period: null,
   };
 }

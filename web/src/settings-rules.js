@@ -26,9 +26,6 @@ export function shownChoice(choices, value) {
   return choices.some(([v]) => v === value) ? value : choices[0][0];
 }
 
-// A stored position in a list (a scene, an accent) that is not one of its positions shows the first.
-export const shownIndex = (list, value) => (Number.isInteger(value) && value >= 0 && value < list.length ? value : 0);
-
 export const shownChannel = (value) => shownChoice(CHANNELS, normalizeChannel(value));
 
 // The range's own reading of a stored size: clamped, on its steps, the default where the page's

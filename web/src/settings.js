@@ -7,12 +7,11 @@ import {
   CHANNELS,
   TEXT_SIZE,
   shownChoice,
-  shownIndex,
   shownChannel,
   textSizeOf,
   customAccentOf,
 } from './settings-rules.js';
-import { sceneList, sceneLabels, accentColors, accentNames, dayPeriods, accentOf, wallpaper } from './periods.js';
+import { sceneList, sceneLabels, accentColors, accentNames, dayPeriods, accentOf, wallpaper, shownIndex } from './periods.js';
 
 // tour and deliverySettings are late-bound: their modules are built after this one.
 export function createSettings({

@@ -2,8 +2,7 @@
 // button says, and what finishing it writes.
 import { SHELVES, COMPASS_TIMES } from './player-rules.js';
 import { timeChoices } from './home-rules.js';
-import { sceneList } from './periods.js';
-import { shownIndex } from './settings-rules.js';
+import { sceneList, shownIndex } from './periods.js';
 
 export const STEPS = 5;
 
