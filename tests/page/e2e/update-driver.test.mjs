@@ -16,6 +16,7 @@ import {
   startDriver,
   artifact,
   storeRig,
+  signIn,
   until,
 } from '../harness.mjs';
 import { zipOf, gameBuild } from './zipfile.mjs';
@@ -295,15 +296,7 @@ test(
       const { page } = h;
       await page.waitForSelector('#panel h2:text("Quarnell 0.20.0 available")', long);
       await page.click('#panel button:text("Later")');
-      await page.waitForFunction(
-        () => document.getElementById('connection').textContent === 'Store online',
-        null,
-        long,
-      );
-      await page.click('#account');
-      await page.fill('#panel input[type="password"]', code);
-      await page.click('#panel button:has-text("Connect")');
-      await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+      await signIn(page, code);
 
       await page.click('#settings');
       await page.click('#panel button:has-text("Check for updates")');
