@@ -3,7 +3,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir } from '../harness.mjs';
+import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -39,17 +39,9 @@ test('the page runs on the real native side and reports the store status', { tim
 });
 
 test('signing in with a sign-in code and an e-mail code against the test store', { timeout: 180000 }, async (t) => {
-  if (!needDriver(t)) return;
-  const storeFile = fakestorePath();
-  if (!storeFile) {
-    t.skip('the test store is missing');
-    return;
-  }
-  const { startStore } = await import(storeFile);
-  const dir = tempDir();
-  t.after(() => removeDir(dir));
-  const store = await startStore({ stateDir: join(dir, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t);
+  if (!rig) return;
+  const { root: dir, store } = rig;
   const set = await store.control({ cmd: 'set', accounts: [{ code: CODE, email_code: '24681357', name: 'Mira Vale' }] });
   assert.equal(set.ok, true, set.error);
   const driver = await startDriver(t, { dataDir: join(dir, 'data'), storePort: store.port, caFile: store.ca });
