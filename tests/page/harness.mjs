@@ -353,14 +353,16 @@ export async function signIn(page, code) {
   await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
 }
 
-// Waits up to a minute for a condition outside the page (a file, a process) and answers its value.
+// Waits up to a minute for a condition (a file, a process, or an answer of the page when it is
+// async) and answers its value.
 export async function until(what, condition) {
-  for (let i = 0; i < 1200; i++) {
-    const value = condition();
+  const end = Date.now() + 60000;
+  for (;;) {
+    const value = await condition();
     if (value) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error(`gave up waiting for ${what}`);
 }
 
 // Local midnight-based times in the page's time zone (UTC in these tests).
