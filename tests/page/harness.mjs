@@ -328,6 +328,18 @@ export async function removeDir(dir) {
   }
 }
 
+// A folder for one test on the driver, gone after the test; null, with the test skipped, where
+// the driver is missing.
+export function driverFolder(t, prefix) {
+  if (!driverPath()) {
+    t.skip('quarnell-driver is not built (set QN_DRIVER)');
+    return null;
+  }
+  const root = tempDir(prefix);
+  t.after(() => removeDir(root));
+  return root;
+}
+
 // A folder for one test and the test store in it, both gone after the test; null, with the test
 // skipped, where the driver or the test store is missing.
 export async function storeRig(t, prefix) {
@@ -336,8 +348,7 @@ export async function storeRig(t, prefix) {
     return null;
   }
   const { startStore } = await import(fakestorePath());
-  const root = tempDir(prefix);
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, prefix);
   const store = await startStore({ stateDir: join(root, 'store') });
   t.after(() => store.close());
   return { root, store };

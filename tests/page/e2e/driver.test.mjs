@@ -3,22 +3,15 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, storeRig } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
 const CODE = '9f'.repeat(20);
 
-function needDriver(t) {
-  if (driverPath()) return true;
-  t.skip('quarnell-driver is not built (set QN_DRIVER)');
-  return false;
-}
-
 test('the page runs on the real native side and reports the store status', { timeout: 120000 }, async (t) => {
-  if (!needDriver(t)) return;
-  const dir = tempDir();
-  t.after(() => removeDir(dir));
+  const dir = driverFolder(t);
+  if (!dir) return;
   const driver = await startDriver(t, { dataDir: join(dir, 'data') });
   await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent !== 'Checking store', null, { timeout: 60000 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact, until } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -61,12 +61,8 @@ test(
   'a profile exported on one PC is imported, matched and restored on a fresh one',
   { timeout: 240000 },
   async (t) => {
-    if (!driverPath()) {
-      t.skip('quarnell-driver is missing');
-      return;
-    }
-    const root = tempDir('qn-transfer-');
-    t.after(() => removeDir(root));
+    const root = driverFolder(t, 'qn-transfer-');
+    if (!root) return;
     const env = { ...process.env, HOME: join(root, 'home') };
     const shared = join(root, 'shared', 'Amber', 'Amber.exe');
     const oldPc = shortcuts(join(root, 'old'), [
