@@ -249,6 +249,18 @@ export const skyShows = (h, name) => h.page.waitForFunction((n) => {
   return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
 }, name);
 
+// The settings' Backups tab, once the native listing has answered.
+export async function openBackups(page) {
+  await page.click('#settings');
+  await page.click('#panel .settingsTabs button:has-text("Backups")');
+  await page.waitForSelector('#panel h2:text("Local backups")');
+  await page.waitForFunction(
+    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
+    null,
+    { timeout: 60000 },
+  );
+}
+
 export function artifact(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until, openBackups } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -96,17 +96,6 @@ async function writeNote(page, title, { group, note, stage, rating }) {
   if (rating) await page.selectOption('select[aria-label="My rating"]', rating);
   await page.fill('textarea[aria-label="Personal notes"]', note);
   await page.click('button:has-text("Save changes")');
-}
-
-async function openBackups(page) {
-  await page.click('#settings');
-  await page.click('#panel .settingsTabs button:has-text("Backups")');
-  await page.waitForSelector('#panel h2:text("Local backups")');
-  await page.waitForFunction(
-    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
-    null,
-    long,
-  );
 }
 
 const rows = (page) =>

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until, openBackups } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -36,17 +36,6 @@ async function openGame(page, title) {
   if (await page.locator('#gamePage .detailTab').count()) await page.click('#gamePage .backChip');
   await page.click(`button.game:has-text("${title}")`);
   await page.waitForSelector(`#gamePage h1:has-text("${title}")`);
-}
-
-async function openBackups(page) {
-  await page.click('#settings');
-  await page.click('#panel .settingsTabs button:has-text("Backups")');
-  await page.waitForSelector('#panel h2:text("Local backups")');
-  await page.waitForFunction(
-    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
-    null,
-    long,
-  );
 }
 
 const notice = (page, text) =>
