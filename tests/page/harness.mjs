@@ -249,6 +249,18 @@ export const skyShows = (h, name) => h.page.waitForFunction((n) => {
   return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
 }, name);
 
+// The settings' Backups tab, once the native listing has answered.
+export async function openBackups(page) {
+  await page.click('#settings');
+  await page.click('#panel .settingsTabs button:has-text("Backups")');
+  await page.waitForSelector('#panel h2:text("Local backups")');
+  await page.waitForFunction(
+    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
+    null,
+    { timeout: 60000 },
+  );
+}
+
 export function artifact(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);
@@ -328,6 +340,18 @@ export async function removeDir(dir) {
   }
 }
 
+// A folder for one test on the driver, gone after the test; null, with the test skipped, where
+// the driver is missing.
+export function driverFolder(t, prefix) {
+  if (!driverPath()) {
+    t.skip('quarnell-driver is not built (set QN_DRIVER)');
+    return null;
+  }
+  const root = tempDir(prefix);
+  t.after(() => removeDir(root));
+  return root;
+}
+
 // A folder for one test and the test store in it, both gone after the test; null, with the test
 // skipped, where the driver or the test store is missing.
 export async function storeRig(t, prefix) {
@@ -336,8 +360,7 @@ export async function storeRig(t, prefix) {
     return null;
   }
   const { startStore } = await import(fakestorePath());
-  const root = tempDir(prefix);
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, prefix);
   const store = await startStore({ stateDir: join(root, 'store') });
   t.after(() => store.close());
   return { root, store };
@@ -353,14 +376,16 @@ export async function signIn(page, code) {
   await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
 }
 
-// Waits up to a minute for a condition outside the page (a file, a process) and answers its value.
+// Waits up to a minute for a condition (a file, a process, or an answer of the page when it is
+// async) and answers its value.
 export async function until(what, condition) {
-  for (let i = 0; i < 1200; i++) {
-    const value = condition();
+  const end = Date.now() + 60000;
+  for (;;) {
+    const value = await condition();
     if (value) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error(`gave up waiting for ${what}`);
 }
 
 // Local midnight-based times in the page's time zone (UTC in these tests).

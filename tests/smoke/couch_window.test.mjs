@@ -2,10 +2,9 @@
 // the frameless window, and the engine offers the page its gamepad list.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startXvfb, startWindowManager, tempDir, waitForWindow, xdotool, evaluateInPage, freePort, screenshot } from './xvfb.mjs';
+import { startWindow, xdotool, evaluateInPage, screenshot } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -13,16 +12,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test('F10 opens and closes couch mode in the real window; the page can list gamepads', { timeout: 180000 }, async (t) => {
   assert.ok(program, 'QN_PROGRAM names the built program');
-  const x = await startXvfb();
-  t.after(() => x.stop());
-  const wm = await startWindowManager(x.env);
-  t.after(() => wm.stop());
-  const home = tempDir();
-  const port = freePort();
-  const env = { ...x.env, XDG_DATA_HOME: join(home, 'data'), HOME: home, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
-  const app = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => app.kill('SIGKILL'));
-  const id = await waitForWindow(env, '^Quarnell$');
+  const { env, port, id } = await startWindow(t, program);
   const page = (expr) => evaluateInPage(port, expr, 60000);
   await page("document.body.dataset.page !== undefined");
   const until = async (what, expr) => {

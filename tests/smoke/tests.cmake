@@ -1,15 +1,10 @@
 # The real window under a private X server.
-foreach(name window window_controls window_bridge voice_window couch_window)
+foreach(name window window_controls window_bridge voice_window couch_window window_search)
   add_test(NAME smoke.${name}
     COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
   set_tests_properties(smoke.${name} PROPERTIES LABELS smoke TIMEOUT 300
     ENVIRONMENT "QN_PROGRAM=$<TARGET_FILE:quarnell>;QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/smoke")
 endforeach()
-# Ctrl+K and Ctrl+, reach the page in the real window.
-add_test(NAME smoke.window_search
-  COMMAND ${NODE_EXECUTABLE} --experimental-websocket --no-warnings --test ${CMAKE_CURRENT_LIST_DIR}/window_search.test.mjs)
-set_tests_properties(smoke.window_search PROPERTIES LABELS smoke TIMEOUT 300
-  ENVIRONMENT "QN_PROGRAM=$<TARGET_FILE:quarnell>;QN_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts/smoke")
 include(${CMAKE_CURRENT_LIST_DIR}/store_panel.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
 # The page in the real window against the test store: its layout at the smallest size and the

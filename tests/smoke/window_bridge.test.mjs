@@ -3,11 +3,7 @@
 // inline script, and the window keeps its minimum size.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
-import {
-  startXvfb, startWindowManager, tempDir, waitForWindow, geometry, xdotool, evaluateInPage, freePort,
-} from './xvfb.mjs';
+import { startWindow, geometry, xdotool, evaluateInPage } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -36,16 +32,7 @@ async function evaluate(port, expression) {
 
 test('bridge, guard, origin and policy of the real window', { timeout: 180000 }, async (t) => {
   assert.ok(program, 'QN_PROGRAM names the built program');
-  const x = await startXvfb();
-  t.after(() => x.stop());
-  const wm = await startWindowManager(x.env);
-  t.after(() => wm.stop());
-  const home = tempDir();
-  const port = freePort();
-  const env = { ...x.env, XDG_DATA_HOME: join(home, 'data'), HOME: home, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
-  const app = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => app.kill('SIGKILL'));
-  const id = await waitForWindow(env, '^Quarnell$');
+  const { env, port, app, id } = await startWindow(t, program);
   assert.equal(await evaluateInPage(port, "'ready'"), 'ready');
 
   const shape = await evaluate(

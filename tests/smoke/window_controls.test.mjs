@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startXvfb, startWindowManager, tempDir, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage, freePort,
+  startWindow, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage,
 } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
@@ -34,19 +34,8 @@ async function until(what, check, timeoutMs = 15000) {
 }
 
 test('title bar drags, maximizes, restores, minimizes and closes the window; the page guards every close', { timeout: 240000 }, async (t) => {
-  const x = await startXvfb();
-  t.after(() => x.stop());
-  const wm = await startWindowManager(x.env);
-  t.after(() => wm.stop());
-  const home = tempDir();
-  const dataHome = join(home, 'data');
-  const debugPort = freePort();
-  const env = { ...x.env, XDG_DATA_HOME: dataHome, HOME: home, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}` };
   mkdirSync(artifacts, { recursive: true });
-
-  const app = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => app.kill('SIGKILL'));
-  const id = await waitForWindow(env, '^Quarnell$');
+  const { env, port: debugPort, app, id } = await startWindow(t, program);
   await until('the page to draw', async () => (await screenshot(env, join(artifacts, 'controls-start.png'))) >= 40, 30000);
   await sleep(1000);
   // A fresh profile without games gets the first-run tour over the title bar; closing it ends it.

@@ -2,10 +2,9 @@
 // the real window, they open the quick search over the first-run tour and then the settings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startXvfb, startWindowManager, tempDir, waitForWindow, screenshot, waitExit, xdotool, evaluateInPage, freePort } from './xvfb.mjs';
+import { startWindow, screenshot, waitExit, xdotool, evaluateInPage } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -27,18 +26,8 @@ async function until(port, what, check, timeoutMs = 20000) {
 }
 
 test('Ctrl+K and Ctrl+, pressed on the real window open the quick search and the settings', { timeout: 240000 }, async (t) => {
-  const x = await startXvfb();
-  t.after(() => x.stop());
-  const wm = await startWindowManager(x.env);
-  t.after(() => wm.stop());
-  const home = tempDir();
-  const debugPort = freePort();
-  const env = { ...x.env, XDG_DATA_HOME: join(home, 'data'), HOME: home, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}` };
   mkdirSync(artifacts, { recursive: true });
-
-  const app = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => app.kill('SIGKILL'));
-  const id = await waitForWindow(env, '^Quarnell$');
+  const { env, port: debugPort, app, id } = await startWindow(t, program);
 
   // A fresh profile with no games: the tour opens by itself.
   await until(debugPort, 'the first-run tour', (s) => s.open && s.cls === 'tour');

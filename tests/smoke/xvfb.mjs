@@ -126,6 +126,28 @@ async function evaluateOnce(port, expression) {
   });
 }
 
+// The program in its real window on a private X server with a window manager, on a fresh home,
+// its page reachable through the debugging port; the server, the manager and the program end
+// after the test.
+export async function startWindow(t, program) {
+  const x = await startXvfb();
+  t.after(() => x.stop());
+  const wm = await startWindowManager(x.env);
+  t.after(() => wm.stop());
+  const home = tempDir();
+  const port = freePort();
+  const env = {
+    ...x.env,
+    XDG_DATA_HOME: join(home, 'data'),
+    HOME: home,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  const app = spawn(program, [], { env, stdio: 'ignore' });
+  t.after(() => app.kill('SIGKILL'));
+  const id = await waitForWindow(env, '^Quarnell$');
+  return { env, port, app, id };
+}
+
 export function freePort() {
   return 20000 + Math.floor(Math.random() * 20000);
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -92,11 +92,7 @@ test('Activity, collections, notes, the finder and the reminder with a full libr
   const driver = await startDriver(t, { dataDir, storePort: store.port, caFile: store.ca });
   await withPage(t, { url: driver.url, storage }, async (h) => {
     const { page } = h;
-    await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-    await page.click('#account');
-    await page.fill('#panel input[type="password"]', CODE);
-    await page.click('#panel button:has-text("Connect")');
-    await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+    await signIn(page, CODE);
     await page.waitForFunction(() => document.querySelectorAll('#rail .railLink').length > 0, null, long);
     const total = await page.evaluate(() => document.querySelector('#rail .railLink')?.textContent);
     assert.match(total, /42/, `the library holds 42 games: ${total}`);

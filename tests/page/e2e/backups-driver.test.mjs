@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact, until } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until, openBackups } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -26,12 +26,8 @@ function findSnapshots(dir) {
 }
 
 test('a stored profile is backed up at start-up and listed by the native side', { timeout: 120000 }, async (t) => {
-  if (!driverPath()) {
-    t.skip('quarnell-driver is missing');
-    return;
-  }
-  const root = tempDir('qn-backups-');
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, 'qn-backups-');
+  if (!root) return;
   const data = join(root, 'data');
   const notes = { 'pc-abc': { note: 'Beat the lighthouse boss', group: 'Coast' } };
   const storage = { tourComplete: true, notes, pins: ['pc-abc'] };
@@ -102,17 +98,6 @@ async function writeNote(page, title, { group, note, stage, rating }) {
   await page.click('button:has-text("Save changes")');
 }
 
-async function openBackups(page) {
-  await page.click('#settings');
-  await page.click('#panel .settingsTabs button:has-text("Backups")');
-  await page.waitForSelector('#panel h2:text("Local backups")');
-  await page.waitForFunction(
-    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
-    null,
-    long,
-  );
-}
-
 const rows = (page) =>
   page.$$eval('.backupList .backupRow', (rs) =>
     rs.map((r) => [r.querySelector('strong').textContent, r.querySelector('small').textContent]),
@@ -123,12 +108,8 @@ test(
   'a note saved on the game page is backed up, listed, restored from an older copy and deleted',
   { timeout: 200000 },
   async (t) => {
-    if (!driverPath()) {
-      t.skip('quarnell-driver is missing');
-      return;
-    }
-    const root = tempDir('qn-backups-dialog-');
-    t.after(() => removeDir(root));
+    const root = driverFolder(t, 'qn-backups-dialog-');
+    if (!root) return;
     const data = join(root, 'data');
     const id = shortcut(root, data, 'Amber Road');
     const driver = await startDriver(t, { dataDir: data, env: { ...process.env, HOME: join(root, 'home') } });
@@ -236,12 +217,8 @@ test(
 );
 
 test("a fresh profile's first copy keeps the automatic copy already in the folder", { timeout: 200000 }, async (t) => {
-  if (!driverPath()) {
-    t.skip('quarnell-driver is missing');
-    return;
-  }
-  const root = tempDir('qn-backups-first-');
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, 'qn-backups-first-');
+  if (!root) return;
   const data = join(root, 'data');
   const id = shortcut(root, data, 'Amber Road');
   const env = { ...process.env, HOME: join(root, 'home') };

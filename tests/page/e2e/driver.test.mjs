@@ -3,22 +3,15 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, fakestorePath, startDriver, tempDir, removeDir } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, storeRig } from '../harness.mjs';
 
 after(closeBrowser);
 
 const CODE = '9f'.repeat(20);
 
-function needDriver(t) {
-  if (driverPath()) return true;
-  t.skip('quarnell-driver is not built (set QN_DRIVER)');
-  return false;
-}
-
 test('the page runs on the real native side and reports the store status', { timeout: 120000 }, async (t) => {
-  if (!needDriver(t)) return;
-  const dir = tempDir();
-  t.after(() => removeDir(dir));
+  const dir = driverFolder(t);
+  if (!dir) return;
   const driver = await startDriver(t, { dataDir: join(dir, 'data') });
   await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
     await h.page.waitForFunction(() => document.getElementById('connection').textContent !== 'Checking store', null, { timeout: 60000 });
@@ -39,17 +32,9 @@ test('the page runs on the real native side and reports the store status', { tim
 });
 
 test('signing in with a sign-in code and an e-mail code against the test store', { timeout: 180000 }, async (t) => {
-  if (!needDriver(t)) return;
-  const storeFile = fakestorePath();
-  if (!storeFile) {
-    t.skip('the test store is missing');
-    return;
-  }
-  const { startStore } = await import(storeFile);
-  const dir = tempDir();
-  t.after(() => removeDir(dir));
-  const store = await startStore({ stateDir: join(dir, 'store') });
-  t.after(() => store.close());
+  const rig = await storeRig(t);
+  if (!rig) return;
+  const { root: dir, store } = rig;
   const set = await store.control({ cmd: 'set', accounts: [{ code: CODE, email_code: '24681357', name: 'Mira Vale' }] });
   assert.equal(set.ok, true, set.error);
   const driver = await startDriver(t, { dataDir: join(dir, 'data'), storePort: store.port, caFile: store.ca });

@@ -135,15 +135,11 @@ test('with no local games the report offers the scan', async (t) => {
 });
 
 test('on the real native side: a changed file is found and relinked through the file dialog', { timeout: 240000 }, async (t) => {
-  const { driverPath, startDriver, tempDir, removeDir } = await import('../harness.mjs');
+  const { startDriver, driverFolder } = await import('../harness.mjs');
   const { mkdirSync, writeFileSync, appendFileSync } = await import('node:fs');
   const { join } = await import('node:path');
-  if (!driverPath()) {
-    t.skip('quarnell-driver is not built (set QN_DRIVER)');
-    return;
-  }
-  const root = tempDir('qn-health-');
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, 'qn-health-');
+  if (!root) return;
   const exe = join(root, 'games', 'Tide_Clock', 'Tide_Clock.exe');
   mkdirSync(join(root, 'games', 'Tide_Clock'), { recursive: true });
   writeFileSync(exe, Buffer.concat([Buffer.from('MZ'), Buffer.alloc(510, 3)]));

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, artifact, storeRig } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 import { gameBuild } from './zipfile.mjs';
 import { compassRanking, compassDefaults } from '../../../web/src/compass.js';
 import { typicalMinutes } from '../../../web/src/player-log.js';
@@ -70,11 +70,7 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
   const driver = await startDriver(t, { dataDir: join(root, 'data'), storePort: store.port, caFile: store.ca, env: { ...process.env, HOME: join(root, 'home') } });
   await withPage(t, { url: driver.url, storage }, async (h) => {
     const { page } = h;
-    await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, long);
-    await page.click('#account');
-    await page.fill('#panel input[type="password"]', CODES[0]);
-    await page.click('#panel button:has-text("Connect")');
-    await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+    await signIn(page, CODES[0]);
     await page.keyboard.press('Escape');
     await page.click('nav button[data-page="home"]');
     await page.waitForFunction(() => document.querySelector('#homeStats .summaryStat strong')?.textContent === '46', null, long);

@@ -4,20 +4,10 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
 import { wineStandIn } from './wine.mjs';
 
 after(closeBrowser);
-
-const until = async (what, fn, ms = 60000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
 
 const acf = (appid, name, dir) =>
   `"AppState"\n{\n\t"appid"\t\t"${appid}"\n\t"Universe"\t\t"1"\n\t"name"\t\t"${name}"\n\t"installdir"\t\t"${dir}"\n}\n`;
@@ -65,12 +55,8 @@ const rowsOf = (page) =>
 const badges = (page) => page.$$eval('.scanAction', (l) => l.map((b) => b.querySelector('.scanCount')?.textContent ?? null));
 
 test('games of Steam and Epic Games: scanned, new finds first, imported, and marked in the library', { timeout: 240000 }, async (t) => {
-  if (!driverPath()) {
-    t.skip('quarnell-driver is not built (set QN_DRIVER)');
-    return;
-  }
-  const root = tempDir('qn-import-');
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, 'qn-import-');
+  if (!root) return;
   const home = join(root, 'home');
   const prefix = join(root, 'prefix');
   steamLibrary(home, [

@@ -5,28 +5,14 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
 import { wineStandIn } from './wine.mjs';
 
 after(closeBrowser);
 
-const until = async (what, fn, ms = 60000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
-
 test('a local game: added through the file dialog, launched, shown running, its play time counted', { timeout: 240000 }, async (t) => {
-  if (!driverPath()) {
-    t.skip('quarnell-driver is not built (set QN_DRIVER)');
-    return;
-  }
-  const root = tempDir('qn-local-');
-  t.after(() => removeDir(root));
+  const root = driverFolder(t, 'qn-local-');
+  if (!root) return;
   const wine = wineStandIn(root, { holdSeconds: 150 });
   const exe = join(root, 'games', 'Lantern_Keeper', 'Lantern_Keeper.exe');
   mkdirSync(join(root, 'games', 'Lantern_Keeper'), { recursive: true });

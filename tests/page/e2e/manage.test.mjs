@@ -5,7 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, startDriver, storeRig } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, storeRig, until } from '../harness.mjs';
 import { gameBuild } from './zipfile.mjs';
 
 after(closeBrowser);
@@ -25,14 +25,6 @@ function findAll(root, name) {
   };
   walk(root);
   return out;
-}
-
-async function until(check, what) {
-  const end = Date.now() + 60000;
-  while (!check()) {
-    assert.ok(Date.now() < end, what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 const topHistory = (page) => page.$eval('.dlHistory .dlRow small', (e) => e.textContent.split(' · ').slice(0, 2).join(' · '));
@@ -87,7 +79,7 @@ test('Verify and repair, Clear cache and Uninstall do their work on the native s
 
     await page.click('.dlToolbar button:has-text("Clear cache")');
     await page.click('#panel button.main');
-    await until(() => !existsSync(blocks[0]) || readdirSync(blocks[0]).length === 0, 'the block cache is emptied');
+    await until('the block cache to be emptied', () => !existsSync(blocks[0]) || readdirSync(blocks[0]).length === 0);
     assert.ok(existsSync(exe), 'installed games stay in place');
 
     await page.click('nav button[data-page="library"]');

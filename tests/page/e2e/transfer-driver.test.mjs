@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withPage, closeBrowser, driverPath, startDriver, tempDir, removeDir, artifact, until } from '../harness.mjs';
+import { withPage, closeBrowser, startDriver, driverFolder, artifact, until, openBackups } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -38,17 +38,6 @@ async function openGame(page, title) {
   await page.waitForSelector(`#gamePage h1:has-text("${title}")`);
 }
 
-async function openBackups(page) {
-  await page.click('#settings');
-  await page.click('#panel .settingsTabs button:has-text("Backups")');
-  await page.waitForSelector('#panel h2:text("Local backups")');
-  await page.waitForFunction(
-    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
-    null,
-    long,
-  );
-}
-
 const notice = (page, text) =>
   page.waitForFunction((t) => document.getElementById('notice').textContent === t, text, long);
 const facts = (page) =>
@@ -61,12 +50,8 @@ test(
   'a profile exported on one PC is imported, matched and restored on a fresh one',
   { timeout: 240000 },
   async (t) => {
-    if (!driverPath()) {
-      t.skip('quarnell-driver is missing');
-      return;
-    }
-    const root = tempDir('qn-transfer-');
-    t.after(() => removeDir(root));
+    const root = driverFolder(t, 'qn-transfer-');
+    if (!root) return;
     const env = { ...process.env, HOME: join(root, 'home') };
     const shared = join(root, 'shared', 'Amber', 'Amber.exe');
     const oldPc = shortcuts(join(root, 'old'), [

@@ -13,11 +13,10 @@ import {
   closeBrowser,
   driverPath,
   driverArgs,
-  fakestorePath,
   startDriver,
-  tempDir,
-  removeDir,
   artifact,
+  storeRig,
+  signIn,
   until,
 } from '../harness.mjs';
 import { zipOf, gameBuild } from './zipfile.mjs';
@@ -29,9 +28,6 @@ after(closeBrowser);
 const long = { timeout: 60000 };
 const PACKAGE_BYTES = 3 * 1024 * 1024;
 
-// Waits for a condition outside the page (a file written by another process); only a hang
-// guard, nothing is timed.
-
 const alive = (pid) => {
   try {
     process.kill(pid, 0);
@@ -42,19 +38,20 @@ const alive = (pid) => {
 };
 
 // A store, a key, a program folder holding the build before (a stand-in that notes its start)
-// and the driver flags that reach them.
+// and the driver flags that reach them; null, with the test skipped, where the driver or the
+// test store is missing.
 async function rig(t, name) {
-  const { startStore } = await import(fakestorePath());
-  const root = tempDir(`qn-${name}-`);
-  const pidFile = join(root, 'new.pid');
+  let pidFile = null;
   t.after(() => {
-    // The restarted build is no child of the test's: it is stopped by its id, whatever failed.
-    const pid = existsSync(pidFile) ? Number(readFileSync(pidFile, 'utf8')) : 0;
+    // The restarted build is no child of the test's: it is stopped by its id, whatever failed,
+    // before its folder goes.
+    const pid = pidFile && existsSync(pidFile) ? Number(readFileSync(pidFile, 'utf8')) : 0;
     if (pid && alive(pid)) process.kill(pid, 'SIGKILL');
-    return removeDir(root);
   });
-  const store = await startStore({ stateDir: join(root, 'store') });
-  t.after(() => store.close());
+  const base = await storeRig(t, `qn-${name}-`);
+  if (!base) return null;
+  const { root, store } = base;
+  pidFile = join(root, 'new.pid');
   const key = signingKey();
   const program = join(root, 'program');
   mkdirSync(program);
@@ -102,11 +99,8 @@ test(
   'an update offered by the store installs with a moving meter, restarts, and is rolled back',
   { timeout: 280000 },
   async (t) => {
-    if (!driverPath() || !fakestorePath()) {
-      t.skip('quarnell-driver or the test store is missing');
-      return;
-    }
     const r = await rig(t, 'update');
+    if (!r) return;
     // The new build: notes its start, then runs the driver on the same data as the restart starts
     // it (no arguments, the marker in its environment), serving on an address it writes down.
     const out = join(r.root, 'new.out');
@@ -227,11 +221,8 @@ test(
   'closing the dialog mid-install and checking again reopens that install; cancelling it leaves the program as it was',
   { timeout: 200000 },
   async (t) => {
-    if (!driverPath() || !fakestorePath()) {
-      t.skip('quarnell-driver or the test store is missing');
-      return;
-    }
     const r = await rig(t, 'update-again');
+    if (!r) return;
     const newBuild = `#!/bin/sh\necho "new $QUARNELL_RESTARTED_FROM" >> '${r.starts}'\n`;
     const { path } = await publish(r.store, r.key, { version: '0.20.0', zip: packageOf(newBuild) });
     await r.store.control({ cmd: 'fault', match: { path }, kind: 'throttle', rate: 128 * 1024 });
@@ -279,11 +270,8 @@ test(
   'a game queued while the launcher update downloads waits for it, and starts once the update is cancelled',
   { timeout: 240000 },
   async (t) => {
-    if (!driverPath() || !fakestorePath()) {
-      t.skip('quarnell-driver or the test store is missing');
-      return;
-    }
     const r = await rig(t, 'update-queue');
+    if (!r) return;
     const code = 'e7'.repeat(20);
     const build = await r.store.control({
       cmd: 'add_build',
@@ -308,15 +296,7 @@ test(
       const { page } = h;
       await page.waitForSelector('#panel h2:text("Quarnell 0.20.0 available")', long);
       await page.click('#panel button:text("Later")');
-      await page.waitForFunction(
-        () => document.getElementById('connection').textContent === 'Store online',
-        null,
-        long,
-      );
-      await page.click('#account');
-      await page.fill('#panel input[type="password"]', code);
-      await page.click('#panel button:has-text("Connect")');
-      await page.waitForFunction(() => document.querySelector('#account .initial'), null, long);
+      await signIn(page, code);
 
       await page.click('#settings');
       await page.click('#panel button:has-text("Check for updates")');
