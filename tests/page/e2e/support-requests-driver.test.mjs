@@ -7,11 +7,9 @@ import { join } from 'node:path';
 import {
   withPage,
   closeBrowser,
-  driverPath,
   fakestorePath,
   startDriver,
-  tempDir,
-  removeDir,
+  storeRig,
   WEB,
 } from '../harness.mjs';
 
@@ -76,16 +74,10 @@ const settle = (promise) =>
   );
 
 test('the desk requests through the driver and the test store', { timeout: 240000 }, async (t) => {
-  if (!driverPath() || !fakestorePath()) {
-    t.skip('quarnell-driver or the test store is missing');
-    return;
-  }
-  const { startStore } = await import(fakestorePath());
+  const rig = await storeRig(t, 'qn-desk-requests-');
+  if (!rig) return;
+  const { root: dir, store } = rig;
   const { api } = await import(join(fakestorePath(), '../helpers.mjs'));
-  const dir = tempDir();
-  t.after(() => removeDir(dir));
-  const store = await startStore({ stateDir: join(dir, 'store') });
-  t.after(() => store.close());
   const control = async (cmd) => {
     const answer = await store.control(cmd);
     assert.equal(answer.ok, true, answer.error);
