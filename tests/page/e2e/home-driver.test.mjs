@@ -8,8 +8,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { withPage, closeBrowser, startDriver, artifact, storeRig, signIn } from '../harness.mjs';
 import { gameBuild } from './zipfile.mjs';
-import { compassRanking, compassDefaults } from '../../../web/src/compass.js';
-import { typicalMinutes } from '../../../web/src/player-log.js';
+import { compassRanking, compassDefaults } from '../../../web/src/player/home/compass.js';
+import { typicalMinutes } from '../../../web/src/player/log.js';
 
 after(closeBrowser);
 

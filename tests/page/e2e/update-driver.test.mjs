@@ -21,7 +21,7 @@ import {
 } from '../harness.mjs';
 import { zipOf, gameBuild } from './zipfile.mjs';
 import { signingKey, noise, publish } from './releases.mjs';
-import { formatBytes } from '../../../web/src/progress.js';
+import { formatBytes } from '../../../web/src/downloads/rules.js';
 
 after(closeBrowser);
 

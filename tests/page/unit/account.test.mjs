@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from '../../../web/src/codes.js';
-import { isReturning, firstLook } from '../../../web/src/startup.js';
+import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from '../../../web/src/store/codes.js';
+import { isReturning, firstLook } from '../../../web/src/shell/startup.js';
 
 const hex40 = 'a'.repeat(20) + '0123456789ABCDEFabcd';
 

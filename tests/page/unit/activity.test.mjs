@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { activitySummary, mostPlayed, dailySlots, sessionsCsv, csvTitle, countdown, alarmState } from '../../../web/src/activity-rules.js';
-import { dayNumber, dayStart } from '../../../web/src/player-rules.js';
+import { activitySummary, mostPlayed, dailySlots, sessionsCsv, csvTitle, countdown, alarmState } from '../../../web/src/player/activity-rules.js';
+import { dayNumber, dayStart } from '../../../web/src/player/rules.js';
 
 // Calendar rules under zones with daylight saving and with half-hour offsets; node reads TZ
 // again whenever it changes.

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createArtCache, candidates, validator, slot, steamImages, ICON_LIMIT, BANNER_LIMIT } from '../../../web/src/art-cache.js';
-import { createArtStore, acceptableFile, ART_TEXTS, MAX_IMAGE_BYTES } from '../../../web/src/art-store.js';
+import { createArtCache, candidates, validator, slot, steamImages, ICON_LIMIT, BANNER_LIMIT } from '../../../web/src/library/art/cache.js';
+import { createArtStore, acceptableFile, ART_TEXTS, MAX_IMAGE_BYTES } from '../../../web/src/library/art/store.js';
 
 // A command stand-in whose answers the test hands out when it likes.
 function heldCalls() {

@@ -10,9 +10,9 @@ import {
   unsupported,
   interruptedWrite,
   matchRefused,
-} from '../../../web/src/backup-rules.js';
-import { createBackups } from '../../../web/src/backups.js';
-import { createStorage } from '../../../web/src/storage.js';
+} from '../../../web/src/backups/rules.js';
+import { createBackups } from '../../../web/src/backups/view.js';
+import { createStorage } from '../../../web/src/base/storage.js';
 
 const DAY = 86400000;
 const base = () => ({ prefs: {}, notes: {}, playerMeta: {}, pins: [], playNext: [], homeLayout: {}, compass: {}, references: {} });

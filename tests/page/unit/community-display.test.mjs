@@ -15,8 +15,8 @@ import {
   highestId,
   dividerIndex,
   filterThreads,
-} from '../../../web/src/community-display.js';
-import { parsePlayerNumber, playerNumber, presenceOf } from '../../../web/src/community-rules.js';
+} from '../../../web/src/community/display.js';
+import { parsePlayerNumber, playerNumber, presenceOf } from '../../../web/src/community/rules.js';
 
 test('panel games: the storefront first, library games merged in by id and orderable', () => {
   const catalog = [

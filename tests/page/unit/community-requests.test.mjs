@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createCommunityRequests, POLL_MS } from '../../../web/src/community-requests.js';
+import { createCommunityRequests, POLL_MS } from '../../../web/src/community/requests.js';
 
 // A people button and the few element calls the badge makes.
 function fakeButton() {

@@ -33,7 +33,7 @@ import {
   payloadOf,
   mutedKey,
   seenKey,
-} from '../../../web/src/community-rules.js';
+} from '../../../web/src/community/rules.js';
 
 const HOST = 'brackenholt.example';
 

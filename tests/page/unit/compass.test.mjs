@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { compassFilter, compassRanking, tieHash, compassDefaults } from '../../../web/src/compass.js';
-import { dayNumber } from '../../../web/src/player-rules.js';
+import { compassFilter, compassRanking, tieHash, compassDefaults } from '../../../web/src/player/home/compass.js';
+import { dayNumber } from '../../../web/src/player/rules.js';
 
 // FNV-1a worked out in BigInt arithmetic over a list of code units, as a second opinion.
 function fnv(units) {

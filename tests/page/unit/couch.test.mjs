@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { couchList, currentAt, stepAt, stripWindow, primaryAction } from '../../../web/src/couch-rules.js';
-import { columnGames, choices, chosenList, facts } from '../../../web/src/compare-rules.js';
+import { couchList, currentAt, stepAt, stripWindow, primaryAction } from '../../../web/src/dialogs/couch/rules.js';
+import { columnGames, choices, chosenList, facts } from '../../../web/src/dialogs/compare/rules.js';
 
 test('the couch strip: five tiles around the current game, never past either end', () => {
   const rows = [

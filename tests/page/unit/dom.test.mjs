@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createDom } from '../../../web/src/dom.js';
-import { iconPaths } from '../../../web/src/icons.js';
+import { createDom } from '../../../web/src/base/dom.js';
+import { iconPaths } from '../../../web/src/base/icons.js';
 
 // Just enough of a document for the element builders: elements, text nodes, attributes.
 function fakeDocument() {

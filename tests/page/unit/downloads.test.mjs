@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { downloadDocument, restoredFrom, storedGame } from '../../../web/src/downloads-state.js';
+import { downloadDocument, restoredFrom, storedGame } from '../../../web/src/downloads/state.js';
 
 const game = (id) => ({ id, title: `Game ${id}`, version: '1.0', sha256: 'ab'.repeat(32), cover: null, running: false });
 

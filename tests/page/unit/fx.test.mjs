@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spatialPick, standardPad, connectedCount, padAction, padStep } from '../../../web/src/fx-rules.js';
+import { spatialPick, standardPad, connectedCount, padAction, padStep } from '../../../web/src/shell/fx-rules.js';
 
 test('spatial focus picks the candidate ahead with the lowest score', () => {
   const from = { x: 100, y: 100 };

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { statusText, shortcutIssues, report, duplicates } from '../../../web/src/health-rules.js';
+import { statusText, shortcutIssues, report, duplicates } from '../../../web/src/library/health/rules.js';
 
 const plain = (id, title = id) => ({ id, title, provider: null });
 const steam = (id, title = id) => ({ id, title, provider: 'Steam' });

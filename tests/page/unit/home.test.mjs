@@ -19,10 +19,10 @@ import {
   timeRead,
   tagChoices,
   monthSeconds,
-} from '../../../web/src/home-rules.js';
-import { recentFirst } from '../../../web/src/listing.js';
-import { formatPlayed } from '../../../web/src/games.js';
-import { COMPASS_TIMES } from '../../../web/src/player-rules.js';
+} from '../../../web/src/player/home/rules.js';
+import { recentFirst } from '../../../web/src/library/listing-rules.js';
+import { formatPlayed } from '../../../web/src/library/rules.js';
+import { COMPASS_TIMES } from '../../../web/src/player/rules.js';
 
 const log = (meta = {}, next = []) => ({ data: (id) => meta[id] || {}, next: () => next });
 const g = (id, title, more = {}) => ({ id, title, ...more });

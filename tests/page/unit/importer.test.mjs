@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from '../../../web/src/importer-rules.js';
+import { sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from '../../../web/src/library/importer/rules.js';
 
 const find = (id, title, provider = 'Steam', exists = false) => ({ id, title, provider, exists, path: `/g/${id}`, steam: null });
 const found = [

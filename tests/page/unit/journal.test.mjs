@@ -3,9 +3,9 @@
 // offsets, where a bucket cut by adding 24-hour days would land on the wrong date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart } from '../../../web/src/journal-rules.js';
-import { comparison } from '../../../web/src/journal-texts.js';
-import { formatPlayed } from '../../../web/src/games.js';
+import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart } from '../../../web/src/player/journal/rules.js';
+import { comparison } from '../../../web/src/player/journal/texts.js';
+import { formatPlayed } from '../../../web/src/library/rules.js';
 
 const L = (y, mo, d, h = 0, mi = 0) => new Date(y, mo - 1, d, h, mi).getTime();
 const store = (id, title = `Game ${id}`) => ({ id, title });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keyCommand } from '../../../web/src/keys.js';
+import { keyCommand } from '../../../web/src/shell/keys.js';
 
 const closed = { dialogOpen: false, dialogClass: '' };
 const ctrl = (key, more = {}) => ({ key, ctrl: true, ...more });

@@ -14,8 +14,8 @@ import {
   collectionTitle,
   collectionHeading,
   heroTitle,
-} from '../../../web/src/games.js';
-import { ALL_GAMES } from '../../../web/src/listing.js';
+} from '../../../web/src/library/rules.js';
+import { ALL_GAMES } from '../../../web/src/library/listing-rules.js';
 
 const none = { issues: new Map(), queued: () => false };
 

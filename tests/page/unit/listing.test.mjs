@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort, sessionKey, ALL_GAMES } from '../../../web/src/listing.js';
-import { shownSort } from '../../../web/src/listing.js';
+import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort, sessionKey, ALL_GAMES } from '../../../web/src/library/listing-rules.js';
+import { shownSort } from '../../../web/src/library/listing-rules.js';
 
 const g = (id, extra = {}) => ({ id, title: `Game ${id}`, ...extra });
 

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { countTick } from '../../../web/src/local.js';
-import { formatPlayed, tickStep } from '../../../web/src/games.js';
+import { countTick } from '../../../web/src/library/local/local.js';
+import { formatPlayed, tickStep } from '../../../web/src/library/rules.js';
 
 test('played time reads in minutes and hours', () => {
   const rows = [[0, '0 min'], [1, '< 1 min'], [59, '< 1 min'], [60, '1 min'], [3599, '59 min'], [3600, '1h 0m'], [3900, '1h 5m'], [90061, '25h 1m'], [NaN, '0 min'], [-5, '0 min'], ['60', '0 min']];

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameEntries, actionEntries, matchEntries, PALETTE_LIMIT } from '../../../web/src/palette-rules.js';
+import { gameEntries, actionEntries, matchEntries, PALETTE_LIMIT } from '../../../web/src/dialogs/palette/rules.js';
 
 const byTitle = (a, b) => a.title.localeCompare(b.title);
 const game = (id, title) => ({ id, title });

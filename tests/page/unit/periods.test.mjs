@@ -14,8 +14,8 @@ import {
   fontScaleOf,
   sceneList,
   dateText,
-} from '../../../web/src/periods.js';
-import { prefDefaults } from '../../../web/src/storage.js';
+} from '../../../web/src/shell/periods.js';
+import { prefDefaults } from '../../../web/src/base/storage.js';
 
 const byTitle = (t) => dayPeriods.find((p) => p.title === t);
 

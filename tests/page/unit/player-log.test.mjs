@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPlayerLog, createCollections, typicalMinutes } from '../../../web/src/player-log.js';
-import { compassFilter } from '../../../web/src/compass.js';
-import { cleanTags, DAY_MS } from '../../../web/src/player-rules.js';
+import { createPlayerLog, createCollections, typicalMinutes } from '../../../web/src/player/log.js';
+import { compassFilter } from '../../../web/src/player/home/compass.js';
+import { cleanTags, DAY_MS } from '../../../web/src/player/rules.js';
 
 // A log over an in-memory store; `writes` lists the keys in the order they were saved.
 function setup(stored = {}, at = 1_700_000_000_000) {

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseProgress, wholePercent, formatBytes, formatSpeed, formatEta, progressSummary, deliveryOpen, installDrive, installTarget, idleProgress } from '../../../web/src/progress.js';
-import { moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads.js';
-import { isQueued, installCode } from '../../../web/src/downloads-runner.js';
-import { newerCopy } from '../../../web/src/downloads-state.js';
+import { parseProgress, wholePercent, formatBytes, formatSpeed, formatEta, progressSummary, deliveryOpen, installDrive, installTarget, idleProgress } from '../../../web/src/downloads/rules.js';
+import { moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads/view.js';
+import { isQueued, installCode } from '../../../web/src/downloads/runner.js';
+import { newerCopy } from '../../../web/src/downloads/state.js';
 
 test('number formats', () => {
   const rows = [

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPool } from '../../../web/src/reuse.js';
+import { createPool } from '../../../web/src/base/reuse.js';
 
 test('a pool hands back the kept entry while its sig holds, a fresh one otherwise', () => {
   const pool = createPool();

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createStorage, loadPrefs, replacePrefs, prefDefaults } from '../../../web/src/storage.js';
+import { createStorage, loadPrefs, replacePrefs, prefDefaults } from '../../../web/src/base/storage.js';
 
 function memory({ quota = Infinity, broken = false } = {}) {
   const items = new Map();

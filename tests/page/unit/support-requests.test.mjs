@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createDeskRequests, supportRequest } from '../../../web/src/support-requests.js';
+import { createDeskRequests, supportRequest } from '../../../web/src/support/requests.js';
 
 // A fresh copy each time: the desk marks rows read on the answer it holds.
 const player = () => ({ stats: { unread: 1 }, items: [{ id: 5, player_unread: 1 }], staff: false });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as R from '../../../web/src/support-rules.js';
+import * as R from '../../../web/src/support/rules.js';
 
 const ticket = { id: 12, revision: 5 };
 const list = {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pendingChoices, minuteChoices, finishKey, finishedChoices } from '../../../web/src/tour-rules.js';
+import { pendingChoices, minuteChoices, finishKey, finishedChoices } from '../../../web/src/dialogs/tour/rules.js';
 
 test('the pending choices when the tour opens', () => {
   const base = { auto: true, scene: 0, minutes: 0, rule: 'Balanced', shelf: 'Quick launch', scan: false };

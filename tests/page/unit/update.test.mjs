@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { compareVersions, updateDecision, normalizeChannel } from '../../../web/src/update-rules.js';
+import { compareVersions, updateDecision, normalizeChannel } from '../../../web/src/update/rules.js';
 
 test('version order', () => {
   const rows = [
@@ -42,7 +42,7 @@ test('the channel', () => {
     assert.equal(normalizeChannel(v), want, String(v));
 });
 
-import { createUpdate } from '../../../web/src/update.js';
+import { createUpdate } from '../../../web/src/update/view.js';
 
 function rig(answers) {
   const calls = [];

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { iceServer, failureOf, pollStep, pollFailure } from '../../../web/src/voice-rules.js';
+import { iceServer, failureOf, pollStep, pollFailure } from '../../../web/src/community/voice/rules.js';
 
 test('what a poll answer does to the widget', () => {
   const inCall = { connected: true, call: 'c1', hasRemote: false, showingIncoming: false };

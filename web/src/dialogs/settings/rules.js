@@ -1,0 +1,43 @@
+// The settings dialog's choices and what it shows for a stored value, apart from the document.
+import { normalizeChannel } from '../../update/rules.js';
+import { accentValue } from '../../shell/periods.js';
+
+// [stored value, label] pairs, the default first.
+export const DENSITIES = [
+  ['comfortable', 'Comfortable'],
+  ['compact', 'Compact'],
+  ['cozy', 'Cozy (large)'],
+];
+export const CARD_SIZES = [
+  ['small', 'Small cards'],
+  ['medium', 'Medium cards'],
+  ['large', 'Large cards'],
+];
+export const CHANNELS = [
+  ['stable', 'Stable'],
+  ['beta', 'Beta'],
+];
+
+export const TEXT_SIZE = { min: 85, max: 125, step: 5, fallback: 100 };
+export const CUSTOM_ACCENT_FALLBACK = '#74f4ca';
+
+// A stored value that is none of the choices shows the first until the player picks one.
+export function shownChoice(choices, value) {
+  return choices.some(([v]) => v === value) ? value : choices[0][0];
+}
+
+export const shownChannel = (value) => shownChoice(CHANNELS, normalizeChannel(value));
+
+// The range's own reading of a stored size: clamped, on its steps, the default where the page's
+// text scale reads it as the default too.
+export function textSizeOf(value) {
+  const n = Number(value);
+  if (!Number.isFinite(n) || n <= 0) return TEXT_SIZE.fallback;
+  const { min, max, step } = TEXT_SIZE;
+  const snapped = min + Math.round((Math.min(max, Math.max(min, n)) - min) / step) * step;
+  return Math.min(max, snapped);
+}
+
+// A colour input holds only "#rrggbb", the custom accents the style sheet takes; anything else
+// stored shows the suggested colour.
+export const customAccentOf = (value) => accentValue({ accentCustom: value }, CUSTOM_ACCENT_FALLBACK).toLowerCase();

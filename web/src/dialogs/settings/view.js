@@ -1,0 +1,295 @@
+// The settings dialog: Appearance and Controls in one dialog, every change stored at once through
+// setPref (which redraws the look), and the way into the backups dialog. There is no Save button.
+import { ST, SHORTCUTS, VERSION } from './texts.js';
+import {
+  DENSITIES,
+  CARD_SIZES,
+  CHANNELS,
+  TEXT_SIZE,
+  shownChoice,
+  shownChannel,
+  textSizeOf,
+  customAccentOf,
+} from './rules.js';
+import { sceneList, sceneLabels, accentColors, accentNames, dayPeriods, accentOf, wallpaper, shownIndex } from '../../shell/periods.js';
+
+// tour and deliverySettings are late-bound: their modules are built after this one.
+export function createSettings({
+  doc,
+  node,
+  wrap,
+  icon,
+  btn,
+  select,
+  popup,
+  panel,
+  hide,
+  state,
+  prefs,
+  setPref,
+  fx,
+  scenery,
+  dashboard,
+  update,
+  health,
+  tour,
+  deliverySettings,
+  backups,
+  go,
+  render,
+}) {
+  const focus = (el) => el && el.focus({ preventScroll: true });
+
+  function toggle(label, field, after) {
+    const b = btn(
+      '',
+      () => {
+        setPref(field, !prefs[field]);
+        b.setAttribute('aria-checked', String(Boolean(prefs[field])));
+        if (after) after();
+      },
+      'setting',
+    );
+    b.setAttribute('role', 'switch');
+    b.setAttribute('aria-checked', String(Boolean(prefs[field])));
+    b.append(node('span', '', label), node('span', 'toggle'));
+    return b;
+  }
+
+  function section(title, ...children) {
+    return wrap('settingsSection', node('h3', '', title), ...children);
+  }
+
+  function row(label, control, line = '') {
+    const text = wrap('settingText', node('span', '', label));
+    if (line) text.append(node('small', '', line));
+    return wrap('settingRow', text, control);
+  }
+
+  function settingsDialog(appearance = false) {
+    popup(appearance ? ST.customize : ST.settings, 'settings');
+    const tab = (label, on, action) => {
+      return btn(label, action, on ? 'chosen' : '');
+    };
+    panel.append(
+      wrap(
+        'pair settingsTabs',
+        tab(ST.appearance, appearance, () => settingsDialog(true)),
+        tab(ST.controls, !appearance, () => settingsDialog(false)),
+        btn(ST.backups, () => backups.open(), '', 'folder'),
+      ),
+    );
+    if (appearance) drawAppearance();
+    else drawControls();
+  }
+
+  function drawAppearance() {
+    const timing = btn(
+      '',
+      () => {
+        setPref('autoTheme', !prefs.autoTheme);
+        settingsDialog(true);
+        focus(doc.getElementById('autoTheme'));
+      },
+      'setting timing',
+    );
+    timing.id = 'autoTheme';
+    timing.setAttribute('role', 'switch');
+    timing.setAttribute('aria-checked', String(Boolean(prefs.autoTheme)));
+    const line = node('small', '', ST.followLocalLine);
+    if (prefs.autoTheme) line.id = 'schedule';
+    timing.append(wrap('timingText', node('strong', '', ST.followLocal), line), node('span', 'toggle'));
+    panel.append(timing);
+
+    if (prefs.autoTheme) panel.append(section(ST.previewDay, timeline()));
+    else panel.append(section(ST.wallpaper, scenes()), section(ST.accentColor, swatches()));
+
+    panel.append(
+      wrap(
+        'settingList',
+        btn(ST.homeLayout, () => dashboard.customize(), '', 'grid'),
+        toggle(ST.showClock, 'clock'),
+        toggle(ST.h12, 'h12'),
+        toggle(ST.ambient, 'ambient'),
+        toggle(ST.compact, 'compact'),
+      ),
+    );
+
+    const colour = node('input');
+    colour.type = 'color';
+    colour.setAttribute('aria-label', ST.customAccentLabel);
+    colour.value = customAccentOf(prefs.accentCustom);
+    colour.addEventListener('input', () => setPref('accentCustom', colour.value));
+    const reset = btn(
+      ST.reset,
+      () => {
+        setPref('accentCustom', '');
+        settingsDialog(true);
+      },
+      'link',
+    );
+    const choice = (label, choices, field) =>
+      row(
+        label,
+        select(label, choices, shownChoice(choices, prefs[field]), (v) => {
+          setPref(field, v);
+          render();
+        }),
+      );
+
+    const size = node('input');
+    size.type = 'range';
+    size.min = String(TEXT_SIZE.min);
+    size.max = String(TEXT_SIZE.max);
+    size.step = String(TEXT_SIZE.step);
+    size.setAttribute('aria-label', ST.textSizeLabel);
+    size.value = String(textSizeOf(prefs.fontScale));
+    const shown = node('small', 'rangeValue', ST.percent(size.value));
+    size.addEventListener('input', () => {
+      shown.textContent = ST.percent(size.value);
+      setPref('fontScale', Number(size.value));
+    });
+
+    panel.append(
+      section(
+        ST.more,
+        row(ST.customAccent, wrap('pair', colour, reset), ST.customAccentLine),
+        choice(ST.density, DENSITIES, 'density'),
+        choice(ST.cardSize, CARD_SIZES, 'cardSize'),
+        row(ST.textSize, wrap('pair', size, shown)),
+      ),
+    );
+    // The refresh writes the periods' start times and marks the live one, now that they exist.
+    if (prefs.autoTheme) scenery.appearance();
+  }
+
+  function timeline() {
+    const line = wrap('timeline');
+    for (const period of dayPeriods) {
+      const b = btn('', () => previewPeriod(period), 'period', '', ST.preview(period.title));
+      b.dataset.period = period.title;
+      b.style.setProperty('--period', accentOf(period.accent));
+      const picture = node('img');
+      picture.alt = '';
+      picture.src = wallpaper(period.scene);
+      b.append(wrap('periodArt', picture, icon('check')), node('strong', '', period.title), node('small', ''));
+      line.append(b);
+    }
+    return line;
+  }
+
+  function previewPeriod(period) {
+    if (state.view !== 'home') go('home');
+    else hide();
+    scenery.setPreview(period);
+    scenery.setScenery(true);
+    scenery.tickClock();
+  }
+
+  function scenes() {
+    const chosen = shownIndex(sceneList, prefs.scene);
+    const picker = wrap('picker');
+    sceneList.forEach((name, i) => {
+      const on = i === chosen;
+      const b = btn(
+        '',
+        () => {
+          setPref('scene', i);
+          settingsDialog(true);
+          focus(panel.querySelector('.scene.chosen'));
+        },
+        on ? 'scene chosen' : 'scene',
+        '',
+        ST.sceneTip(sceneLabels[i]),
+      );
+      b.setAttribute('aria-pressed', String(on));
+      const picture = node('img');
+      picture.alt = sceneLabels[i];
+      picture.src = wallpaper(name);
+      b.append(picture);
+      if (on) b.append(icon('check'));
+      picker.append(b);
+    });
+    return picker;
+  }
+
+  function swatches() {
+    const chosen = shownIndex(accentColors, prefs.accent);
+    const pair = wrap('pair swatches');
+    accentColors.forEach((colour, i) => {
+      const on = i === chosen;
+      const b = btn(
+        '',
+        () => {
+          setPref('accent', i);
+          settingsDialog(true);
+          focus(panel.querySelector('.swatch[aria-pressed="true"]'));
+        },
+        'swatch',
+        '',
+        accentNames[i],
+      );
+      b.style.setProperty('--swatch', colour);
+      b.setAttribute('aria-pressed', String(on));
+      if (on) b.append(icon('check'));
+      pair.append(b);
+    });
+    return pair;
+  }
+
+  function drawControls() {
+    panel.append(
+      wrap(
+        'settingList',
+        toggle(ST.reduce, 'reduce'),
+        toggle(ST.sound, 'sound'),
+        toggle(ST.pad, 'pad', () => fx.monitor()),
+      ),
+      wrap(
+        'pair',
+        btn(ST.health, () => health.health(), '', 'health'),
+        btn(ST.tour, () => tour().open(), '', 'compass'),
+      ),
+      section(
+        ST.downloads,
+        wrap(
+          'pair',
+          btn(ST.delivery, () => deliverySettings(), '', 'download'),
+          btn(
+            ST.openDownloads,
+            () => {
+              hide();
+              go('downloads');
+            },
+            '',
+            'download',
+          ),
+        ),
+        node('small', 'muted', ST.downloadsNote),
+      ),
+      section(
+        ST.updates,
+        row(
+          ST.channel,
+          select(ST.channel, CHANNELS, shownChannel(prefs.updateChannel), (v) =>
+            setPref('updateChannel', v.toLowerCase()),
+          ),
+        ),
+        wrap(
+          'pair',
+          btn(ST.checkUpdates, () => update.checkForUpdate(true), '', 'refresh'),
+          btn(ST.rollBack, () => update.confirmRollback(), '', 'left'),
+        ),
+        node('small', 'muted', ST.updatesNote),
+      ),
+      node('p', 'padHint', ST.padHint),
+      section(
+        ST.shortcuts,
+        wrap('shortcutList', ...SHORTCUTS.map(([name, keys]) => wrap('shortcut', node('small', '', name), node('kbd', '', keys)))),
+      ),
+      node('small', 'version muted', ST.version(VERSION)),
+    );
+  }
+
+  return { settingsDialog };
+}

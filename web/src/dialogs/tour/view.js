@@ -1,0 +1,277 @@
+// The first-run tour: five steps in the page's dialog that gather how to bring in games, the
+// scenery, the Compass budget and the first Home shelf, and apply them together at the end.
+// Leaving it any other way keeps every earlier preference.
+import { TT } from './texts.js';
+import { STEPS, pendingChoices, minuteChoices, finishKey, finishedChoices } from './rules.js';
+import { timeLabel } from '../../player/home/rules.js';
+import { SHELVES, COMPASS_RULES } from '../../player/rules.js';
+import { sceneList, sceneLabels, periodOfHour } from '../../shell/periods.js';
+import { localTime } from '../../base/clock.js';
+
+// appearance, go and pick are late-bound: their modules are built after this one.
+export function createTour({
+  doc,
+  node,
+  wrap,
+  icon,
+  btn,
+  select,
+  popup,
+  panel,
+  modal,
+  hide,
+  read,
+  save,
+  has,
+  clock,
+  prefs,
+  dashboard,
+  importer,
+  backups,
+  wallpaper,
+  appearance,
+  go,
+  pick,
+}) {
+  let active = false;
+  let step = 0;
+  let start = 'later';
+  let pending = null;
+
+  const livePeriod = () => periodOfHour(localTime(clock).getHours());
+  const stored = () => {
+    const { homeLayout, compass } = dashboard.preferences();
+    return { homeLayout: homeLayout || {}, compass: compass || {} };
+  };
+
+  function open() {
+    step = 0;
+    start = 'later';
+    const { homeLayout, compass } = stored();
+    pending = pendingChoices(prefs, compass, homeLayout, read('checkInstalled', null));
+    popup('', 'tour');
+    active = true;
+    draw();
+  }
+
+  function end() {
+    active = false;
+    save('tourComplete', true);
+    if (modal.getAttribute('aria-labelledby') === 'tourHeading') modal.removeAttribute('aria-labelledby');
+  }
+
+  function skip() {
+    if (!active) return;
+    end();
+    if (!has('checkInstalled')) importer.setAutomatic(false);
+  }
+
+  // The kit closes the dialog for the close button, Escape, the backdrop and "Skip tour"; each
+  // of them ends the tour as a skip.
+  modal.addEventListener('close', () => {
+    if (!modal.open) skip();
+  });
+
+  async function finish() {
+    const choice = start;
+    const { homeLayout, compass } = stored();
+    const done = finishedChoices(pending, compass, homeLayout);
+    end();
+    importer.setAutomatic(pending.scan);
+    Object.assign(prefs, done.theme);
+    save('prefs', prefs);
+    dashboard.restore({ homeLayout: done.homeLayout, compass: done.compass });
+    save('homeLayout', done.homeLayout);
+    save('compass', done.compass);
+    hide();
+    appearance();
+    go('home');
+    if (choice === 'scan') importer.open();
+    else if (choice === 'pick') await pick();
+  }
+
+  function restoreProfile() {
+    skip();
+    backups.open();
+  }
+
+  function choiceButton(choice, iconName, title, line, chosen, onPick) {
+    const b = btn(
+      '',
+      () => {
+        onPick();
+        draw(`.tourChoice[data-choice="${choice}"]`);
+      },
+      'tourChoice',
+      iconName,
+    );
+    b.dataset.choice = choice;
+    b.setAttribute('aria-pressed', String(chosen));
+    const text = wrap('tourChoiceText', node('strong', '', title), node('small', '', line));
+    b.append(text, icon(chosen ? 'check' : 'right'));
+    return b;
+  }
+
+  function picture() {
+    const img = node('img', 'tourPicture');
+    img.alt = '';
+    img.src = wallpaper(pending.auto ? livePeriod().scene : sceneList[pending.scene]);
+    const mark = doc.querySelector('#brand svg');
+    const brand = wrap('tourBrand');
+    if (mark) brand.append(mark.cloneNode(true));
+    brand.append(node('span', '', TT.brand));
+    const heading = node('h2', '', TT.headings[step]);
+    heading.id = 'tourHeading';
+    heading.tabIndex = -1;
+    return wrap('tourArt', img, brand, heading);
+  }
+
+  function labelled(text, control) {
+    const l = node('label', 'control');
+    l.append(node('span', '', text), control);
+    return l;
+  }
+
+  function controls() {
+    if (step === 0) {
+      return [
+        wrap(
+          'tourPoints',
+          ...TT.points.map(([name, title, line]) =>
+            wrap('tourPoint', icon(name), node('strong', '', title), node('small', '', line)),
+          ),
+        ),
+        btn(TT.restore, restoreProfile, 'link tourRestore', 'folder'),
+      ];
+    }
+    if (step === 1) {
+      const scan = btn(
+        '',
+        () => {
+          pending.scan = !pending.scan;
+          scan.setAttribute('aria-checked', String(pending.scan));
+        },
+        'setting',
+      );
+      scan.setAttribute('role', 'switch');
+      scan.setAttribute('aria-checked', String(pending.scan));
+      scan.append(node('span', '', TT.checkInstalled), node('span', 'toggle'));
+      return [
+        wrap(
+          'tourChoices',
+          ...TT.starts.map(([choice, iconName, title, line]) =>
+            choiceButton(choice, iconName, title, line, start === choice, () => {
+              start = choice;
+            }),
+          ),
+        ),
+        scan,
+      ];
+    }
+    if (step === 2) {
+      const follow = btn(
+        TT.followLocal,
+        () => {
+          pending.auto = !pending.auto;
+          draw('.tourFollow');
+        },
+        'tourFollow',
+        'clock',
+      );
+      follow.setAttribute('aria-pressed', String(pending.auto));
+      const line = node('p', 'tourNow', pending.auto ? TT.now(livePeriod().title) : sceneLabels[pending.scene]);
+      const scenes = wrap('tourScenes');
+      sceneList.forEach((name, i) => {
+        const on = !pending.auto && pending.scene === i;
+        const b = btn(
+          '',
+          () => {
+            pending.auto = false;
+            pending.scene = i;
+            draw(`.tourScene[data-scene="${name}"]`);
+          },
+          'tourScene',
+          '',
+          sceneLabels[i],
+        );
+        b.dataset.scene = name;
+        b.setAttribute('aria-pressed', String(on));
+        const img = node('img');
+        img.alt = '';
+        img.src = wallpaper(name);
+        b.append(img);
+        scenes.append(b);
+      });
+      return [wrap('pair', follow, line), scenes];
+    }
+    if (step === 3) {
+      const minutes = select(
+        TT.timeAvailable,
+        minuteChoices(pending.minutes).map((n) => [String(n), timeLabel(n)]),
+        String(pending.minutes),
+        (v) => {
+          pending.minutes = Number(v);
+        },
+      );
+      const rule = select(TT.priorityLabel, COMPASS_RULES, pending.rule, (v) => {
+        pending.rule = v;
+      });
+      return [
+        wrap('compassControls', labelled(TT.timeAvailable, minutes), labelled(TT.priority, rule)),
+        wrap('tourHint', icon('clock'), node('small', '', TT.hint)),
+      ];
+    }
+    return [
+      wrap(
+        'tourChoices',
+        ...SHELVES.map((shelf, i) =>
+          choiceButton(String(i), TT.shelves[i][0], shelf, TT.shelves[i][1], pending.shelf === shelf, () => {
+            pending.shelf = shelf;
+          }),
+        ),
+      ),
+    ];
+  }
+
+  function draw(focusOn = '') {
+    panel.replaceChildren(picture(), node('p', 'tourBody', TT.bodies[step]), ...controls());
+    const dots = wrap('tourDots');
+    for (let i = 0; i < STEPS; i += 1) dots.append(node('span', i === step ? 'here' : i < step ? 'past' : ''));
+    panel.append(wrap('tourProgress', dots, node('small', '', TT.progress(step + 1, STEPS))));
+
+    const last = step === STEPS - 1;
+    const next = btn(
+      last ? TT.finish[finishKey(start)] : TT.next,
+      () => {
+        if (last) return finish();
+        step += 1;
+        draw();
+      },
+      'main tourNext',
+    );
+    next.append(icon('right'));
+    const buttons = wrap('pair tourButtons');
+    if (step > 0) {
+      buttons.append(
+        btn(
+          TT.back,
+          () => {
+            step -= 1;
+            draw();
+          },
+          'link',
+          'left',
+        ),
+      );
+    }
+    buttons.append(next, btn(TT.skip, () => hide(), 'link tourSkip'));
+    panel.append(buttons);
+
+    modal.setAttribute('aria-labelledby', 'tourHeading');
+    modal.scrollTop = 0;
+    const target = (focusOn && panel.querySelector(focusOn)) || doc.getElementById('tourHeading');
+    target.focus({ preventScroll: true });
+  }
+
+  return { open, skip, active: () => active };
+}

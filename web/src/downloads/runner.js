@@ -1,0 +1,178 @@
+// The download queue's runner: hands one entry at a time to the native install, polls its
+// progress every 350 ms, pauses, resumes and cancels it, and keeps the delivery settings with
+// their timers. It draws nothing: the Downloads view shows what it keeps in the state.
+import { D } from './texts.js';
+import { failureText } from '../base/kit.js';
+import { localTime } from '../base/clock.js';
+import { parseProgress, progressText, deliveryOpen, readDelivery, installDrive, idleProgress } from './rules.js';
+
+export const SAMPLES = 90;
+
+export const isQueued = (g, queue, active) => Boolean(active && active.id === g.id) || queue.some((e) => e.id === g.id);
+
+// The code text of the native install: what to repair, how fast and where.
+export function installCode(entry, game, delivery) {
+  return JSON.stringify({ repair: Boolean(entry.repair), limit: delivery.limit, drive: installDrive(entry, game, delivery) });
+}
+
+// all, storeTask, render, go and drawMeter are late-bound: the runner is built before the
+// modules that own them.
+export function createQueueRunner({ state, invoke, notice, read, save, clock, modal, fx, persist, all, storeTask, render, go, drawMeter }) {
+  const delivery = readDelivery(read('delivery', null));
+  state.progressNow = idleProgress();
+  state.speedSamples = [];
+  let pollTimer = 0;
+  let pollCount = 0;
+
+  const findGame = (id) => all().find((g) => g.id === id);
+  const queued = (g) => isQueued(g, state.queue, state.activeDownload);
+  const windowOpen = () => deliveryOpen(delivery, localTime(clock).getHours());
+
+  function saveDelivery(next) {
+    for (const k of Object.keys(delivery)) delete delivery[k];
+    Object.assign(delivery, next);
+    save('delivery', delivery);
+  }
+
+  function enqueue(g, extra = {}) {
+    const game = findGame(g.id);
+    if (!game || queued(game)) return false;
+    state.queue = [...state.queue, { ...game, ...extra }];
+    persist();
+    go('downloads');
+    runQueue();
+    return true;
+  }
+
+  function startPoll(download) {
+    stopPoll();
+    pollTimer = clock.setInterval(async () => {
+      pollCount += 1;
+      const mine = pollCount;
+      let answer = '';
+      try {
+        answer = await invoke('progress');
+      } catch {
+        answer = '';
+      }
+      if (mine !== pollCount || answer === '' || answer === null || answer === undefined) return;
+      if (state.activeDownload !== download || download.cancelling) return;
+      const p = parseProgress(answer);
+      state.progressNow = p;
+      state.progressText = progressText(p);
+      if (p.phase === 'downloading' && !p.paused) {
+        state.speedSamples.push(p.currentSpeedBps);
+        if (state.speedSamples.length > SAMPLES) state.speedSamples.splice(0, state.speedSamples.length - SAMPLES);
+      }
+      drawMeter();
+    }, 350);
+  }
+
+  function stopPoll() {
+    if (pollTimer) clock.clearInterval(pollTimer);
+    pollTimer = 0;
+    pollCount += 1;
+  }
+
+  const remember = (entry) => {
+    state.history = [{ ...entry, at: clock.now() }, ...state.history];
+  };
+
+  async function runQueue() {
+    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning || state.queue.length === 0) return;
+    // Queue entries are store games: without a session every one would look changed and be
+    // dropped, so the queue waits for the player to sign in.
+    if (!state.session.connected) return;
+    const [entry, ...rest] = state.queue;
+    state.queue = rest;
+    const game = findGame(entry.id);
+    persist();
+    if (!game || game.sha256 !== entry.sha256) {
+      notice(D.versionChanged);
+      render();
+      runQueue();
+      return;
+    }
+    const download = { ...game, repair: Boolean(entry.repair), moveTo: entry.moveTo === undefined ? null : entry.moveTo };
+    state.activeDownload = download;
+    state.progressNow = parseProgress({ phase: 'preparing', label: D.preparing });
+    state.progressText = D.preparing;
+    state.speedSamples = [];
+    render();
+    startPoll(download);
+    try {
+      await storeTask('install', download.id, installCode(download, game, delivery));
+      remember({ g: download, message: (download.repair ? D.repairedPrefix : D.installedPrefix) + download.version });
+      notice(download.title + (download.repair ? D.repairedSuffix : D.installedSuffix));
+      fx.tone(830);
+    } catch (err) {
+      const text = failureText(err);
+      if (text.includes(D.cancelledMark)) {
+        remember({ g: download, message: D.cancelledHistory, retry: true });
+        notice(D.cancelledNotice);
+      } else {
+        if (state.session.connected) remember({ g: download, message: text, retry: true });
+        notice(text);
+      }
+    } finally {
+      stopPoll();
+      state.activeDownload = null;
+      state.progressText = '';
+      state.progressNow = idleProgress();
+      persist();
+      render();
+      runQueue();
+    }
+  }
+
+  async function togglePause() {
+    const d = state.activeDownload;
+    if (!d) return;
+    if (!state.progressNow.paused) {
+      await invoke('pause_download', { id: d.id });
+      if (state.activeDownload !== d) return;
+      state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
+      state.progressText = D.paused;
+    } else {
+      await invoke('resume_download', { id: d.id });
+      if (state.activeDownload !== d) return;
+      state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
+      state.progressText = D.resuming;
+    }
+    drawMeter();
+  }
+
+  async function cancel() {
+    const d = state.activeDownload;
+    if (!d) return;
+    await invoke('cancel_download', { id: d.id });
+    d.cancelling = true;
+    if (state.activeDownload === d) {
+      state.progressText = D.cancelling;
+      drawMeter();
+    }
+  }
+
+  async function autoUpdate() {
+    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning) return;
+    if (!windowOpen() || modal.open) return;
+    try {
+      await storeTask('refresh');
+      const add = (state.session.games || []).filter((g) => g.update && !g.running && !queued(g));
+      if (add.length) state.queue = [...state.queue, ...add];
+      persist();
+      runQueue();
+    } catch (err) {
+      notice(failureText(err));
+    }
+  }
+
+  function startTimers() {
+    clock.setInterval(() => {
+      if (state.queue.length && !state.activeDownload && !state.queueHeld && !state.updateRunning && windowOpen()) runQueue();
+    }, 30000);
+    clock.setInterval(autoUpdate, 900000);
+  }
+
+  return { delivery, saveDelivery, deliveryOpen: windowOpen, findGame, queued, enqueue, runQueue, togglePause, cancel, startTimers };
+}

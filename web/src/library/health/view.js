@@ -1,0 +1,118 @@
+// The library's health report: checks every local game without launching it, lists what needs
+// attention and what looks duplicated, and relinks a plain shortcut to a newly chosen file. It
+// also owns the dialog after a failed launch, which offers the same repair.
+import { statusText, shortcutIssues, report, duplicates } from './rules.js';
+import { HT } from './texts.js';
+import { LT } from '../local/texts.js';
+import { failureText } from '../../base/kit.js';
+
+// The native check behind the report; broken plain shortcuts are remembered so their launch
+// goes to the repair instead.
+export async function checkShortcuts({ state, shortcutCall, importer, render }) {
+  if (state.localBusy || importer.busy()) throw new Error(HT.busy);
+  state.localBusy = true;
+  try {
+    const answer = await shortcutCall('health');
+    if (answer && Array.isArray(answer.games)) state.localGames = answer.games;
+    const checks = (answer && answer.checks) || {};
+    state.shortcutIssues.clear();
+    for (const [id, status] of shortcutIssues(state.localGames, checks)) state.shortcutIssues.set(id, status);
+    if (!(state.view === 'library' && state.detailTab === 'Notes')) render();
+    return answer;
+  } finally {
+    state.localBusy = false;
+  }
+}
+
+export function createHealth({ btn, wrap, node, icon, notice, popup, panel, confirmAction, details, listing, importer, profile, local, check, choose, relink }) {
+  let running = false;
+
+  async function health() {
+    if (running) {
+      notice(HT.running);
+      return;
+    }
+    popup(HT.title, 'vault');
+    const box = wrap('healthReport');
+    panel.append(box);
+    if (!local().length) {
+      box.append(node('p', '', HT.empty), btn(HT.scan, () => importer().open(), 'main', 'search'));
+      return;
+    }
+    box.append(node('p', '', HT.checking));
+    let answer;
+    running = true;
+    try {
+      answer = await check();
+    } catch (err) {
+      if (box.isConnected) box.replaceChildren(node('p', 'warn', failureText(err)), btn(HT.tryAgain, health, '', 'refresh'));
+      return;
+    } finally {
+      running = false;
+    }
+    if (!box.isConnected) return;
+    const games = (answer && Array.isArray(answer.games) && answer.games) || local();
+    const checks = (answer && answer.checks) || {};
+    const r = report(games, checks);
+    box.replaceChildren(
+      wrap('row', node('span', 'healthScore', HT.passed(r.score)), node('strong', '', HT.attention(r.attention)), btn(HT.recheck, health, 'link', 'refresh')),
+      node('p', '', HT.summary(r.passed, r.total)),
+      node('small', '', HT.storeNote),
+    );
+    const rows = wrap('healthRows');
+    for (const g of r.rows) {
+      const status = checks[g.id];
+      const ok = status === 'ready';
+      const entry = btn('', () => details(g), 'healthEntry');
+      entry.append(profile(g), wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))));
+      const end = ok ? icon('check', 'okIcon') : btn(g.provider ? HT.rescan : HT.locate, () => repair(g), '', 'folder');
+      if (!ok && g.running) end.disabled = true;
+      rows.append(wrap('backupRow', entry, end));
+    }
+    box.append(rows);
+    const groups = duplicates(games);
+    if (groups.length) {
+      box.append(node('h3', '', HT.duplicates), node('p', '', HT.duplicatesNote));
+      for (const group of groups) {
+        const list = wrap('duplicateList');
+        for (const g of group) {
+          const entry = btn('', () => details(g), 'healthEntry');
+          entry.append(node('strong', '', `${g.title} · ${g.provider || HT.localSource}`), node('small', '', g.path || ''));
+          list.append(entry);
+        }
+        box.append(list);
+      }
+    }
+  }
+
+  async function repair(game) {
+    if (game.provider) {
+      importer().open();
+      return;
+    }
+    const pick = await choose();
+    if (!pick) return;
+    if (pick.exists && String(pick.id) !== String(game.id)) {
+      notice(HT.taken);
+      return;
+    }
+    confirmAction(HT.updateTitle(game.title), HT.updateText(pick.path || ''), HT.updateShortcut, async () => {
+      await relink(game, pick);
+      notice(HT.updated);
+    });
+  }
+
+  function failed(game, text) {
+    popup(LT.couldNotLaunch(game.title));
+    const row = game.local
+      ? wrap(
+          'pair',
+          game.provider ? btn(HT.rescanGames, () => repair(game), 'main', 'refresh') : btn(HT.locate, () => repair(game), 'main', 'folder'),
+          btn(HT.title, health, '', 'check'),
+        )
+      : wrap('pair', btn(LT.viewGame, () => listing(game), 'main', 'arrow'));
+    panel.append(node('p', '', text), row);
+  }
+
+  return { health, failed, repair };
+}

@@ -1,0 +1,367 @@
+// The library view: the rail with search, collections and the game list, and on the right the
+// selected game's page or the page of the chosen collection. Opening, selecting and closing a
+// game live here too; the game page itself is its own module.
+import { L } from './texts.js';
+import { LIBRARY_SORTS, ALL_GAMES } from './listing-rules.js';
+import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, collectionHeading, heroTitle } from './rules.js';
+import { createPool, setChildren } from '../base/reuse.js';
+import { wallpaper } from '../shell/periods.js';
+
+const RAIL_CHUNK = 24;
+
+const PAD_ROWS = [
+  '..........gg..........',
+  '.........g............',
+  '....gggggggggggggg....',
+  '...gwwwwwwwwwwwwwwg...',
+  '..gwwwwwwwwwwwwwwwwg..',
+  '..gwwggwwwwwwwwaawwg..',
+  '.gwwwggwwwwwwwwaawwwg.',
+  '.gwggggggwwwwaawwaawg.',
+  '.gwggggggwwwwaawwaawg.',
+  'gwwwwggwwwwwwwwaawwwwg',
+  'gwwwwggwwggggwwaawwwwg',
+  'gwwwsssssssssssssswwwg',
+  'gwssggggggggggggggsswg',
+  'gssg..............gssg',
+  '.gg................gg.',
+];
+
+// drawGamePage is late-bound (the game page comes after); importer, health and player are plug
+// points.
+export function createLibrary({
+  $,
+  doc,
+  node,
+  wrap,
+  icon,
+  btn,
+  glyph,
+  select,
+  field,
+  emptyBlock,
+  hide,
+  read,
+  save,
+  state,
+  prefs,
+  fx,
+  filterAndSort,
+  all,
+  owned,
+  label,
+  ready,
+  queued,
+  profile,
+  pick,
+  storeTask,
+  accountDialog,
+  listing,
+  closeProduct,
+  showCards,
+  cardKey,
+  artKey,
+  revive,
+  viewSwitcher,
+  sceneArt,
+  importer,
+  health,
+  player,
+  register,
+  render,
+  go,
+  drawGamePage,
+}) {
+  const { log } = player;
+  const listed = () => filterAndSort(all(), false);
+
+  function clearFilters() {
+    state.collection = ALL_GAMES;
+    state.searchQuery = '';
+    state.group = '';
+  }
+
+  function setSelection(id) {
+    state.selection = id;
+    save('selection', id);
+  }
+
+  function selectGame(id) {
+    importer.close();
+    setSelection(id);
+    state.detailTab = 'Overview';
+    $('gamePage').scrollTop = 0;
+  }
+
+  function details(g) {
+    hide();
+    const mine = owned(g);
+    if (!mine) {
+      listing(g);
+      return;
+    }
+    if (state.view !== 'library') {
+      selectGame(mine.id);
+      go('library');
+      return;
+    }
+    if (!listed().some((x) => x.id === mine.id)) clearFilters();
+    selectGame(mine.id);
+    render();
+  }
+
+  function closePage() {
+    if (state.storeProduct !== null && state.view === 'store') {
+      closeProduct();
+      return;
+    }
+    setSelection(null);
+    render();
+  }
+
+  function railLink(name, iconName, count, current, onClick, extra = '') {
+    const b = btn('', onClick, `railLink${current ? ' current' : ''}${extra}`, iconName);
+    b.setAttribute('aria-pressed', String(current));
+    b.append(node('span', 'truncate', name), node('small', '', String(count)));
+    return b;
+  }
+
+  function choose(collection, group = '') {
+    state.collection = collection;
+    state.group = group;
+    setSelection(null);
+    render();
+  }
+
+  // The rail's game list and the collection's cards are kept by key across redraws; the list and
+  // the grid stay attached while the view is shown, so a redraw touches only what changed.
+  const railPool = createPool();
+  const cardPool = createPool();
+  const railList = wrap('railGames');
+  // The list goes in runs of games; a run off screen is skipped by the browser as a whole.
+  const railChunks = [];
+  const grid = wrap('games');
+  let railBody = null;
+
+  function drawRail() {
+    const rail = $('rail');
+    const games = all();
+    const keys = new Set(games.map(cardKey));
+    railPool.keep(keys);
+    cardPool.keep(keys);
+    const tools = [
+      glyph('shuffle', L.findGame, () => player.finder()),
+      glyph('clock', L.breakReminder, () => player.timer()),
+      glyph('health', L.libraryHealth, () => health.health()),
+    ];
+    if (state.session.connected) tools.push(glyph('refresh', L.syncLibrary, () => storeTask('refresh')));
+    const head = wrap(
+      'railHead',
+      wrap('pair railTitle', node('h2', '', L.library), wrap('pair railTools', ...tools)),
+      field(L.searchLibrary, state.searchQuery, (v) => {
+        state.searchQuery = v;
+        setSelection(null);
+        drawRailGames();
+        fx.update();
+      }),
+    );
+    const links = wrap('railLinks');
+    const ctxLinks = { pins: state.pins, playNext: log.next(), collection: state.collection };
+    for (const l of railLinks(games, ctxLinks)) {
+      links.append(railLink(collectionTitle(l.key), l.icon, l.count, !state.group && state.collection === l.key, () => choose(l.key)));
+    }
+    const smartNames = player.smart;
+    const unfolded = read('showSmart', false) === true || smartNames.includes(state.collection);
+    if (smartNames.length) {
+      const headBtn = btn(
+        '',
+        () => {
+          if (unfolded && smartNames.includes(state.collection)) {
+            clearFilters();
+            setSelection(null);
+          }
+          save('showSmart', !unfolded);
+          render();
+        },
+        'railLink smartHead',
+        'folder',
+      );
+      headBtn.setAttribute('aria-expanded', String(unfolded));
+      headBtn.append(node('span', 'truncate', L.smartCollections), icon('right'));
+      links.append(headBtn);
+      if (unfolded) {
+        for (const name of smartNames) {
+          const ic = name === 'Highly rated' ? 'star' : name === 'Finished' ? 'trophy' : 'clock';
+          links.append(railLink(name, ic, games.filter((g) => player.matches(g, name)).length, !state.group && state.collection === name, () => choose(name)));
+        }
+      }
+    }
+    const names = collectionNames(state.notes);
+    if (names.length) {
+      links.append(node('small', 'kicker', L.collections));
+      for (const name of names) {
+        const count = games.filter((g) => (state.notes[g.id] || {}).group === name).length;
+        links.append(railLink(name, 'folder', count, state.group === name, () => choose(ALL_GAMES, name)));
+      }
+    }
+    const foot = wrap('railFoot');
+    const scan = importer.action('railAdd');
+    if (scan) foot.append(scan);
+    foot.append(btn(L.addGame, () => pick(), 'railAdd', 'plus'));
+    // A redraw keeps the body and so its scroll; a rail shown afresh starts at the top.
+    if (!railBody || !railBody.isConnected) railBody = wrap('railBody');
+    const body = railBody;
+    setChildren(body, [links, railList, foot]);
+    setChildren(rail, [head, body]);
+    drawRailGames();
+    const chosen = railList.querySelector('.playingNow');
+    if (chosen && chosen.scrollIntoView) {
+      const r = chosen.getBoundingClientRect();
+      const b = body.getBoundingClientRect();
+      if (r.top < b.top || r.bottom > b.bottom) chosen.scrollIntoView({ block: 'nearest' });
+    }
+  }
+
+  function railGame(g, mine) {
+    const pin = g.running ? 'play' : queued(g) ? 'download' : state.pins.has(g.id) ? 'star' : '';
+    const title = `${g.title} · ${label(g)}`;
+    const sig = [g.title, title, mine ? 1 : 0, pin, artKey(g, 'icon')].join('\n');
+    const entry = railPool.take(cardKey(g), sig, () => {
+      const ref = { g };
+      const b = btn('', () => details(ref.g), `railGame${mine ? ' playingNow' : ''}`);
+      b.title = title;
+      if (mine) b.setAttribute('aria-current', 'page');
+      const picture = profile(g);
+      b.append(picture, node('span', 'truncate', g.title));
+      if (pin) b.append(icon(pin, 'state'));
+      return { ref, el: b, picture };
+    });
+    entry.ref.g = g;
+    revive(entry.picture);
+    return entry.el;
+  }
+
+  function drawRailGames() {
+    if (!railList.isConnected) return;
+    const list = railList;
+    const games = listed();
+    const row = wrap('pair railKicker', node('small', 'kicker', L.games));
+    if (state.collection === 'Play next') row.append(node('small', 'muted', L.queueOrder));
+    else {
+      const shown = LIBRARY_SORTS.includes(state.librarySort) ? state.librarySort : 'Recent';
+      row.append(
+        select(L.sortLibrary, LIBRARY_SORTS, shown, (v) => {
+          state.librarySort = v;
+          save('sort', v);
+          render();
+        }),
+      );
+    }
+    const chosen = pickSelection(state.selection, games, all());
+    if (chosen.clear) setSelection(null);
+    railPool.begin();
+    const buttons = games.map((g) => railGame(g, chosen.game && chosen.game.id === g.id));
+    const kids = [row];
+    for (let i = 0; i * RAIL_CHUNK < buttons.length; i += 1) {
+      if (!railChunks[i]) railChunks[i] = wrap('railChunk');
+      setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
+      kids.push(railChunks[i]);
+    }
+    if (!games.length) kids.push(node('p', 'railEmpty', all().length ? L.noMatches : L.noGamesAdded));
+    setChildren(list, kids);
+    if (importer.active()) {
+      importer.draw();
+      return;
+    }
+    if (chosen.game) drawGamePage(chosen.game, true);
+    else drawCollection(games);
+  }
+
+  function pixelPad() {
+    const c = node('canvas', 'pixelPad');
+    c.width = 22;
+    c.height = 15;
+    c.setAttribute('aria-hidden', 'true');
+    const g = c.getContext && c.getContext('2d');
+    if (!g) return c;
+    const accent = doc.documentElement.style.getPropertyValue('--a').trim() || '#ff7658';
+    const colours = { g: '#090f1a', w: '#dae2ed', s: '#7885a1', a: accent };
+    PAD_ROWS.forEach((line, y) => {
+      [...line].forEach((ch, x) => {
+        if (!colours[ch]) return;
+        g.fillStyle = colours[ch];
+        g.fillRect(x, y, 1, 1);
+      });
+    });
+    return c;
+  }
+
+  let collectionBody = null;
+  let heroArt = null;
+
+  function drawCollection(games) {
+    const page = $('gamePage');
+    const library = all();
+    const name = collectionHeading(state.group, state.collection);
+    const text = wrap('heroText', node('h1', '', heroTitle(state.group, state.collection)));
+    if (library.length) text.append(node('p', 'heroLine', heroLine(games, state.seconds)));
+    const buttons = wrap('pair heroButtons');
+    const scan = importer.action('main');
+    if (state.collection === 'Play next' && games.length) buttons.append(btn(L.viewFirst, () => details(games[0]), 'main', 'play'));
+    else if (library.filter(ready).length > 1) buttons.append(btn(L.findGame, () => player.finder(), 'main', 'shuffle'));
+    else if (library.length && games.length) buttons.append(btn(L.viewGame, () => details(games[0]), 'main', 'arrow'));
+    else if (scan) buttons.append(scan);
+    if (!library.length) buttons.append(btn(L.addGame, () => pick(), 'glass', 'plus'));
+    else buttons.append(btn(L.browseStore, () => go('store'), 'glass', 'store'));
+    text.append(buttons);
+    const src = wallpaper(doc.body.dataset.scene || 'summit');
+    if (!heroArt || heroArt.getAttribute('src') !== src) heroArt = sceneArt();
+    const hero = wrap('collectionHero', heroArt, text);
+
+    const searching = state.searchQuery.trim() !== '';
+    const heading = wrap('pair collectionHead', node('h2', '', searching ? L.searchResults : name));
+    // The body stays while the page shows it, so its grid of cards is not laid out again.
+    if (!collectionBody || !collectionBody.isConnected) collectionBody = wrap('collectionBody');
+    const body = collectionBody;
+    const kids = [heading];
+    const cards = () => {
+      showCards(grid, games, cardPool, false);
+      return grid;
+    };
+    const clearing = (text) =>
+      btn(text, () => {
+        clearFilters();
+        render();
+      }, 'link');
+    if (state.collection === 'Play next') {
+      heading.append(btn(L.findGame, () => player.finder(), 'link'));
+      const rows = games.length ? player.queueRows(games) : null;
+      if (rows) kids.push(rows);
+      else if (!games.length) kids.push(emptyBlock(icon('play'), L.chooseNext, searching ? L.noQueuedMatch : L.usePlus, clearing(L.allGames)));
+      else kids.push(cards());
+    } else {
+      heading.append(viewSwitcher());
+      if (games.length) kids.push(cards());
+      else if (library.length) kids.push(emptyBlock(icon('search'), L.noMatching, '', clearing(L.clearFilters)));
+      else {
+        const connected = state.session.connected;
+        kids.push(
+          emptyBlock(
+            pixelPad(),
+            L.emptyLibrary,
+            connected ? L.emptyConnected : L.emptySignedOut,
+            connected
+              ? btn(L.syncPurchases, () => storeTask('refresh'), 'main', 'refresh')
+              : btn(L.connectAccount, () => accountDialog(), 'main', 'user'),
+          ),
+        );
+      }
+    }
+    setChildren(body, kids);
+    setChildren(page, [hero, body]);
+  }
+
+  register('library', { draw: drawRail, reset: clearFilters });
+
+  return { details, selectGame, closePage, clearFilters, drawRail, drawRailGames, drawCollection, listed };
+}

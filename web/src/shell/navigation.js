@@ -1,0 +1,298 @@
+// Ties the page together: the five views and the switch between them, the back action, the
+// global keys, the title bar's window buttons with the close guard, and the drag regions. Each
+// view registers how it draws and how its state resets; navigation knows no view's insides.
+import { T } from '../base/texts.js';
+import { keyCommand } from './keys.js';
+import { failureText } from '../base/kit.js';
+
+// Which registered view draws the workspace or the shelf for the current view.
+export const drawnView = (view, product) => (view === 'store' && product ? 'product' : view);
+
+// A press starts a window drag on a drag region's own surface, and inside a drag region other
+// than the header (the brand, the stretch); the header's other children are regions of their
+// own. Buttons and fields never drag.
+export function dragTarget(target, header) {
+  if (!target || !target.closest) return false;
+  if (target.closest('button, a, input, select')) return false;
+  const region = target.closest('[data-drag]');
+  if (!region) return false;
+  return region !== header || target === header;
+}
+
+// importer, couch, compare, backups, palette, settings, support, player and dashboard are the
+// plug points of the tools around the views; pick, closeProduct and loadCatalogue are late-bound.
+export function createNavigation({
+  $,
+  doc,
+  win,
+  state,
+  prefs,
+  modal,
+  hide,
+  notice,
+  confirmAction,
+  guarded,
+  clock,
+  appWindow,
+  save,
+  fx,
+  scenery,
+  drawStatus,
+  accountDialog,
+  connectionDialog,
+  flushDownloads,
+  importer,
+  couch,
+  compare,
+  backups,
+  palette,
+  settings,
+  support,
+  community,
+  player,
+  dashboard,
+  pick,
+  closeProduct,
+  loadCatalogue,
+}) {
+  const body = doc.body;
+  const navButtons = () => [...doc.querySelectorAll('header nav button[data-page]')];
+  const registry = new Map();
+
+  // A view registers { draw, reset }; a later registration under the same name replaces it.
+  function register(name, view) {
+    registry.set(name, view);
+  }
+
+  const drawView = (name) => {
+    const view = registry.get(name);
+    if (view) view.draw();
+  };
+
+  function placeLine() {
+    const line = $('line');
+    const selected = doc.querySelector('header nav button.selected');
+    if (!selected) return;
+    const width = `${selected.offsetWidth}px`;
+    const at = `translateX(${selected.offsetLeft}px)`;
+    if (line.style.width !== width) line.style.width = width;
+    if (line.style.transform !== at) line.style.transform = at;
+  }
+
+  // The line is measured once the frame is laid out (a resize observation comes after layout and
+  // before paint), never in the middle of a draw: observing the bar afresh asks for one.
+  const lineWatch = win.ResizeObserver ? new win.ResizeObserver(placeLine) : null;
+  function moveNavLine() {
+    if (!lineWatch) {
+      placeLine();
+      return;
+    }
+    const bar = doc.querySelector('header nav');
+    lineWatch.unobserve(bar);
+    lineWatch.observe(bar);
+  }
+
+  // Sections scrolled since they were last put back to the top; only these are put back, since a
+  // scroll position written forces the page to be laid out there and then.
+  const scrolled = new Set();
+  const watchScroll = (id) => $(id).addEventListener('scroll', () => scrolled.add(id), { passive: true });
+  function toTop(id) {
+    if (!scrolled.delete(id)) return;
+    $(id).scrollTop = 0;
+  }
+
+  function go(view) {
+    importer.close();
+    couch.close();
+    compare.close();
+    if (scenery.scenery) scenery.setScenery(false);
+    hide();
+    if (view !== state.view) state.previousView = state.view;
+    state.view = view;
+    for (const v of registry.values()) v.reset();
+    toTop('shelf');
+    toTop('activity');
+    show(view);
+  }
+
+  // What the first view does not show (a dialog over it, another view's work) waits until that
+  // view is painted, so it neither delays that frame nor lays the page out in its middle.
+  let painted = false;
+  const waiting = [];
+  function afterFirstPaint(fn) {
+    if (painted) fn();
+    else waiting.push(fn);
+  }
+
+  // The first view of a page just built: nothing is open to close and nothing is filtered or
+  // scrolled to reset (a reset may write a scroll position, which lays the page out before the
+  // first paint).
+  function begin(view) {
+    if (view !== state.view) state.previousView = state.view;
+    state.view = view;
+    show(view);
+    clock.afterFrame(() => {
+      painted = true;
+      for (const fn of waiting.splice(0)) fn();
+    });
+  }
+
+  function show(view) {
+    body.classList.toggle('home', view === 'home');
+    scenery.drawSky(view === 'home');
+    for (const b of navButtons()) {
+      const on = b.dataset.page === view;
+      b.classList.toggle('selected', on);
+      if (on) b.setAttribute('aria-current', 'page');
+      else b.removeAttribute('aria-current');
+    }
+    $('home').hidden = view !== 'home';
+    fx.update();
+    render();
+    if (view === 'store') loadCatalogue();
+    if (view !== 'home' && !prefs.reduce && !body.classList.contains('still')) {
+      const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
+      shown.animate([{ opacity: 0, transform: 'translateY(12px)' }, { opacity: 1, transform: 'none' }], {
+        duration: 330,
+        easing: 'cubic-bezier(.22,.82,.22,1)',
+      });
+    }
+  }
+
+  function render() {
+    const view = state.view;
+    body.dataset.page = view;
+    const product = state.storeProduct !== null && view === 'store';
+    const workspace = $('workspace');
+    workspace.hidden = !(view === 'library' || product);
+    $('activity').hidden = view !== 'activity';
+    $('shelf').hidden = !((view === 'store' && !product) || view === 'downloads');
+    $('rail').hidden = view !== 'library';
+    workspace.classList.toggle('product', product);
+    if (workspace.hidden) $('gamePage').replaceChildren();
+    if (view !== 'library') $('rail').replaceChildren();
+    if (view !== 'store') $('storeHero').replaceChildren();
+    drawStatus();
+    drawView(drawnView(view, product));
+    couch.draw();
+    fx.update();
+  }
+
+  function back() {
+    if (modal.open) return hide();
+    if (couch.shown()) return couch.close();
+    if (importer.active()) return importer.close();
+    if (state.storeProduct === null && compare.active()) {
+      compare.close();
+      return render();
+    }
+    if (scenery.scenery) return scenery.setScenery(false);
+    if (closeOpenGame()) return;
+    if (state.view !== 'home') go('home');
+  }
+
+  function closeOpenGame() {
+    if (state.storeProduct !== null && state.view === 'store') {
+      closeProduct();
+      return true;
+    }
+    if (state.view === 'library' && state.selection !== null) {
+      state.selection = null;
+      save('selection', null);
+      render();
+      return true;
+    }
+    return false;
+  }
+
+  function stepView(step) {
+    if (modal.open) return;
+    if (couch.shown()) return couch.step(step);
+    const n = state.views.length;
+    const i = state.views.indexOf(state.view);
+    go(state.views[(((i + step) % n) + n) % n]);
+  }
+
+  async function closeWindow() {
+    await Promise.all([backups.flush(), flushDownloads()]);
+    await appWindow.close();
+  }
+
+  async function closeGuard() {
+    if (state.activeDownload) {
+      notice(T.closeDuringDownload);
+      return;
+    }
+    if (state.queue.length) {
+      confirmAction(T.closeTitle, T.closeText, T.close, closeWindow);
+      return;
+    }
+    await closeWindow();
+  }
+
+  const runners = {
+    search: () => palette.open(),
+    settings: () => settings.settingsDialog(false),
+    importer: () => importer.open(),
+    pick: guarded(() => pick()),
+    findGame: () => player.finder(),
+    breakReminder: () => player.timer(),
+    go: (i) => go(state.views[i]),
+    supportSearch: () => support.focusSearch(),
+    back,
+    altBack: () => {
+      if (modal.open) return hide();
+      if (importer.active()) return importer.close();
+      if (closeOpenGame()) return;
+      go(state.previousView);
+    },
+  };
+
+  function onKey(e) {
+    const target = e.target;
+    const inField = Boolean(target && target.closest && target.closest('input, textarea'));
+    const found = keyCommand(
+      { key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey, inField },
+      { dialogOpen: modal.open, dialogClass: modal.className },
+    );
+    if (!found) return;
+    if (found.prevent) e.preventDefault();
+    if (found.command) runners[found.command](found.arg);
+  }
+
+  function onDrag(e) {
+    if (e.button !== 0 || !dragTarget(e.target, e.currentTarget)) return;
+    e.preventDefault();
+    Promise.resolve(appWindow.startDragging()).catch((err) => notice(failureText(err)));
+  }
+
+  function wire() {
+    for (const b of navButtons()) b.addEventListener('click', () => go(b.dataset.page));
+    const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
+    on('search', () => palette.open());
+    on('keys', () => palette.open());
+    on('shortcut', () => pick());
+    on('settings', () => settings.settingsDialog(false));
+    on('theme', () => settings.settingsDialog(true));
+    on('account', accountDialog);
+    on('network', connectionDialog);
+    on('transfer', () => go('downloads'));
+    on('couchMode', () => {
+      if (scenery.scenery) scenery.setScenery(false);
+      couch.open(state.selection);
+    });
+    on('people', () => community.openCommunity(0));
+    on('support', () => support.openSupport());
+    on('layout', () => dashboard.customize());
+    on('min', () => appWindow.minimize());
+    on('max', () => appWindow.toggleMaximize());
+    on('close', closeGuard);
+    doc.querySelector('header').addEventListener('mousedown', onDrag);
+    win.addEventListener('resize', moveNavLine);
+    watchScroll('shelf');
+    watchScroll('activity');
+    win.addEventListener('keydown', onKey);
+  }
+
+  return { register, go, begin, afterFirstPaint, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+}

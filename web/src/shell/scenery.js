@@ -1,0 +1,254 @@
+// The page's look follows the time of day: the Home clock, the period's scene and accent, the
+// appearance preferences on the document, the wallpaper with its fallback, and the scenery mode
+// that shows the wallpaper alone. A newer wallpaper request always wins over an older one.
+import { T } from '../base/texts.js';
+import {
+  sceneList,
+  accentNames,
+  periodOfHour,
+  nextPeriod,
+  hourLabel,
+  themeChoice,
+  accentValue,
+  wallpaper,
+  scheduleText,
+  spanText,
+  clockFace,
+  dateText,
+  densityOf,
+  fontScaleOf,
+} from './periods.js';
+import { localTime } from '../base/clock.js';
+
+export function createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods }) {
+  const body = doc.body;
+  let livePeriod = null;
+  let previewPeriod = null;
+  let scenery = false;
+  let lastAsked = '';
+  let loads = 0;
+  // Only Home shows the sky, so its picture is fetched and decoded once Home is drawn.
+  let skyShown = false;
+  let wanted = '';
+  let drawnFor = '';
+
+  const still = () => body.classList.contains('still');
+
+  function setField(id, text) {
+    const el = $(id);
+    if (el.textContent === text) return;
+    el.textContent = text;
+    if (!still() && text) {
+      el.animate([{ opacity: 0.4, transform: 'translateY(-5px)' }, { opacity: 1, transform: 'none' }], {
+        duration: 430,
+        easing: 'cubic-bezier(.22,.82,.22,1)',
+      });
+    }
+  }
+
+  function tickClock(force = false) {
+    const now = localTime(clock);
+    const period = periodOfHour(now.getHours());
+    if (force || period !== livePeriod) {
+      livePeriod = period;
+      applyAppearance();
+    }
+    $('clock').hidden = prefs.clock === false;
+    const face = clockFace(now, Boolean(prefs.h12));
+    setField('hour', face.hour);
+    setField('minute', face.minute);
+    $('ampm').textContent = face.ampm;
+    const text = dateText(now);
+    const iconName = (previewPeriod || livePeriod).icon;
+    const date = $('date');
+    const key = `${text}|${iconName}`;
+    if (date.dataset.date !== key) {
+      date.dataset.date = key;
+      date.replaceChildren(icon(iconName), node('span', '', text));
+    }
+  }
+
+  function applyAppearance() {
+    const choice = themeChoice(prefs, livePeriod, previewPeriod);
+    const root = doc.documentElement.style;
+    root.setProperty('--a', accentValue(prefs, choice.accent));
+    root.setProperty('--font-scale', String(fontScaleOf(prefs)));
+    const density = densityOf(prefs);
+    body.dataset.density = density;
+    body.dataset.cardSize = prefs.cardSize || 'medium';
+    if (body.dataset.scene !== choice.scene) {
+      body.dataset.scene = choice.scene;
+      for (const img of doc.querySelectorAll('img[data-wallpaper]')) img.src = wallpaper(choice.scene);
+    }
+    body.classList.toggle('compact', Boolean(prefs.compact) || density === 'compact');
+    fx.update();
+    wanted = choice.scene;
+    if (skyShown) {
+      drawnFor = wanted;
+      showScene(wanted);
+    }
+
+    const h12 = Boolean(prefs.h12);
+    const live = $('liveTheme');
+    live.hidden = !prefs.autoTheme;
+    live.textContent = livePeriod ? livePeriod.title : '';
+    if (livePeriod) {
+      const schedule = scheduleText(livePeriod, h12);
+      $('theme').title = prefs.autoTheme ? schedule : T.customize;
+      const line = $('schedule');
+      if (line) {
+        line.textContent = schedule;
+        for (const entry of doc.querySelectorAll('[data-period]')) {
+          const p = dayPeriods.find((d) => d.title === entry.dataset.period);
+          if (!p) continue;
+          if (p === livePeriod) entry.setAttribute('aria-current', 'time');
+          else entry.removeAttribute('aria-current');
+          const small = entry.querySelector('small');
+          if (small) small.textContent = hourLabel(p.start, h12);
+        }
+      }
+    }
+
+    const governing = choice.period;
+    const label = $('sceneLabel');
+    label.hidden = !governing;
+    $('keepScene').hidden = !previewPeriod;
+    $('exitScene').textContent = previewPeriod ? T.backToLive : T.exitScenery;
+    if (governing) {
+      label.replaceChildren(
+        icon(governing.icon),
+        node('strong', '', governing.title),
+        node('small', '', spanText(governing, h12, Boolean(previewPeriod))),
+      );
+    } else {
+      label.replaceChildren();
+    }
+  }
+
+  function showScene(name) {
+    if (name === lastAsked) return;
+    lastAsked = name;
+    const token = ++loads;
+    const sky = $('sky');
+    const last = sky.lastElementChild;
+    if (last && last.dataset.image === name) return;
+    const img = node('img');
+    img.alt = '';
+    img.dataset.image = name;
+    img.src = wallpaper(name);
+    img.decode().then(
+      () => {
+        if (token !== loads) return;
+        if (still()) {
+          sky.replaceChildren(img);
+          return;
+        }
+        while (sky.children.length > 1) sky.firstElementChild.remove();
+        sky.append(img);
+        clock.setTimeout(() => {
+          if (sky.lastElementChild === img) sky.replaceChildren(img);
+        }, 1000);
+      },
+      () => {
+        if (token !== loads) return;
+        if (name !== 'summit') showScene('summit');
+      },
+    );
+  }
+
+  function drawSky(on) {
+    skyShown = on;
+    if (!on || drawnFor === wanted) return;
+    drawnFor = wanted;
+    showScene(wanted);
+  }
+
+  const inert = () => [doc.querySelector('header nav'), $('cluster'), $('dock'), doc.querySelector('footer')];
+
+  // Scenery mode starts only on Home, but it always ends: the regions it made inert come back
+  // whatever view the page is on by then.
+  function setScenery(on) {
+    if (on && state.view !== 'home') return;
+    scenery = Boolean(on);
+    if (!scenery) previewPeriod = null;
+    applyAppearance();
+    body.classList.toggle('scenic', scenery);
+    for (const el of inert()) el.inert = scenery;
+    $('sceneTools').hidden = !scenery;
+    $(scenery ? 'exitScene' : 'panorama').focus({ preventScroll: true });
+  }
+
+  function stepScene(step) {
+    if (prefs.autoTheme) {
+      previewPeriod = nextPeriod(previewPeriod || livePeriod || periodOfHour(localTime(clock).getHours()), step);
+      applyAppearance();
+      tickClock();
+      return;
+    }
+    const n = sceneList.length;
+    const at = Number.isInteger(prefs.scene) && prefs.scene >= 0 && prefs.scene < n ? prefs.scene : 0;
+    setPref('scene', (((at + step) % n) + n) % n);
+  }
+
+  // A preference change is stored and shown at once.
+  function setPref(field, value) {
+    prefs[field] = value;
+    save('prefs', prefs);
+    tickClock(true);
+  }
+
+  function keepScene() {
+    if (!previewPeriod) return;
+    prefs.scene = sceneList.indexOf(previewPeriod.scene);
+    prefs.accent = Math.max(0, accentNames.indexOf(previewPeriod.accent));
+    prefs.autoTheme = false;
+    save('prefs', prefs);
+    setScenery(false);
+    notice(T.themeSaved);
+  }
+
+  function onKey(e) {
+    if (modal.open || !$('couch').hidden || state.view !== 'home') return;
+    let handled = true;
+    if (e.key === 'F11') setScenery(!scenery);
+    else if (scenery && e.key === 'ArrowLeft') stepScene(-1);
+    else if (scenery && e.key === 'ArrowRight') stepScene(1);
+    else if (scenery && e.key === 'Escape') setScenery(false);
+    else handled = false;
+    if (handled) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }
+  }
+
+  function wire() {
+    const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
+    on('prev', () => stepScene(-1));
+    on('next', () => stepScene(1));
+    on('panorama', () => setScenery(true));
+    on('exitScene', () => setScenery(false));
+    on('keepScene', keepScene);
+    win.addEventListener('keydown', onKey, true);
+  }
+
+  return {
+    tickClock,
+    appearance: () => tickClock(true),
+    applyAppearance,
+    showScene,
+    drawSky,
+    setScenery,
+    stepScene,
+    wire,
+    setPref,
+    get scenery() {
+      return scenery;
+    },
+    get livePeriod() {
+      return livePeriod;
+    },
+    setPreview(period) {
+      previewPeriod = period;
+    },
+  };
+}

@@ -1,0 +1,140 @@
+// The launcher update prompt: the check at start-up and on request, the dialog with its download
+// controls, and the rollback. One install runs at a time; while it runs, the download queue is
+// held, so a queued game never re-arms the download control under the update.
+import { normalizeChannel, updateDecision, SELF_UPDATE_ID } from './rules.js';
+import { parseProgress, formatBytes, formatSpeed, formatEta } from '../downloads/rules.js';
+import { failureText } from '../base/kit.js';
+
+const POLL_MS = 350;
+
+export const UT = {
+  title: (v) => `Quarnell ${v} available`,
+  line: (current, channel, size) => `You have ${current} · ${channel} channel · ${size}`,
+  required: ' · Required update',
+  signed: ' · Signed manifest verified',
+  hashed: ' · SHA-256 verified download',
+  notes: 'Release notes',
+  skip: 'Skip this version',
+  later: 'Later',
+  download: 'Download and restart',
+  pause: 'Pause',
+  resume: 'Resume',
+  cancel: 'Cancel',
+  skipped: (v) => `Skipped Quarnell ${v}. Manual check can still install it.`,
+  skippedAvailable: (v) => `Quarnell ${v} is available but skipped. Unskip it here to install.`,
+  upToDate: (v, channel) => `Quarnell ${v} is up to date (${channel}).`,
+  installed: 'Update installed · Restarting…',
+  rollbackTitle: 'Roll back Quarnell?',
+  rollbackText:
+    'This restores the previous launcher build kept as a backup and restarts Quarnell. Rolling back again returns to the current build.',
+  rollbackButton: 'Roll back and restart',
+};
+
+export function createUpdate({ invoke, prefs, setPref, state, clock, btn, node, wrap, popup, panel, hide, notice, confirmAction }) {
+  // The install in flight: its status, bar and text, so a second check reopens it.
+  let running = null;
+
+  async function checkForUpdate(manual) {
+    const channel = normalizeChannel(prefs.updateChannel);
+    let status;
+    try {
+      status = await invoke('check_update', { channel });
+    } catch (err) {
+      if (manual) notice(failureText(err));
+      return;
+    }
+    if (running) {
+      if (manual) showUpdateDialog(running.status);
+      return;
+    }
+    const d = updateDecision(status, prefs.skippedUpdate, manual);
+    if (d.action === 'prompt') showUpdateDialog(status);
+    else if (manual && d.action === 'skipped') {
+      notice(UT.skippedAvailable(status.version));
+      showUpdateDialog(status);
+    } else if (manual) notice(UT.upToDate(status ? status.current_version : '', channel));
+  }
+
+  const control = (name) => () => invoke(name, { id: SELF_UPDATE_ID }).catch(() => {});
+
+  const controls = () =>
+    wrap('pair', btn(UT.pause, control('pause_download')), btn(UT.resume, control('resume_download')), btn(UT.cancel, control('cancel_download')));
+
+  function showUpdateDialog(status) {
+    popup(UT.title(status.version));
+    let line = UT.line(status.current_version, normalizeChannel(status.channel), formatBytes(status.size || 0));
+    if (status.mandatory) line += UT.required;
+    if (status.signature_verified) line += UT.signed;
+    else if (!status.signature_enforced) line += UT.hashed;
+    panel.append(node('p', '', line));
+    if (status.notes) panel.append(node('h3', '', UT.notes), node('p', 'confirmText', status.notes));
+    if (running) {
+      panel.append(running.bar, running.small, controls());
+      return;
+    }
+    const bar = node('progress', 'updateBar');
+    bar.max = 100;
+    bar.value = 0;
+    bar.hidden = true;
+    const small = node('small', '');
+    panel.append(bar, small);
+    const buttons = [];
+    if (!status.mandatory) {
+      buttons.push(
+        btn(UT.skip, () => {
+          setPref('skippedUpdate', status.version);
+          hide();
+          notice(UT.skipped(status.version));
+        }),
+        btn(UT.later, hide),
+      );
+    }
+    let row = null;
+    buttons.push(btn(UT.download, () => install(status, bar, small, row), 'chosen', 'download'));
+    row = wrap('pair', ...buttons);
+    panel.append(row);
+  }
+
+  async function install(status, bar, small, row) {
+    if (running) return showUpdateDialog(running.status);
+    running = { status, bar, small };
+    state.updateRunning = true;
+    row.remove();
+    bar.hidden = false;
+    panel.append(controls());
+    const poll = clock.setInterval(async () => {
+      try {
+        const p = parseProgress(await invoke('progress', { id: SELF_UPDATE_ID }));
+        bar.value = p.percent || 0;
+        let text = `${p.label || p.phase} · ${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)} · ${formatSpeed(p.currentSpeedBps)}`;
+        if (p.etaSecs) text += ` · ${formatEta(p.etaSecs)}`;
+        small.textContent = text;
+      } catch {
+        // A missed poll is drawn by the next one.
+      }
+    }, POLL_MS);
+    try {
+      await invoke('install_update', { channel: normalizeChannel(status.channel) });
+      clock.clearInterval(poll);
+      small.textContent = UT.installed;
+    } catch (err) {
+      clock.clearInterval(poll);
+      running = null;
+      state.updateRunning = false;
+      notice(failureText(err));
+      hide();
+    }
+  }
+
+  function confirmRollback() {
+    confirmAction(UT.rollbackTitle, UT.rollbackText, UT.rollbackButton, async () => {
+      try {
+        await invoke('rollback_update');
+      } catch (err) {
+        notice(failureText(err));
+      }
+    });
+  }
+
+  return { checkForUpdate, showUpdateDialog, confirmRollback, installing: () => Boolean(running) };
+}
