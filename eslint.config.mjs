@@ -1,11 +1,18 @@
-// Lint rules for the page and its tests (a help before committing, not a gate).
+// Lint rules for the page and its tests; `make test` runs them (tests/lint.cmake).
 export default [
   {
     files: ['web/src/**/*.js'],
     languageOptions: {
       ecmaVersion: 2021,
       sourceType: 'module',
-      globals: { window: 'readonly', document: 'readonly', localStorage: 'readonly', KeyboardEvent: 'readonly', Event: 'readonly' },
+      globals: {
+        window: 'readonly',
+        document: 'readonly',
+        localStorage: 'readonly',
+        KeyboardEvent: 'readonly',
+        Event: 'readonly',
+        TextEncoder: 'readonly',
+      },
     },
     rules: {
       'no-unused-vars': ['error', { args: 'none' }],

@@ -38,3 +38,8 @@ foreach(extra fakestore page smoke fuzz)
     include(${PROJECT_SOURCE_DIR}/tests/${extra}/tests.cmake)
   endif()
 endforeach()
+
+# Lint and format: the page's eslint and prettier, the native side's pinned clang-format.
+add_test(NAME lint.page COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint page WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+add_test(NAME lint.native COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint native WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint.page lint.native PROPERTIES LABELS lint TIMEOUT 300)

@@ -50,7 +50,6 @@ export function createConversations({ voice }) {
 
   async function openConversation(P, { friend, group }) {
     const { node, wrap, act, row } = P;
-    const home = P.home();
     const peer = friend ? friend.id : 0;
     const id = group ? group.id : 0;
     const fetch = async () => {

@@ -487,7 +487,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const answer = await pending;
       try {
         await reloadInbox(writtenId(answer));
-      } catch (err) {
+      } catch {
         if (isOpen()) {
           setAlert(SD.savedRefresh, true);
           offerRetry();

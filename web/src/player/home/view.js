@@ -1,7 +1,7 @@
 // Home: the overview widgets, the Compass card, the three shelves and the starter tiles, the
 // Home layout dialog and the Compass dialog. It owns the "homeLayout" and "compass" objects:
 // read once, then the live objects are the truth and each change writes the whole object back.
-import { SHELVES, WIDGETS, DEFAULT_WIDGETS, COMPASS_TIMES, COMPASS_SCOPES, COMPASS_RULES } from '../rules.js';
+import { SHELVES, DEFAULT_WIDGETS, COMPASS_TIMES, COMPASS_SCOPES, COMPASS_RULES } from '../rules.js';
 import { compassRanking, compassDefaults } from './compass.js';
 import {
   SPACER,
