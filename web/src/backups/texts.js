@@ -1,5 +1,5 @@
 // The texts of the backups module, byte for byte.
-export const BT = {
+export const backupTexts = {
   title: 'Local backups',
   intro:
     'Includes notes, checklists, ratings, tags, collections, favorites, Play next, Compass and appearance. Game files, saves, activity, accounts, shortcuts and artwork stay separate.',

@@ -12,7 +12,7 @@ import {
   gameReferences,
   profileFlags,
 } from './rules.js';
-import { BT, kindOf } from './texts.js';
+import { backupTexts, kindOf } from './texts.js';
 
 const DEBOUNCE_MS = 900;
 const CHECK_MS = 60000;
@@ -87,7 +87,7 @@ export function createBackups({
       save('lastBackup', clock.now());
       autoFailed = false;
     } catch {
-      if (!autoFailed) notice(BT.autoFailed);
+      if (!autoFailed) notice(backupTexts.autoFailed);
       autoFailed = true;
     }
   }
@@ -107,28 +107,28 @@ export function createBackups({
       if (frequency() !== backupFrequencies[0] && autoEnabled() && anyStored() && backupDue(frequency(), read('lastBackup', 0), clock.now()))
         arm();
     }, CHECK_MS);
-    if (restoring()) notice(BT.interrupted);
+    if (restoring()) notice(backupTexts.interrupted);
     else if (anyStored()) arm();
   }
 
   function exportOf(profile) {
     return invoke('profile_transfer', { operation: 'export', profile }).then((r) => {
-      if (r !== null && r !== undefined) notice(BT.exported);
+      if (r !== null && r !== undefined) notice(backupTexts.exported);
     });
   }
 
   async function restoreProfile(slot, given) {
-    if (blocked()) throw new Error(BT.busy);
+    if (blocked()) throw new Error(backupTexts.busy);
     const count = changeCount;
     await backupChain;
     const profile = checkProfile(given || (await backup('load', slot)));
     const moved = () => changeCount !== count || blocked();
-    if (moved()) throw new Error(BT.changed);
+    if (moved()) throw new Error(backupTexts.changed);
     let overwrote = false;
     if (!restoring()) {
       const safety = await backup('manual', 0, captureProfile());
       overwrote = !given && safety === slot;
-      if (moved()) throw new Error(BT.changed);
+      if (moved()) throw new Error(backupTexts.changed);
     }
     clock.clearTimeout(timer);
     pending = false;
@@ -137,11 +137,11 @@ export function createBackups({
     } catch (err) {
       // The chosen copy's slot now holds the safety copy: this is the last copy of it.
       if (overwrote) {
-        popup(BT.title, 'vault');
+        popup(backupTexts.title, 'vault');
         panel.append(
           node('p', 'warn', err.message),
-          node('p', '', BT.lostSlot),
-          wrap('pair', btn(BT.exportProfile, () => exportOf(profile), 'main', 'download')),
+          node('p', '', backupTexts.lostSlot),
+          wrap('pair', btn(backupTexts.exportProfile, () => exportOf(profile), 'main', 'download')),
         );
         return;
       }
@@ -149,11 +149,11 @@ export function createBackups({
     }
     apply(profile);
     changed('prefs');
-    notice(BT.restored);
+    notice(backupTexts.restored);
   }
 
   async function transferProfile(operation) {
-    if (blocked()) throw new Error(BT.busy);
+    if (blocked()) throw new Error(backupTexts.busy);
     if (operation === 'export') return exportOf(captureProfile());
     const got = await invoke('profile_transfer', { operation: 'import', profile: null });
     if (got === null || got === undefined) return;
@@ -169,34 +169,34 @@ export function createBackups({
     }, 'setting');
     b.setAttribute('role', 'switch');
     b.setAttribute('aria-checked', String(on));
-    b.append(node('span', '', BT.automatic), node('span', 'toggle'));
+    b.append(node('span', '', backupTexts.automatic), node('span', 'toggle'));
     b.disabled = restoring();
     return b;
   }
 
-  const titleOf = (e) => (e.damaged ? BT.damaged : new Date(e.created).toLocaleString());
+  const titleOf = (e) => (e.damaged ? backupTexts.damaged : new Date(e.created).toLocaleString());
 
   function row(e) {
     const title = titleOf(e);
-    const line = e.damaged ? BT.damagedLine : (e.automatic ? BT.auto : BT.manual) + '  ·  ' + e.notes + BT.noteEntries;
+    const line = e.damaged ? backupTexts.damagedLine : (e.automatic ? backupTexts.auto : backupTexts.manual) + '  ·  ' + e.notes + backupTexts.noteEntries;
     const buttons = [];
     if (!e.damaged)
       buttons.push(
         btn(
-          BT.restore,
-          () => confirmAction(BT.restoreTitle, BT.restoreText(title, restoring()), BT.restore, () => restoreProfile(e.slot)),
+          backupTexts.restore,
+          () => confirmAction(backupTexts.restoreTitle, backupTexts.restoreText(title, restoring()), backupTexts.restore, () => restoreProfile(e.slot)),
           '',
           'refresh',
         ),
       );
     buttons.push(
       btn(
-        BT.del,
+        backupTexts.del,
         () =>
           confirmAction(
-            BT.deleteTitle,
-            BT.deleteText(title),
-            BT.del,
+            backupTexts.deleteTitle,
+            backupTexts.deleteText(title),
+            backupTexts.del,
             async () => {
               await backup('delete', e.slot);
               open();
@@ -215,12 +215,12 @@ export function createBackups({
       await flush();
       entries = await backup('list');
     } catch {
-      if (list.isConnected) list.replaceChildren(node('p', 'warn', BT.unreadable));
+      if (list.isConnected) list.replaceChildren(node('p', 'warn', backupTexts.unreadable));
       return;
     }
     if (!list.isConnected) return;
     if (!Array.isArray(entries) || !entries.length) {
-      list.replaceChildren(node('p', 'note', BT.none));
+      list.replaceChildren(node('p', 'note', backupTexts.none));
       return;
     }
     const sorted = entries.slice().sort((a, b) => (b.created || 0) - (a.created || 0));
@@ -228,18 +228,18 @@ export function createBackups({
   }
 
   function open() {
-    popup(BT.title, 'vault');
-    panel.append(node('p', '', BT.intro));
-    if (restoring()) panel.append(node('p', 'warn', BT.restoringWarn));
-    else if (autoFailed) panel.append(node('p', 'warn', BT.failedWarn));
-    const schedule = select(BT.schedule, backupFrequencies, frequency(), (value) => {
+    popup(backupTexts.title, 'vault');
+    panel.append(node('p', '', backupTexts.intro));
+    if (restoring()) panel.append(node('p', 'warn', backupTexts.restoringWarn));
+    else if (autoFailed) panel.append(node('p', 'warn', backupTexts.failedWarn));
+    const schedule = select(backupTexts.schedule, backupFrequencies, frequency(), (value) => {
       save('backupFrequency', value);
       save('lastBackup', 0);
       changed('prefs');
     });
     schedule.disabled = !autoEnabled();
     const now = btn(
-      BT.backUpNow,
+      backupTexts.backUpNow,
       async () => {
         now.disabled = true;
         try {
@@ -253,17 +253,17 @@ export function createBackups({
       'download',
     );
     now.disabled = restoring();
-    const out = btn(BT.exportProfile, () => transferProfile('export'), '', 'download');
+    const out = btn(backupTexts.exportProfile, () => transferProfile('export'), '', 'download');
     out.disabled = restoring();
-    const list = node('div', 'backupList', BT.checking);
+    const list = node('div', 'backupList', backupTexts.checking);
     panel.append(
       switchButton(),
-      wrap('row', node('span', '', BT.schedule), schedule),
-      node('p', 'note', BT.scheduleNote),
+      wrap('row', node('span', '', backupTexts.schedule), schedule),
+      node('p', 'note', backupTexts.scheduleNote),
       wrap('pair', now),
-      wrap('pair', out, btn(BT.importProfile, () => transferProfile('import'), '', 'folder')),
-      node('p', 'note', BT.transferNote),
-      node('h3', '', BT.history),
+      wrap('pair', out, btn(backupTexts.importProfile, () => transferProfile('import'), '', 'folder')),
+      node('p', 'note', backupTexts.transferNote),
+      node('h3', '', backupTexts.history),
       list,
     );
     fill(list);
@@ -276,22 +276,22 @@ export function createBackups({
     const named = new Set(ids);
     const candidates = games.filter((g) => String(g.id).startsWith('pc-') && !named.has(String(g.id)));
     const matches = {};
-    popup(BT.reviewTitle, 'vault');
+    popup(backupTexts.reviewTitle, 'vault');
     panel.append(
-      node('p', '', BT.reviewLine(ids.length - missing.length, missing.length, Object.keys(profile.notes).length)),
-      node('p', 'note', BT.reviewNote),
+      node('p', '', backupTexts.reviewLine(ids.length - missing.length, missing.length, Object.keys(profile.notes).length)),
+      node('p', 'note', backupTexts.reviewNote),
     );
     if (missing.length) {
       const block = node('div', 'missingRefs');
       for (const id of missing) {
-        const title = profile.references[id] || BT.unnamed;
+        const title = profile.references[id] || backupTexts.unnamed;
         const shown = id.length > 23 ? id.slice(0, 15) + '…' : id;
         const info = wrap('vaultInfo', node('strong', '', title), node('small', '', kindOf(id) + ' · ' + shown));
         const line = wrap('backupRow', info);
         if (id.startsWith('pc-') && candidates.length) {
           const s = node('select');
-          s.setAttribute('aria-label', BT.match(title));
-          const keep = node('option', '', BT.keepId);
+          s.setAttribute('aria-label', backupTexts.match(title));
+          const keep = node('option', '', backupTexts.keepId);
           keep.value = '';
           s.append(keep);
           for (const g of candidates) {
@@ -312,12 +312,12 @@ export function createBackups({
     panel.append(
       wrap(
         'pair end',
-        btn(BT.back, () => open()),
+        btn(backupTexts.back, () => open()),
         btn(
-          BT.reviewRestore,
+          backupTexts.reviewRestore,
           () => {
             const matched = matchShortcuts(profile, games, matches);
-            confirmAction(BT.replaceTitle, BT.replaceText(Object.keys(matches).length), BT.restore, () =>
+            confirmAction(backupTexts.replaceTitle, backupTexts.replaceText(Object.keys(matches).length), backupTexts.restore, () =>
               restoreProfile(0, matched),
             );
           },

@@ -1,6 +1,6 @@
 // The page kit: buttons whose failures become notices, the toast, and the one modal dialog that
 // every dialog of the page shares. A failure of a button never escapes to the page.
-import { T } from './texts.js';
+import { pageTexts } from './texts.js';
 
 // The one way a rejection becomes the text the page shows: the native side rejects with its
 // message itself; a page error shows as the browser writes it.
@@ -143,7 +143,7 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
       node('p', 'confirmText', text),
       wrap(
         'pair end',
-        btn(T.cancel, hide),
+        btn(pageTexts.cancel, hide),
         btn(
           label,
           async () => {

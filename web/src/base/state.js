@@ -1,7 +1,7 @@
 // The page's shared state: one object that every module reads and changes. Sets and maps are
 // changed in place; the lists localGames, session, queue and history are replaced, so modules
 // read them through this object each time.
-import { T } from './texts.js';
+import { pageTexts } from './texts.js';
 import { ALL_GAMES, LIBRARY_SORTS } from '../library/listing-rules.js';
 
 export const views = ['home', 'store', 'library', 'downloads', 'activity'];
@@ -20,7 +20,7 @@ export function createState(read) {
     previousView: 'home',
     localGames: [],
     session: emptySession(),
-    storeStatus: T.checkingStore,
+    storeStatus: pageTexts.checkingStore,
     storeError: '',
     statusChecking: false,
     storeBusy: false,

@@ -1,7 +1,7 @@
 // The page's local storage: every value JSON under "qn-". Reading never fails (a damaged or
 // foreign value reads as the fallback); a failed write is told once per write and the page goes
 // on with its in-memory value.
-import { T } from './texts.js';
+import { pageTexts } from './texts.js';
 
 export const PREFIX = 'qn-';
 
@@ -49,7 +49,7 @@ export function createStorage({ storage, notice, backups }) {
       const module = backups();
       if (module) module.changed(key);
     } catch {
-      notice(T.saveFailed);
+      notice(pageTexts.saveFailed);
     }
   }
 

@@ -1,5 +1,5 @@
 // Every text the page itself shows, in one place; byte for byte what the user reads.
-export const T = {
+export const pageTexts = {
   saveFailed: 'Could not save your preferences on this device.',
   storeBusy: 'Wait for the current store task to finish.',
   checkingStore: 'Checking store',

@@ -2,8 +2,8 @@
 // (refreshed by the panel's timer), posts with their likes, comments and replies, the Activity
 // feed, and the game hubs. Every page runs on the panel's context (its requests, action runner,
 // page switch and person entries); everything another player wrote goes in as text.
-import { C, LIMITS } from './panel-texts.js';
-import { CT } from './texts.js';
+import { panelTexts, LIMITS } from './panel-texts.js';
+import { communityTexts } from './texts.js';
 import {
   isObject,
   personOf,
@@ -54,7 +54,7 @@ export function createConversations({ voice }) {
     const id = group ? group.id : 0;
     const fetch = async () => {
       const answer = friend ? await P.request('thread', { peer }) : await P.request('room', { id });
-      if (group && !(isObject(answer) && Array.isArray(answer.members))) throw new Error(CT.unavailable);
+      if (group && !(isObject(answer) && Array.isArray(answer.members))) throw new Error(communityTexts.unavailable);
       return isObject(answer) ? answer : {};
     };
     const first = await fetch();
@@ -62,24 +62,24 @@ export function createConversations({ voice }) {
     const seenAtOpen = friend ? P.seen(peer) : 0;
 
     const page = friend
-      ? P.showPage(friend.name, `${C.directKicker}${presenceOf(friend.presence).label.toUpperCase()}`, [
-          act(C.friends, P.pages.friends),
-          act(C.profileButton, () => P.pages.person(peer)),
+      ? P.showPage(friend.name, `${panelTexts.directKicker}${presenceOf(friend.presence).label.toUpperCase()}`, [
+          act(panelTexts.friends, P.pages.friends),
+          act(panelTexts.profileButton, () => P.pages.person(peer)),
           P.muteButton(friend, () => openConversation(P, { friend })),
           P.reportButton(peer),
           P.blockButton(peer),
         ])
-      : P.showPage(group.name || C.group, C.groupChatKicker, [act(C.groups, P.pages.groups)]);
+      : P.showPage(group.name || panelTexts.group, panelTexts.groupChatKicker, [act(panelTexts.groups, P.pages.groups)]);
     const shown = P.counter();
 
     if (group) page.append(groupBlock(P, group, first.members));
 
     if (friend && P.orderable().length) {
-      const choice = P.gameChoice(C.inviteToPlay, P.orderable());
+      const choice = P.gameChoice(panelTexts.inviteToPlay, P.orderable());
       page.append(
         row(
           choice,
-          act(C.inviteToPlay, async () => {
+          act(panelTexts.inviteToPlay, async () => {
             await P.request('playinvite', { peer, game: Number(choice.value) });
             await refresh();
           }),
@@ -94,7 +94,7 @@ export function createConversations({ voice }) {
     }
 
     const list = wrap('qcMessages');
-    const composer = P.input(friend ? C.writeMessage : C.messageGroup, LIMITS.message);
+    const composer = P.input(friend ? panelTexts.writeMessage : panelTexts.messageGroup, LIMITS.message);
     const sendMessage = async () => {
       const text = composer.value.trim();
       if (!text) return;
@@ -106,7 +106,7 @@ export function createConversations({ voice }) {
       composer.focus();
     };
     P.onEnter(composer, sendMessage);
-    page.append(list, row(composer, act(C.send, sendMessage, 'qcPrimary')), node('small', 'muted', C.composerHint));
+    page.append(list, row(composer, act(panelTexts.send, sendMessage, 'qcPrimary')), node('small', 'muted', panelTexts.composerHint));
 
     let lastKey = null;
     function draw(answer) {
@@ -120,10 +120,10 @@ export function createConversations({ voice }) {
       const oldest = [...items].reverse();
       const divider = friend ? dividerIndex(oldest, peer, seenAtOpen) : -1;
       oldest.forEach((m, i) => {
-        if (i === divider) list.append(node('div', 'qcDivider', C.newMessages));
+        if (i === divider) list.append(node('div', 'qcDivider', panelTexts.newMessages));
         list.append(bubble(P, m, refresh));
       });
-      if (!items.length) list.append(P.empty(C.sayHello, group ? C.noGroupMessages : C.noMessages));
+      if (!items.length) list.append(P.empty(panelTexts.sayHello, group ? panelTexts.noGroupMessages : panelTexts.noMessages));
       if (near || divider < 0) list.scrollTop = list.scrollHeight;
       if (friend && items.length) P.saveSeen(peer, highestId(items));
     }
@@ -143,10 +143,10 @@ export function createConversations({ voice }) {
     const mine = m.by.id > 0 && m.by.id === P.viewer();
     const game = m.game ? P.gameById(m.game) : null;
     const actions = row();
-    if (game) actions.append(act(C.viewGame, () => P.openGame(game)));
+    if (game) actions.append(act(panelTexts.viewGame, () => P.openGame(game)));
     if (mine) {
       actions.append(
-        act(C.delete, async () => {
+        act(panelTexts.delete, async () => {
           await P.request('erase', { id: idOf(m.id) });
           await refresh();
         }),
@@ -167,37 +167,37 @@ export function createConversations({ voice }) {
     const owner = group.owner > 0 && group.owner === P.viewer();
     const again = () => openConversation(P, { group });
     const block = node('details', 'qcMembers');
-    block.append(node('summary', '', `${members.length}${C.membersSuffix}`));
+    block.append(node('summary', '', `${members.length}${panelTexts.membersSuffix}`));
     for (const p of members) {
       const action =
         owner && p.id !== P.viewer()
-          ? act(C.remove, async () => {
+          ? act(panelTexts.remove, async () => {
               await P.request('kick', { id: group.id, peer: p.id });
               await again();
             })
-          : act(C.profileButton, () => P.pages.person(p.id));
+          : act(panelTexts.profileButton, () => P.pages.person(p.id));
       block.append(P.personTile(p, '', action));
     }
     const friends = P.home().friends;
     if (owner && friends.length) {
       const choice = P.select(
-        C.friend,
+        panelTexts.friend,
         friends.map((f) => [String(f.id), f.name]),
         String(friends[0].id),
         () => {},
       );
       const invite = row(
         choice,
-        act(C.invite, async () => {
+        act(panelTexts.invite, async () => {
           await P.request('invite', { id: group.id, peer: Number(choice.value) });
-          invite.append(node('small', 'muted', C.invitationSent));
+          invite.append(node('small', 'muted', panelTexts.invitationSent));
         }),
       );
       block.append(invite);
     }
     block.append(
       row(
-        P.confirming(owner ? C.closeGroup : C.leaveGroup, C.confirm, async () => {
+        P.confirming(owner ? panelTexts.closeGroup : panelTexts.leaveGroup, panelTexts.confirm, async () => {
           await P.request('leave', { id: group.id });
           await P.reloadHome(P.pages.groups);
         }),
@@ -217,7 +217,7 @@ export function createConversations({ voice }) {
     const kind = textOf(post.kind);
     const mine = by.id > 0 && by.id === P.viewer();
     const postGame = idOf(post.game);
-    const small = [kind && kind !== 'status' ? kind : '', `#${post.id}`].filter(Boolean).join(C.dot);
+    const small = [kind && kind !== 'status' ? kind : '', `#${post.id}`].filter(Boolean).join(panelTexts.dot);
     const block = wrap(
       'qcPost',
       row(
@@ -230,16 +230,16 @@ export function createConversations({ voice }) {
     if (kind !== 'reply') {
       const likes = likesOf(post);
       if (mine) {
-        if (likes > 0) actions.append(node('small', 'muted', `${C.heart}${likes}`));
+        if (likes > 0) actions.append(node('small', 'muted', `${panelTexts.heart}${likes}`));
       } else {
         const liked = likedByMe(post);
-        const label = `${liked ? C.liked : C.like}${likes > 0 ? `${C.dot}${likes}` : ''}`;
+        const label = `${liked ? panelTexts.liked : panelTexts.like}${likes > 0 ? `${panelTexts.dot}${likes}` : ''}`;
         actions.append(
           act(
             label,
             async () => {
               if (postGame) await P.request('vote', { game: postGame, id });
-              else if (!(await P.quiet('like', { id }))) throw new Error(C.likesUnavailable);
+              else if (!(await P.quiet('like', { id }))) throw new Error(panelTexts.likesUnavailable);
               await where.redraw();
             },
             liked ? 'qcLiked' : '',
@@ -248,19 +248,19 @@ export function createConversations({ voice }) {
       }
       const count = commentCountOf(post, thread.replies);
       actions.append(
-        act(`${C.comments}${count > 0 ? `${C.dot}${count}` : ''}`, () => {
-          const text = P.input(C.writeComment, LIMITS.comment);
+        act(`${panelTexts.comments}${count > 0 ? `${panelTexts.dot}${count}` : ''}`, () => {
+          const text = P.input(panelTexts.writeComment, LIMITS.comment);
           const game = postGame || where.game;
           const postComment = async () => {
             if (game) await P.request('reply', { game, id, body: text.value });
-            else if (!(await P.quiet('comment', { id, body: text.value }))) throw new Error(C.commentsUnavailable);
+            else if (!(await P.quiet('comment', { id, body: text.value }))) throw new Error(panelTexts.commentsUnavailable);
             await where.redraw();
           };
-          actions.replaceChildren(text, act(C.postComment, postComment, 'qcPrimary'));
+          actions.replaceChildren(text, act(panelTexts.postComment, postComment, 'qcPrimary'));
           text.focus();
         }),
       );
-      if (!mine) actions.append(act(C.profileButton, () => P.pages.person(by.id)));
+      if (!mine) actions.append(act(panelTexts.profileButton, () => P.pages.person(by.id)));
     }
     if (!mine) actions.append(P.reportButton(by.id, id));
     if (mine || where.lead) actions.append(eraseButton(P, id, where.redraw));
@@ -297,7 +297,7 @@ export function createConversations({ voice }) {
   }
 
   const eraseButton = (P, id, redraw) =>
-    P.confirming(C.delete, C.confirmDeletion, async () => {
+    P.confirming(panelTexts.delete, panelTexts.confirmDeletion, async () => {
       await P.request('erase', { id });
       await redraw();
     });
@@ -308,17 +308,17 @@ export function createConversations({ voice }) {
     const { act, row } = P;
     const answer = await P.request('feed');
     const again = () => feedPage(P);
-    const page = P.showPage(C.feed, C.feedKicker, [act(C.refresh, again), P.webLink(C.webFeed)]);
-    const text = P.input(C.shareInput, LIMITS.status);
+    const page = P.showPage(panelTexts.feed, panelTexts.feedKicker, [act(panelTexts.refresh, again), P.webLink(panelTexts.webFeed)]);
+    const text = P.input(panelTexts.shareInput, LIMITS.status);
     const share = async () => {
       if (!text.value.trim()) return;
       await P.request('status', { body: text.value });
       await again();
     };
     P.onEnter(text, share);
-    page.append(row(text, act(C.share, share, 'qcPrimary')));
+    page.append(row(text, act(panelTexts.share, share, 'qcPrimary')));
     const threads = threadOf(isObject(answer) ? answer.items : []);
-    if (!threads.length) page.append(P.empty(C.quietFeed, C.quietFeedText));
+    if (!threads.length) page.append(P.empty(panelTexts.quietFeed, panelTexts.quietFeedText));
     for (const t of threads) page.append(drawPost(P, t, { game: 0, lead: false, redraw: again }));
   }
 
@@ -326,34 +326,34 @@ export function createConversations({ voice }) {
 
   const gameTitle = (P, id) => {
     const g = P.gameById(id);
-    return (g && g.title) || CT.gameNumber(id);
+    return (g && g.title) || communityTexts.gameNumber(id);
   };
 
   async function hubsPage(P) {
     const { node, wrap, act, row } = P;
     const answer = await P.request('trending');
-    const page = P.showPage(C.hubs, C.hubsKicker);
+    const page = P.showPage(panelTexts.hubs, panelTexts.hubsKicker);
     if (P.games.length) {
-      const choice = P.gameChoice(C.chooseGame, P.games);
+      const choice = P.gameChoice(panelTexts.chooseGame, P.games);
       page.append(
         row(
           choice,
-          act(C.openHub, () => hubPage(P, Number(choice.value)), 'qcPrimary'),
+          act(panelTexts.openHub, () => hubPage(P, Number(choice.value)), 'qcPrimary'),
         ),
       );
     }
-    page.append(P.heading(C.trending));
+    page.append(P.heading(panelTexts.trending));
     const trending = trendingOf(answer);
     for (const g of trending) {
       page.append(
         wrap(
           'qcTile',
           wrap('qcName', node('strong', '', g.name || gameTitle(P, g.id))),
-          row(act(`${g.count}${C.postsArrow}`, () => hubPage(P, g.id), 'qcPrimary')),
+          row(act(`${g.count}${panelTexts.postsArrow}`, () => hubPage(P, g.id), 'qcPrimary')),
         ),
       );
     }
-    if (!trending.length) page.append(P.empty(C.noTrending, C.noTrendingText));
+    if (!trending.length) page.append(P.empty(panelTexts.noTrending, panelTexts.noTrendingText));
   }
 
   async function hubPage(P, gameId) {
@@ -362,29 +362,29 @@ export function createConversations({ voice }) {
     const forum = await P.request('forum', { game });
     const answer = isObject(forum) ? forum : {};
     const again = () => hubPage(P, game);
-    const page = P.showPage(gameTitle(P, game), C.hubKicker, [act(C.allHubs, () => hubsPage(P))]);
+    const page = P.showPage(gameTitle(P, game), panelTexts.hubKicker, [act(panelTexts.allHubs, () => hubsPage(P))]);
     const threads = threadOf(answer.items);
     const where = { game, lead: Boolean(answer.lead), redraw: again };
     const list = wrap('qcList');
     const drawList = (kind) => {
       const shown = filterThreads(threads, kind);
       list.replaceChildren(...shown.map((t) => drawPost(P, t, where)));
-      if (!shown.length) list.append(P.empty(C.noHubPosts, C.noHubPostsText));
+      if (!shown.length) list.append(P.empty(panelTexts.noHubPosts, panelTexts.noHubPostsText));
     };
-    const filter = P.select(C.filterPosts, [C.allPosts, ...FILTERS], C.allPosts, (v) =>
-      drawList(v === C.allPosts ? '' : v),
+    const filter = P.select(panelTexts.filterPosts, [panelTexts.allPosts, ...FILTERS], panelTexts.allPosts, (v) =>
+      drawList(v === panelTexts.allPosts ? '' : v),
     );
     const types = hubTypesOf(answer);
-    const text = P.area(C.writePost, LIMITS.hubPost);
-    const type = P.select(C.postType, types, types[0], () => {});
+    const text = P.area(panelTexts.writePost, LIMITS.hubPost);
+    const type = P.select(panelTexts.postType, types, types[0], () => {});
     const create = node('details', 'qcCreate');
     create.append(
-      node('summary', '', C.createPost),
+      node('summary', '', panelTexts.createPost),
       text,
       row(
         type,
         act(
-          C.publish,
+          panelTexts.publish,
           async () => {
             const op = hubOp(type.value);
             if (!op) return;
@@ -395,7 +395,7 @@ export function createConversations({ voice }) {
         ),
       ),
     );
-    page.append(row(filter, act(C.refresh, again)), create, list);
+    page.append(row(filter, act(panelTexts.refresh, again)), create, list);
     drawList('');
   }
 

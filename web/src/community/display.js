@@ -2,7 +2,7 @@
 // initials, where a notification leads, the friends' order, the search, the "New messages"
 // divider and the hub's filter. Pure: the time comes in, nothing here reads the clock.
 import { dayText } from '../base/dates.js';
-import { C } from './panel-texts.js';
+import { panelTexts } from './panel-texts.js';
 import { idOf } from './rules.js';
 
 const positive = (v) => Number.isSafeInteger(v) && v > 0;
@@ -34,12 +34,12 @@ export function panelGames(catalog, library) {
 export function relativeTime(ms, now, where = {}) {
   if (!ms) return '';
   const s = Math.max(0, Math.floor((now - ms) / 1000));
-  if (s < 45) return C.justNow;
-  if (s < 90) return C.oneMinute;
-  if (s < 3600) return `${Math.floor(s / 60)}${C.minutesAgo}`;
-  if (s < 86400) return `${Math.floor(s / 3600)}${C.hoursAgo}`;
-  if (s < 7 * 86400) return `${Math.floor(s / 86400)}${C.daysAgo}`;
-  if (s < 35 * 86400) return `${Math.floor(s / (7 * 86400))}${C.weeksAgo}`;
+  if (s < 45) return panelTexts.justNow;
+  if (s < 90) return panelTexts.oneMinute;
+  if (s < 3600) return `${Math.floor(s / 60)}${panelTexts.minutesAgo}`;
+  if (s < 86400) return `${Math.floor(s / 3600)}${panelTexts.hoursAgo}`;
+  if (s < 7 * 86400) return `${Math.floor(s / 86400)}${panelTexts.daysAgo}`;
+  if (s < 35 * 86400) return `${Math.floor(s / (7 * 86400))}${panelTexts.weeksAgo}`;
   return dayText(ms, where);
 }
 
@@ -70,14 +70,14 @@ export function initialsOf(name) {
     .join('');
 }
 
-export const unreadLine = (n) => (n > 0 ? `${n}${C.unreadUpdate}${n === 1 ? '' : 's'}` : C.caughtUp);
+export const unreadLine = (n) => (n > 0 ? `${n}${panelTexts.unreadUpdate}${n === 1 ? '' : 's'}` : panelTexts.caughtUp);
 
 export function notificationTitle(entry) {
   const title = typeof entry.title === 'string' ? entry.title.trim() : '';
   if (title) return title;
   const kind = typeof entry.kind === 'string' ? entry.kind.replace(/_/g, ' ').trim() : '';
   if (kind) return kind[0].toUpperCase() + kind.slice(1);
-  return C.update;
+  return panelTexts.update;
 }
 
 // Where "Open" on a notification leads: { page } with the peer, game or group it needs.

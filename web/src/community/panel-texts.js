@@ -1,5 +1,5 @@
 // The community panel's and the conversations' own words, byte for byte what the player reads.
-export const C = {
+export const panelTexts = {
   label: 'Friends and community',
   word: 'QUARNELL  /  SOCIAL',
   feed: 'Activity feed',

@@ -3,7 +3,7 @@
 // one action at a time, and nothing a late answer brings is drawn once the root has gone.
 // Conversations, posts, the feed and the hubs are drawn by the conversations module on the
 // panel's context.
-import { C, LIMITS } from './panel-texts.js';
+import { panelTexts, LIMITS } from './panel-texts.js';
 import {
   isObject,
   homeOf,
@@ -39,7 +39,7 @@ import {
   matchPeople,
 } from './display.js';
 import { STORE_HOST } from '../library/art/cache.js';
-import { CT } from './texts.js';
+import { communityTexts } from './texts.js';
 
 const failText = (err) => (err instanceof Error ? err.message : String(err));
 
@@ -72,7 +72,7 @@ export function createCommunity({
 
   async function openWeb() {
     const answer = await invoke('store_panel', { product: null, community: true });
-    if (answer === 'focused') notice(C.focusedWeb);
+    if (answer === 'focused') notice(panelTexts.focusedWeb);
   }
 
   function openCommunity(game) {
@@ -81,7 +81,7 @@ export function createCommunity({
       return;
     }
     popup('', 'quarnPeople');
-    modal.setAttribute('aria-label', C.label);
+    modal.setAttribute('aria-label', panelTexts.label);
     const root = node('div', 'qcShell');
     panel.append(root);
     communityPanel(root, {
@@ -100,7 +100,7 @@ export function createCommunity({
   function communityPanel(root, { request: send, callRequest = send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
     const open = () => root.isConnected;
     // Nothing is sent once the panel has gone: a late answer may lead to the next request.
-    const request = (op, args = {}) => (open() ? send(op, args) : Promise.reject(CT.closed));
+    const request = (op, args = {}) => (open() ? send(op, args) : Promise.reject(communityTexts.closed));
     const quiet = (op, args = {}) => request(op, args).catch(() => null);
 
     let home = null;
@@ -114,7 +114,7 @@ export function createCommunity({
     let unread = -1;
 
     const side = node('aside', 'qcSide');
-    side.setAttribute('aria-label', C.label);
+    side.setAttribute('aria-label', panelTexts.label);
     const head = node('div', 'qcHead');
     const alertLine = node('p', 'qcAlert');
     alertLine.setAttribute('role', 'status');
@@ -136,7 +136,7 @@ export function createCommunity({
         await action();
       } catch (err) {
         const text = failText(err);
-        if (open() && text !== CT.closed) alert(text);
+        if (open() && text !== communityTexts.closed) alert(text);
       } finally {
         busy = false;
         root.removeAttribute('aria-busy');
@@ -176,7 +176,7 @@ export function createCommunity({
     const gameChoice = (label, list, value) =>
       select(
         label,
-        list.map((g) => [String(g.id), g.title || CT.gameNumber(g.id)]),
+        list.map((g) => [String(g.id), g.title || communityTexts.gameNumber(g.id)]),
         String(value || (list[0] ? list[0].id : '')),
         () => {},
       );
@@ -227,12 +227,12 @@ export function createCommunity({
       return el;
     }
 
-    const nameText = (p) => `${p.name}${p.staff ? C.staffMark : ''}`;
+    const nameText = (p) => `${p.name}${p.staff ? panelTexts.staffMark : ''}`;
 
     function who(p, line) {
       const small = [line || (hasPresence(p) ? presenceOf(p.presence).label : ''), playerNumber(p.id)]
         .filter(Boolean)
-        .join(C.dot);
+        .join(panelTexts.dot);
       return wrap('qcWho', avatar(p), wrap('qcName', node('strong', '', nameText(p)), node('small', '', small)));
     }
 
@@ -241,7 +241,7 @@ export function createCommunity({
     function quarnIdButton(id) {
       const number = playerNumber(id);
       if (!number) return null;
-      const shown = `${number}${C.copyMark}`;
+      const shown = `${number}${panelTexts.copyMark}`;
       const b = act(
         shown,
         async () => {
@@ -263,14 +263,14 @@ export function createCommunity({
             }
             t.remove();
           }
-          b.textContent = copied ? `${C.copied}${number}` : number;
+          b.textContent = copied ? `${panelTexts.copied}${number}` : number;
           clock.setTimeout(() => {
             b.textContent = shown;
           }, 1600);
         },
         'qcQuarnId',
       );
-      b.title = `${C.copyPrefix}${number}`;
+      b.title = `${panelTexts.copyPrefix}${number}`;
       b.setAttribute('aria-label', b.title);
       return b;
     }
@@ -282,7 +282,7 @@ export function createCommunity({
 
     function chips(list, known) {
       const shown = list.slice(0, 24);
-      if (!shown.length) return node('p', 'muted', C.noSharedGames);
+      if (!shown.length) return node('p', 'muted', panelTexts.noSharedGames);
       return wrap(
         'qcRow qcChips',
         ...shown.map((g) => {
@@ -302,33 +302,33 @@ export function createCommunity({
 
     function muteButton(p, redraw) {
       const isMuted = mutedList().includes(p.id);
-      return act(isMuted ? C.unmute : C.mute, async () => {
+      return act(isMuted ? panelTexts.unmute : panelTexts.mute, async () => {
         await quiet(isMuted ? 'unmute' : 'mute', { peer: p.id });
         const list = mutedList().filter((id) => id !== p.id);
         if (!isMuted) list.push(p.id);
         saveMuted(viewer(), list);
         await redraw();
-        alert(isMuted ? C.unmuted : C.mutedText);
+        alert(isMuted ? panelTexts.unmuted : panelTexts.mutedText);
       });
     }
 
-    const reportButton = (peer, post = 0) => act(C.report, () => report(peer, post));
+    const reportButton = (peer, post = 0) => act(panelTexts.report, () => report(peer, post));
 
     // "Block" turns its row into the confirmation; "Cancel" puts the row back.
     function blockButton(peer) {
-      const b = act(C.block, () => {
+      const b = act(panelTexts.block, () => {
         const bar = b.parentElement;
         const kept = [...bar.childNodes];
         bar.replaceChildren(
           act(
-            C.confirmBlock,
+            panelTexts.confirmBlock,
             async () => {
               await request('block', { peer });
               await reloadHome(friendsPage);
             },
             'qcWarn',
           ),
-          act(C.cancel, () => bar.replaceChildren(...kept), 'qcLink'),
+          act(panelTexts.cancel, () => bar.replaceChildren(...kept), 'qcLink'),
         );
       });
       return b;
@@ -377,13 +377,13 @@ export function createCommunity({
     const friendsUnread = () => (home ? home.friends.reduce((n, p) => n + p.unread, 0) : 0);
 
     function drawSide() {
-      side.replaceChildren(node('div', 'qcWord', C.word));
+      side.replaceChildren(node('div', 'qcWord', panelTexts.word));
       if (!home) {
-        side.append(act(C.tryAgain, () => reloadHome(friendsPage), 'qcPrimary'));
+        side.append(act(panelTexts.tryAgain, () => reloadHome(friendsPage), 'qcPrimary'));
         return;
       }
       const me = home.me;
-      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
+      const label = presenceOf(hasPresence(me) ? me.presence : communityTexts.online).label;
       side.append(
         wrap(
           'qcWho',
@@ -391,7 +391,7 @@ export function createCommunity({
           wrap(
             'qcName',
             node('strong', '', profileName() || me.name),
-            node('small', '', [label, playerNumber(me.id)].filter(Boolean).join(C.dot)),
+            node('small', '', [label, playerNumber(me.id)].filter(Boolean).join(panelTexts.dot)),
           ),
         ),
       );
@@ -399,13 +399,13 @@ export function createCommunity({
       if (copy) side.append(copy);
       const count = Math.max(unread, 0);
       const pages = [
-        [C.feed, feedPage, 0],
-        [C.notifications, notificationsPage, count],
-        [C.friends, friendsPage, friendsUnread()],
-        [C.requests, requestsPage, home.incoming.length + home.invites.length],
-        [C.groups, groupsPage, home.invites.length],
-        [C.hubs, hubsPage, 0],
-        [C.profile, profilePage, 0],
+        [panelTexts.feed, feedPage, 0],
+        [panelTexts.notifications, notificationsPage, count],
+        [panelTexts.friends, friendsPage, friendsUnread()],
+        [panelTexts.requests, requestsPage, home.incoming.length + home.invites.length],
+        [panelTexts.groups, groupsPage, home.invites.length],
+        [panelTexts.hubs, hubsPage, 0],
+        [panelTexts.profile, profilePage, 0],
       ];
       const list = wrap('qcNav');
       for (const [label, page, n] of pages) {
@@ -420,8 +420,8 @@ export function createCommunity({
       side.append(
         list,
         node('small', 'qcCaught', unreadLine(count)),
-        webLink(C.webCommunity),
-        act(C.refresh, () => reloadHome(friendsPage), 'qcRefresh'),
+        webLink(panelTexts.webCommunity),
+        act(panelTexts.refresh, () => reloadHome(friendsPage), 'qcRefresh'),
       );
     }
 
@@ -458,10 +458,10 @@ export function createCommunity({
     async function profilePage() {
       const me = home.me;
       const profile = home.profile;
-      const name = textOf(profile.name) || me.name || CT.player;
-      const color = C.colors.includes(textOf(profile.color)) ? textOf(profile.color) : 'Mint';
-      const page = showPage(C.profile, C.profileKicker);
-      const label = presenceOf(hasPresence(me) ? me.presence : CT.online).label;
+      const name = textOf(profile.name) || me.name || communityTexts.player;
+      const color = panelTexts.colors.includes(textOf(profile.color)) ? textOf(profile.color) : 'Mint';
+      const page = showPage(panelTexts.profile, panelTexts.profileKicker);
+      const label = presenceOf(hasPresence(me) ? me.presence : communityTexts.online).label;
       const showcase = textOf(profile.showcase);
       const bio = textOf(profile.bio);
       const mine = ownGames();
@@ -472,23 +472,23 @@ export function createCommunity({
           wrap(
             'qcName',
             node('h3', '', name),
-            node('small', '', [label, playerNumber(me.id)].filter(Boolean).join(C.dot)),
+            node('small', '', [label, playerNumber(me.id)].filter(Boolean).join(panelTexts.dot)),
             quarnIdButton(me.id) || '',
-            node('p', '', bio || C.addBio),
-            showcase ? node('p', 'qcShowcase', `${C.star}${showcase}`) : '',
+            node('p', '', bio || panelTexts.addBio),
+            showcase ? node('p', 'qcShowcase', `${panelTexts.star}${showcase}`) : '',
           ),
-          stats([C.friends, home.friends.length], [C.gamesOwned, mine.length], [C.groups, home.groups.length]),
+          stats([panelTexts.friends, home.friends.length], [panelTexts.gamesOwned, mine.length], [panelTexts.groups, home.groups.length]),
         ),
-        heading(C.yourGames),
+        heading(panelTexts.yourGames),
         chips(mine, true),
       );
 
-      const nameInput = input(C.displayName, LIMITS.displayName);
+      const nameInput = input(panelTexts.displayName, LIMITS.displayName);
       nameInput.value = typeof profile.name === 'string' ? profile.name : '';
-      const colorChoice = select(C.avatarColor, C.colors, color, () => {});
-      const bioInput = area(C.bio, LIMITS.bio);
+      const colorChoice = select(panelTexts.avatarColor, panelTexts.colors, color, () => {});
+      const bioInput = area(panelTexts.bio, LIMITS.bio);
       bioInput.value = typeof profile.bio === 'string' ? profile.bio : '';
-      const showcaseInput = input(C.showcaseInput, LIMITS.showcase);
+      const showcaseInput = input(panelTexts.showcaseInput, LIMITS.showcase);
       showcaseInput.value = typeof profile.showcase === 'string' ? profile.showcase : '';
       const box = (key, text) => {
         const b = node('input');
@@ -500,24 +500,24 @@ export function createCommunity({
         return l;
       };
       const boxes = [
-        box('requests', C.allowRequests),
-        box('public', C.showPublic),
-        box('online', C.sharePresence),
-        box('awards', C.shareAwards),
+        box('requests', panelTexts.allowRequests),
+        box('public', panelTexts.showPublic),
+        box('online', panelTexts.sharePresence),
+        box('awards', panelTexts.shareAwards),
       ];
       const flag = (key) => boxes.find((l) => l.firstChild.dataset.key === key).firstChild.checked;
       page.append(
         wrap(
           'qcForm',
-          heading(C.editProfile),
+          heading(panelTexts.editProfile),
           row(nameInput, colorChoice),
           bioInput,
           showcaseInput,
           ...boxes,
-          node('small', '', `${C.aliasBefore}${playerNumber(me.id)}${C.aliasAfter}`),
+          node('small', '', `${panelTexts.aliasBefore}${playerNumber(me.id)}${panelTexts.aliasAfter}`),
           row(
             act(
-              C.saveProfile,
+              panelTexts.saveProfile,
               async () => {
                 await request('profile', {
                   name: nameInput.value,
@@ -533,18 +533,18 @@ export function createCommunity({
               },
               'qcPrimary',
             ),
-            webLink(C.privacyWeb),
+            webLink(panelTexts.privacyWeb),
           ),
         ),
       );
 
       const muted = mutedList();
       if (muted.length) {
-        page.append(heading(C.mutedHere));
+        page.append(heading(panelTexts.mutedHere));
         for (const id of muted) {
           const p = [...home.friends, ...home.blocked].find((x) => x.id === id) || {
             ...personOf({ id }),
-            name: `${C.playerPrefix}${playerNumber(id)}`,
+            name: `${panelTexts.playerPrefix}${playerNumber(id)}`,
           };
           page.append(personTile(p, '', muteButton(p, profilePage)));
         }
@@ -555,13 +555,13 @@ export function createCommunity({
     // The players this one blocked, each with its way back; the page it stands on is drawn again.
     function blockedList(page, home, redraw) {
       if (!home.blocked.length) return;
-      page.append(heading(C.blocked));
+      page.append(heading(panelTexts.blocked));
       for (const p of home.blocked) {
         page.append(
           personTile(
             p,
             '',
-            act(C.unblock, async () => {
+            act(panelTexts.unblock, async () => {
               await request('unblock', { peer: p.id });
               await reloadHome(redraw);
             }),
@@ -572,10 +572,10 @@ export function createCommunity({
 
     // ---------- Friends ----------
 
-    const messageButton = (p) => act(C.message, () => openConversation({ friend: p }), 'qcPrimary');
+    const messageButton = (p) => act(panelTexts.message, () => openConversation({ friend: p }), 'qcPrimary');
     const addFriendButton = (peer, number = '') =>
       act(
-        C.addFriend,
+        panelTexts.addFriend,
         async () => {
           await request('request', number ? { peer, quarn_id: number } : { peer });
           await reloadHome(requestsPage);
@@ -589,15 +589,15 @@ export function createCommunity({
         return;
       }
       const number = playerNumber(home.me.id);
-      const page = showPage(C.friends, `${C.friendsKicker}${number}`, [
-        act(`${C.requestsPrefix}${home.incoming.length}`, requestsPage),
+      const page = showPage(panelTexts.friends, `${panelTexts.friendsKicker}${number}`, [
+        act(`${panelTexts.requestsPrefix}${home.incoming.length}`, requestsPage),
       ]);
-      const search = input(C.searchInput, LIMITS.search, 'search');
+      const search = input(panelTexts.searchInput, LIMITS.search, 'search');
       const results = wrap('qcResults');
       const find = async () => {
         const query = searchQueryOf(search.value, parsePlayerNumber);
         if (!query.q) return;
-        results.replaceChildren(node('small', 'muted', C.searching));
+        results.replaceChildren(node('small', 'muted', panelTexts.searching));
         const answer = await quiet('search', { q: query.q, query: query.q });
         let hits = peopleOf(answer).filter((p) => p.id !== viewer());
         if (!hits.length) {
@@ -612,13 +612,13 @@ export function createCommunity({
         if (query.byNumber) {
           const hit = hits.find((p) => p.id === query.id) || {
             ...personOf({ id: query.id }),
-            name: `${C.playerPrefix}${playerNumber(query.id)}`,
+            name: `${panelTexts.playerPrefix}${playerNumber(query.id)}`,
           };
           results.replaceChildren(
             personTile(
               hit,
               '',
-              act(C.viewProfile, () => personPage(hit.id)),
+              act(panelTexts.viewProfile, () => personPage(hit.id)),
               quarnIdButton(hit.id),
               addFriendButton(hit.id, playerNumber(hit.id)),
             ),
@@ -626,7 +626,7 @@ export function createCommunity({
           return;
         }
         if (!hits.length) {
-          results.replaceChildren(empty(C.noPlayers, C.noPlayersText));
+          results.replaceChildren(empty(panelTexts.noPlayers, panelTexts.noPlayersText));
           return;
         }
         results.replaceChildren(
@@ -634,30 +634,30 @@ export function createCommunity({
             personTile(
               p,
               '',
-              act(C.profileButton, () => personPage(p.id)),
+              act(panelTexts.profileButton, () => personPage(p.id)),
               isFriend(p.id) ? messageButton(p) : addFriendButton(p.id),
             ),
           ),
         );
       };
       onEnter(search, find);
-      page.append(row(search, act(C.search, find, 'qcPrimary')), results);
+      page.append(row(search, act(panelTexts.search, find, 'qcPrimary')), results);
 
       const muted = mutedList();
       const friends = sortFriends(home.friends, (p) => presenceOf(p.presence).tone);
       if (!friends.length) {
-        page.append(empty(C.findPeople, `${C.findPeopleBefore}${number}${C.findPeopleAfter}`));
+        page.append(empty(panelTexts.findPeople, `${panelTexts.findPeopleBefore}${number}${panelTexts.findPeopleAfter}`));
       }
       for (const p of friends) {
         const tile = personTile(
           p,
           '',
-          act(C.profileButton, () => personPage(p.id)),
+          act(panelTexts.profileButton, () => personPage(p.id)),
           messageButton(p),
         );
         const mark = badge(p.unread);
         if (mark) tile.lastChild.prepend(mark);
-        if (muted.includes(p.id)) tile.lastChild.prepend(node('small', 'muted', C.muted));
+        if (muted.includes(p.id)) tile.lastChild.prepend(node('small', 'muted', panelTexts.muted));
         page.append(tile);
       }
       blockedList(page, home, friendsPage);
@@ -666,7 +666,7 @@ export function createCommunity({
     // ---------- Requests ----------
 
     async function requestsPage() {
-      const page = showPage(C.requests, C.requestsKicker);
+      const page = showPage(panelTexts.requests, panelTexts.requestsKicker);
       const write = (op, args, next) => async () => {
         await request(op, args);
         await reloadHome(next);
@@ -675,15 +675,15 @@ export function createCommunity({
         page.append(
           personTile(
             p,
-            C.wantsFriends,
-            act(C.accept, write('accept', { peer: p.id }, friendsPage), 'qcPrimary'),
-            act(C.decline, write('remove', { peer: p.id }, requestsPage)),
-            act(C.block, write('block', { peer: p.id }, requestsPage)),
+            panelTexts.wantsFriends,
+            act(panelTexts.accept, write('accept', { peer: p.id }, friendsPage), 'qcPrimary'),
+            act(panelTexts.decline, write('remove', { peer: p.id }, requestsPage)),
+            act(panelTexts.block, write('block', { peer: p.id }, requestsPage)),
           ),
         );
       }
       for (const p of home.outgoing) {
-        page.append(personTile(p, C.sent, act(C.cancelRequest, write('remove', { peer: p.id }, requestsPage))));
+        page.append(personTile(p, panelTexts.sent, act(panelTexts.cancelRequest, write('remove', { peer: p.id }, requestsPage))));
       }
       for (const g of home.invites) {
         page.append(
@@ -691,14 +691,14 @@ export function createCommunity({
             'qcTile',
             wrap('qcName', node('strong', '', groupTitle(g))),
             row(
-              act(C.joinGroup, write('join', { id: g.id }, groupsPage), 'qcPrimary'),
-              act(C.decline, write('decline', { id: g.id }, groupsPage)),
+              act(panelTexts.joinGroup, write('join', { id: g.id }, groupsPage), 'qcPrimary'),
+              act(panelTexts.decline, write('decline', { id: g.id }, groupsPage)),
             ),
           ),
         );
       }
       if (!home.incoming.length && !home.outgoing.length && !home.invites.length) {
-        page.append(empty(C.allQuiet, C.allQuietText));
+        page.append(empty(panelTexts.allQuiet, panelTexts.allQuietText));
       }
     }
 
@@ -713,23 +713,23 @@ export function createCommunity({
       const answer = await request('person', { peer: id, game: idOf(gameId) });
       const known = [...home.friends, ...home.incoming, ...home.outgoing, ...home.blocked].find((p) => p.id === id);
       const card = personOf(isObject(answer) && isObject(answer.card) ? { id, ...answer.card } : null) ||
-        known || { ...personOf({ id }), name: CT.player };
+        known || { ...personOf({ id }), name: communityTexts.player };
       const friend = isFriend(id);
       const pending = home.outgoing.some((p) => p.id === id);
       const owned = ownedGamesOf(answer, games);
       const awards = awardsOf(answer);
       const redraw = () => personPage(id, gameId);
-      const page = showPage(card.name, `${C.profileKickerOf}${playerNumber(id)}`, [act(C.friends, friendsPage)]);
+      const page = showPage(card.name, `${panelTexts.profileKickerOf}${playerNumber(id)}`, [act(panelTexts.friends, friendsPage)]);
       const actions = row();
       if (friend) {
         actions.append(
           messageButton(card),
-          act(C.removeFriend, async () => {
+          act(panelTexts.removeFriend, async () => {
             await request('remove', { peer: id });
             await reloadHome(friendsPage);
           }),
         );
-      } else if (pending) actions.append(node('small', 'muted', C.requestSent));
+      } else if (pending) actions.append(node('small', 'muted', panelTexts.requestSent));
       else actions.append(addFriendButton(id));
       actions.append(muteButton(card, redraw), reportButton(id), blockButton(id));
       const label = hasPresence(card) ? presenceOf(card.presence).label : '';
@@ -740,41 +740,41 @@ export function createCommunity({
           wrap(
             'qcName',
             node('h3', '', nameText(card)),
-            node('small', '', [label, playerNumber(id)].filter(Boolean).join(C.dot)),
+            node('small', '', [label, playerNumber(id)].filter(Boolean).join(panelTexts.dot)),
             quarnIdButton(id) || '',
-            node('p', '', card.bio || C.noBio),
-            card.showcase ? node('p', 'qcShowcase', `${C.star}${card.showcase}`) : '',
+            node('p', '', card.bio || panelTexts.noBio),
+            card.showcase ? node('p', 'qcShowcase', `${panelTexts.star}${card.showcase}`) : '',
           ),
           stats(
-            [C.friends, friendsCountOf(answer, friend ? C.none : 0)],
-            [C.gamesOwned, owned.length || C.none],
-            [C.achievements, awards.length || C.none],
+            [panelTexts.friends, friendsCountOf(answer, friend ? panelTexts.none : 0)],
+            [panelTexts.gamesOwned, owned.length || panelTexts.none],
+            [panelTexts.achievements, awards.length || panelTexts.none],
           ),
         ),
         actions,
-        heading(C.showcase),
-        node('p', '', card.showcase || C.nothingFeatured),
-        heading(C.games),
-        owned.length ? chips(owned, true) : node('p', 'muted', C.gamesHidden),
+        heading(panelTexts.showcase),
+        node('p', '', card.showcase || panelTexts.nothingFeatured),
+        heading(panelTexts.games),
+        owned.length ? chips(owned, true) : node('p', 'muted', panelTexts.gamesHidden),
       );
       if (awards.length) {
         page.append(
-          heading(C.achievements),
+          heading(panelTexts.achievements),
           wrap(
             'qcRow qcChips',
-            ...awards.slice(0, 30).map((t) => node('span', 'qcChip qcChipStatic', `${C.star}${t}`)),
+            ...awards.slice(0, 30).map((t) => node('span', 'qcChip qcChipStatic', `${panelTexts.star}${t}`)),
           ),
         );
       }
       if (friend && games.length) {
-        const choice = gameChoice(C.game, games, gameId);
+        const choice = gameChoice(panelTexts.game, games, gameId);
         page.append(
           row(
             choice,
-            act(C.viewAchievements, () => personPage(id, Number(choice.value))),
+            act(panelTexts.viewAchievements, () => personPage(id, Number(choice.value))),
           ),
         );
-        if (idOf(gameId) > 0 && !awards.length) page.append(node('p', 'muted', C.noAchievements));
+        if (idOf(gameId) > 0 && !awards.length) page.append(node('p', 'muted', panelTexts.noAchievements));
       }
     }
 
@@ -787,10 +787,10 @@ export function createCommunity({
 
     function drawNotifications() {
       const anyUnread = entries.some((e) => e.unread);
-      const page = showPage(C.notifications, available === 'available' ? C.notificationsKicker : C.invitesKicker, [
-        act(C.refresh, notificationsPage),
+      const page = showPage(panelTexts.notifications, available === 'available' ? panelTexts.notificationsKicker : panelTexts.invitesKicker, [
+        act(panelTexts.refresh, notificationsPage),
         anyUnread
-          ? act(C.markAllRead, async () => {
+          ? act(panelTexts.markAllRead, async () => {
               await quiet('notifications_read');
               for (const e of entries) e.unread = false;
               entryCount = 0;
@@ -801,21 +801,21 @@ export function createCommunity({
       ]);
       const friendIds = new Set(home.friends.map((p) => p.id));
       for (const e of entries) {
-        const line = [e.by ? e.by.name : '', relativeTime(e.stamp, clock.now(), where)].filter(Boolean).join(C.dot);
+        const line = [e.by ? e.by.name : '', relativeTime(e.stamp, clock.now(), where)].filter(Boolean).join(panelTexts.dot);
         const tile = wrap(
           e.unread ? 'qcTile qcUnread' : 'qcTile',
           wrap('qcName', node('strong', '', notificationTitle(e)), node('p', '', e.body), node('small', '', line)),
           row(
             e.unread ? node('span', 'qcBadge', '1') : '',
-            act(C.open, () => follow(notificationRoute(e, friendIds)), e.unread ? 'qcPrimary' : ''),
+            act(panelTexts.open, () => follow(notificationRoute(e, friendIds)), e.unread ? 'qcPrimary' : ''),
           ),
         );
         page.append(tile);
       }
       if (!entries.length) {
-        page.append(empty(C.nothingNew, available === 'available' ? C.nothingNewText : C.nothingNewHome));
+        page.append(empty(panelTexts.nothingNew, available === 'available' ? panelTexts.nothingNewText : panelTexts.nothingNewHome));
       }
-      page.append(webLink(C.notificationWeb));
+      page.append(webLink(panelTexts.notificationWeb));
     }
 
     function follow(route) {
@@ -839,23 +839,23 @@ export function createCommunity({
 
     // ---------- Groups ----------
 
-    const groupTitle = (g) => g.name || `${C.groupPrefix}${g.id}`;
+    const groupTitle = (g) => g.name || `${panelTexts.groupPrefix}${g.id}`;
 
     async function joinGroup(id) {
       const answer = await quiet('group_join', { id });
-      if (!answer) throw new Error(C.joinUnavailable);
+      if (!answer) throw new Error(panelTexts.joinUnavailable);
       await reloadHome(groupsPage);
     }
 
     async function groupsPage() {
       const answer = await quiet('groups');
-      const page = showPage(C.groups, C.groupsKicker);
-      const name = input(C.newGroup, LIMITS.groupName);
+      const page = showPage(panelTexts.groups, panelTexts.groupsKicker);
+      const name = input(panelTexts.newGroup, LIMITS.groupName);
       page.append(
         row(
           name,
           act(
-            C.createGroup,
+            panelTexts.createGroup,
             async () => {
               await request('group', { body: name.value });
               await reloadHome(groupsPage);
@@ -864,40 +864,40 @@ export function createCommunity({
           ),
         ),
       );
-      if (home.invites.length) page.append(act(`${C.viewInvitations}${home.invites.length}`, requestsPage, 'qcLink'));
-      page.append(heading(C.yourGroups));
+      if (home.invites.length) page.append(act(`${panelTexts.viewInvitations}${home.invites.length}`, requestsPage, 'qcLink'));
+      page.append(heading(panelTexts.yourGroups));
       for (const g of home.groups) {
         const own = g.owner === viewer() && viewer() > 0;
         page.append(
           wrap(
             'qcTile',
-            wrap('qcName', node('strong', '', groupTitle(g)), node('small', '', own ? C.ownGroup : C.member)),
+            wrap('qcName', node('strong', '', groupTitle(g)), node('small', '', own ? panelTexts.ownGroup : panelTexts.member)),
             row(
-              act(C.open, () => openConversation({ group: g }), 'qcPrimary'),
-              act(C.details, () => groupPage(g)),
+              act(panelTexts.open, () => openConversation({ group: g }), 'qcPrimary'),
+              act(panelTexts.details, () => groupPage(g)),
             ),
           ),
         );
       }
-      if (!home.groups.length) page.append(empty(C.noGroups, C.noGroupsText));
+      if (!home.groups.length) page.append(empty(panelTexts.noGroups, panelTexts.noGroupsText));
       const mine = new Set(home.groups.map((g) => g.id));
       const open = publicGroupsOf(answer, mine);
-      page.append(heading(C.discover));
+      page.append(heading(panelTexts.discover));
       for (const g of open) {
         const count = countOf(g.members);
-        const line = [g.description, count ? `${count}${C.membersSuffix}` : ''].filter(Boolean).join(C.dot);
+        const line = [g.description, count ? `${count}${panelTexts.membersSuffix}` : ''].filter(Boolean).join(panelTexts.dot);
         page.append(
           wrap(
             'qcTile',
             wrap('qcName', node('strong', '', groupTitle(g)), node('small', '', line)),
             row(
-              act(C.view, () => groupPage(g)),
-              act(C.join, () => joinGroup(g.id), 'qcPrimary'),
+              act(panelTexts.view, () => groupPage(g)),
+              act(panelTexts.join, () => joinGroup(g.id), 'qcPrimary'),
             ),
           ),
         );
       }
-      if (!open.length) page.append(node('p', 'muted', C.noPublicGroups));
+      if (!open.length) page.append(node('p', 'muted', panelTexts.noPublicGroups));
     }
 
     async function groupPage(group) {
@@ -909,43 +909,43 @@ export function createCommunity({
       const description = textOf(rec.description);
       const members = answered ? personsOf(detail.members) : [];
       const member = home.groups.some((g) => g.id === id);
-      const page = showPage(name || C.group, `${C.groupKicker}${id}`, [act(C.allGroups, groupsPage)]);
+      const page = showPage(name || panelTexts.group, `${panelTexts.groupKicker}${id}`, [act(panelTexts.allGroups, groupsPage)]);
       const line =
-        [description, members.length ? `${members.length}${C.membersSuffix}` : ''].filter(Boolean).join(C.dot) ||
-        C.inviteOnly;
+        [description, members.length ? `${members.length}${panelTexts.membersSuffix}` : ''].filter(Boolean).join(panelTexts.dot) ||
+        panelTexts.inviteOnly;
       page.append(
         wrap(
           'qcHero',
           wrap('qcName', node('h3', '', groupTitle({ name, id })), node('small', '', line)),
-          stats([C.members, members.length || countOf(rec.members) || C.none]),
+          stats([panelTexts.members, members.length || countOf(rec.members) || panelTexts.none]),
         ),
         row(
           member
-            ? act(C.openChat, () => openConversation({ group: home.groups.find((g) => g.id === id) }), 'qcPrimary')
-            : act(C.joinGroup, () => joinGroup(id), 'qcPrimary'),
-          webLink(C.groupWeb),
+            ? act(panelTexts.openChat, () => openConversation({ group: home.groups.find((g) => g.id === id) }), 'qcPrimary')
+            : act(panelTexts.joinGroup, () => joinGroup(id), 'qcPrimary'),
+          webLink(panelTexts.groupWeb),
         ),
-        heading(C.members),
+        heading(panelTexts.members),
         ...members.slice(0, 30).map((p) =>
           personTile(
             p,
             '',
-            act(C.profileButton, () => personPage(p.id)),
+            act(panelTexts.profileButton, () => personPage(p.id)),
           ),
         ),
-        heading(C.posts),
+        heading(panelTexts.posts),
       );
       if (member || answered) {
-        const text = area(C.writeGroup, LIMITS.groupPost);
+        const text = area(panelTexts.writeGroup, LIMITS.groupPost);
         page.append(
           text,
           row(
             act(
-              C.post,
+              panelTexts.post,
               async () => {
                 if (answered) {
                   const posted = await quiet('group_post', { id, body: text.value });
-                  if (!posted) throw new Error(C.groupPostUnavailable);
+                  if (!posted) throw new Error(panelTexts.groupPostUnavailable);
                 } else await request('say', { id, body: text.value });
                 await groupPage(group);
               },
@@ -955,7 +955,7 @@ export function createCommunity({
         );
       }
       const threads = threadOf(answered ? (Array.isArray(detail.items) ? detail.items : detail.posts) : []);
-      if (!threads.length) page.append(node('p', 'muted', member ? C.memberNoPosts : C.noPosts));
+      if (!threads.length) page.append(node('p', 'muted', member ? panelTexts.memberNoPosts : panelTexts.noPosts));
       const redraw = () => groupPage(group);
       for (const t of threads) page.append(conversations.drawPost(ctx, t, { game: 0, lead: false, redraw }));
     }
@@ -1016,7 +1016,7 @@ export function createCommunity({
 
     // ---------- opening and timers ----------
 
-    side.append(node('div', 'qcWord', C.word));
+    side.append(node('div', 'qcWord', panelTexts.word));
     runPanelAction(async () => {
       try {
         await reloadHome();
@@ -1048,7 +1048,7 @@ export function createCommunity({
           } catch {
             return;
           }
-          if (title === C.notifications && open()) drawNotifications();
+          if (title === panelTexts.notifications && open()) drawNotifications();
         });
       }, 60000),
     );

@@ -2,7 +2,7 @@
 // command `support` with `community` set. Also the two page-wide timers (the people button's
 // unread badge and the player's presence) and the panel's own local keys (mutes, seen marks),
 // which live outside the profile that backups carry.
-import { CT } from './texts.js';
+import { communityTexts } from './texts.js';
 import { failureText } from '../base/kit.js';
 import {
   isObject,
@@ -46,10 +46,10 @@ export function createCommunityRequests({ doc, $, node, invoke, state, clock, st
     } catch (text) {
       failure = text;
     }
-    if (root && !root.isConnected) throw CT.closed;
+    if (root && !root.isConnected) throw communityTexts.closed;
     if (failure !== null) throw failure;
-    if (isEmpty(answer)) throw CT.unavailable;
-    if (hasError(answer)) throw textOf(answer.error) || CT.unavailable;
+    if (isEmpty(answer)) throw communityTexts.unavailable;
+    if (hasError(answer)) throw textOf(answer.error) || communityTexts.unavailable;
     return answer;
   }
 
@@ -77,7 +77,7 @@ export function createCommunityRequests({ doc, $, node, invoke, state, clock, st
       badge.textContent = text;
     }
     const n = countOf(count);
-    button.title = n > 0 ? CT.peopleUnread(n) : CT.people;
+    button.title = n > 0 ? communityTexts.peopleUnread(n) : communityTexts.people;
   }
 
   const polling = () => mayPoll(state.session.connected, doc.hidden, state.storeBusy);

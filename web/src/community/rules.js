@@ -6,7 +6,7 @@
 // only when it is a JSON string (then trimmed), a count only when it is a finite number above 0
 // (rounded down), an id only when Number() makes a positive safe integer of it.
 import { STORE_HOST } from '../library/art/cache.js';
-import { CT } from './texts.js';
+import { communityTexts } from './texts.js';
 
 export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== undefined && v !== null;
@@ -111,10 +111,10 @@ export function personOf(entry, host = STORE_HOST) {
   return {
     id,
     quarnId: playerNumber(id),
-    name: firstText(entry, ['name', 'display_name', 'username']) || CT.player,
+    name: firstText(entry, ['name', 'display_name', 'username']) || communityTexts.player,
     username: firstText(entry, ['username', 'handle']),
     staff: Boolean(entry.staff),
-    color: textOf(entry.color) || CT.mint,
+    color: textOf(entry.color) || communityTexts.mint,
     presence: present(presence) ? presence : '',
     bio: textOf(entry.bio),
     showcase: textOf(entry.showcase),
@@ -129,10 +129,10 @@ export function nobody() {
   return {
     id: 0,
     quarnId: '',
-    name: CT.player,
+    name: communityTexts.player,
     username: '',
     staff: false,
-    color: CT.mint,
+    color: communityTexts.mint,
     presence: '',
     bio: '',
     showcase: '',
@@ -149,26 +149,26 @@ export function presenceOf(value) {
   let status = '';
   let title = '';
   if (typeof value === 'string') status = value.trim();
-  else if (value === true) status = CT.online;
-  else if (value === false) status = CT.offline;
+  else if (value === true) status = communityTexts.online;
+  else if (value === false) status = communityTexts.offline;
   else if (isObject(value)) {
     status = firstText(value, ['status', 'state', 'presence', 'label']);
     title = firstText(value, ['gameTitle', 'title', 'game']);
-    if (status === '' && value.online === true) status = CT.online;
-    else if (status === '' && value.online === false) status = CT.offline;
+    if (status === '' && value.online === true) status = communityTexts.online;
+    else if (status === '' && value.online === false) status = communityTexts.offline;
   }
   const playing = /^playing\s+(.+)$/i.exec(status) || /^in[-\s]?game[:\s]+(.+)$/i.exec(status);
   if (playing) {
     const game = playing[1].trim();
-    return { tone: 'ingame', label: CT.inGameDot + game, game };
+    return { tone: 'ingame', label: communityTexts.inGameDot + game, game };
   }
   const lower = status.toLowerCase();
   if (lower === 'playing' || /^in[-\s]?game$/.test(lower))
-    return { tone: 'ingame', label: title ? CT.inGameDot + title : CT.inGame, game: title };
-  if (lower === 'online') return { tone: 'online', label: title ? CT.inGameDot + title : CT.online, game: title };
+    return { tone: 'ingame', label: title ? communityTexts.inGameDot + title : communityTexts.inGame, game: title };
+  if (lower === 'online') return { tone: 'online', label: title ? communityTexts.inGameDot + title : communityTexts.online, game: title };
   if (['away', 'idle', 'busy', 'do not disturb', 'dnd'].includes(lower))
     return { tone: 'away', label: capitalised(status), game: '' };
-  if (lower === 'offline' || lower === '') return { tone: 'offline', label: CT.offline, game: '' };
+  if (lower === 'offline' || lower === '') return { tone: 'offline', label: communityTexts.offline, game: '' };
   return { tone: 'online', label: status, game: title };
 }
 
@@ -274,8 +274,8 @@ export function notificationsOf(answer, home, host = STORE_HOST) {
       made({
         id: `req-${p.id}`,
         kind: 'friend_request',
-        title: CT.friendRequest,
-        body: CT.wantsFriends(p.name),
+        title: communityTexts.friendRequest,
+        body: communityTexts.wantsFriends(p.name),
         peer: p.id,
         by: p,
       }),
@@ -285,13 +285,13 @@ export function notificationsOf(answer, home, host = STORE_HOST) {
       made({
         id: `inv-${g.id}`,
         kind: 'group_invite',
-        title: CT.groupInvitation,
-        body: CT.invitedTo(g.name || CT.aGroup),
+        title: communityTexts.groupInvitation,
+        body: communityTexts.invitedTo(g.name || communityTexts.aGroup),
         group: g.id,
       }),
     );
   if (h.unread > 0)
-    out.push(made({ id: 'dm', kind: 'message', title: CT.unreadMessages, body: CT.unreadDirect(h.unread) }));
+    out.push(made({ id: 'dm', kind: 'message', title: communityTexts.unreadMessages, body: communityTexts.unreadDirect(h.unread) }));
   return out;
 }
 
@@ -378,7 +378,7 @@ export function ownedGamesOf(answer, known = []) {
       id = idOf(firstOf(el, ['id', 'game']));
       own = firstText(el, ['title', 'name']);
     } else id = idOf(el);
-    const title = own || (id > 0 && titles.get(id)) || (id > 0 ? CT.gameNumber(id) : '');
+    const title = own || (id > 0 && titles.get(id)) || (id > 0 ? communityTexts.gameNumber(id) : '');
     if (title === '' || seen.has(title)) continue;
     seen.add(title);
     out.push({ id, title });
@@ -451,7 +451,7 @@ export function badgeText(count) {
 
 // The native side's refusals while a store task holds the session (a running store game's
 // snapshot does every few seconds): a request that meets one tries again at the next tick.
-export const lockContention = (text) => text === CT.storeBusy || text === CT.storeTookOver;
+export const lockContention = (text) => text === communityTexts.storeBusy || text === communityTexts.storeTookOver;
 
 // The page-wide timers run only for a connected, visible page with no store task running.
 export const mayPoll = (connected, hidden, busy) => connected === true && !hidden && !busy;

@@ -1,5 +1,5 @@
 // The community requests' own words: what the readers fill in and what a failed request says.
-export const CT = {
+export const communityTexts = {
   player: 'Player',
   mint: 'Mint',
   inGame: 'In game',

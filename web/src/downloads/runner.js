@@ -1,7 +1,7 @@
 // The download queue's runner: hands one entry at a time to the native install, polls its
 // progress every 350 ms, pauses, resumes and cancels it, and keeps the delivery settings with
 // their timers. It draws nothing: the Downloads view shows what it keeps in the state.
-import { D } from './texts.js';
+import { downloadTexts } from './texts.js';
 import { failureText } from '../base/kit.js';
 import { localTime } from '../base/clock.js';
 import { parseProgress, progressText, deliveryOpen, readDelivery, installDrive, idleProgress } from './rules.js';
@@ -88,28 +88,28 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
     const game = findGame(entry.id);
     persist();
     if (!game || game.sha256 !== entry.sha256) {
-      notice(D.versionChanged);
+      notice(downloadTexts.versionChanged);
       render();
       runQueue();
       return;
     }
     const download = { ...game, repair: Boolean(entry.repair), moveTo: entry.moveTo === undefined ? null : entry.moveTo };
     state.activeDownload = download;
-    state.progressNow = parseProgress({ phase: 'preparing', label: D.preparing });
-    state.progressText = D.preparing;
+    state.progressNow = parseProgress({ phase: 'preparing', label: downloadTexts.preparing });
+    state.progressText = downloadTexts.preparing;
     state.speedSamples = [];
     render();
     startPoll(download);
     try {
       await storeTask('install', download.id, installCode(download, game, delivery));
-      remember({ g: download, message: (download.repair ? D.repairedPrefix : D.installedPrefix) + download.version });
-      notice(download.title + (download.repair ? D.repairedSuffix : D.installedSuffix));
+      remember({ g: download, message: (download.repair ? downloadTexts.repairedPrefix : downloadTexts.installedPrefix) + download.version });
+      notice(download.title + (download.repair ? downloadTexts.repairedSuffix : downloadTexts.installedSuffix));
       fx.tone(830);
     } catch (err) {
       const text = failureText(err);
-      if (text.includes(D.cancelledMark)) {
-        remember({ g: download, message: D.cancelledHistory, retry: true });
-        notice(D.cancelledNotice);
+      if (text.includes(downloadTexts.cancelledMark)) {
+        remember({ g: download, message: downloadTexts.cancelledHistory, retry: true });
+        notice(downloadTexts.cancelledNotice);
       } else {
         if (state.session.connected) remember({ g: download, message: text, retry: true });
         notice(text);
@@ -132,12 +132,12 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
       await invoke('pause_download', { id: d.id });
       if (state.activeDownload !== d) return;
       state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
-      state.progressText = D.paused;
+      state.progressText = downloadTexts.paused;
     } else {
       await invoke('resume_download', { id: d.id });
       if (state.activeDownload !== d) return;
       state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
-      state.progressText = D.resuming;
+      state.progressText = downloadTexts.resuming;
     }
     drawMeter();
   }
@@ -148,7 +148,7 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
     await invoke('cancel_download', { id: d.id });
     d.cancelling = true;
     if (state.activeDownload === d) {
-      state.progressText = D.cancelling;
+      state.progressText = downloadTexts.cancelling;
       drawMeter();
     }
   }

@@ -1,7 +1,7 @@
 // Keeps the download queue and history across restarts, twice: at once in local storage and,
 // 250 ms after the last change, in the native download-state file. A pending native write is
 // sent at once when the window closes or the document is hidden, so no change is lost.
-import { T } from '../base/texts.js';
+import { pageTexts } from '../base/texts.js';
 
 export const HISTORY_KEEP = 50;
 
@@ -120,7 +120,7 @@ export function createDownloadState({ state, invoke, read, save, notice, clock, 
       state.queue = got.queue;
       if (state.queue.length) {
         state.queueHeld = true;
-        notice(`${state.queue.length}${T.restoredSuffix}`);
+        notice(`${state.queue.length}${pageTexts.restoredSuffix}`);
       }
     }
     render();

@@ -1,5 +1,5 @@
 // Texts of the download manager, byte for byte what the player reads.
-export const D = {
+export const downloadTexts = {
   preparing: 'Preparing…',
   paused: 'Paused',
   resuming: 'Resuming…',

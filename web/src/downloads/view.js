@@ -1,7 +1,7 @@
 // The Downloads view: the toolbar with the install location, the active download's meter, the
 // queue, the available updates and the history; the install confirmation and the delivery
 // settings dialog. The queue runner does the work; this module shows and steers it.
-import { D } from './texts.js';
+import { downloadTexts } from './texts.js';
 import { momentText } from '../base/dates.js';
 import { phaseLabel, wholePercent, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './rules.js';
 
@@ -17,9 +17,9 @@ export function moved(list, index, step) {
 }
 
 export function verbOf(g) {
-  if (g.update) return D.update;
-  if (g.installed) return D.reinstall;
-  return D.install;
+  if (g.update) return downloadTexts.update;
+  if (g.installed) return downloadTexts.reinstall;
+  return downloadTexts.install;
 }
 
 export function meterFields(p, cancelling) {
@@ -27,9 +27,9 @@ export function meterFields(p, cancelling) {
   return {
     percent: pct,
     percentText: `${wholePercent(pct)}%`,
-    phase: phaseLabel(p.phase) + (p.paused ? D.partialKept : ''),
+    phase: phaseLabel(p.phase) + (p.paused ? downloadTexts.partialKept : ''),
     bytes: p.bytesTotal > 0 ? `${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)}` : formatBytes(p.bytesDone),
-    speed: p.paused ? D.paused : formatSpeed(p.currentSpeedBps),
+    speed: p.paused ? downloadTexts.paused : formatSpeed(p.currentSpeedBps),
     avg: formatSpeed(p.avgSpeedBps),
     eta: p.paused ? '—' : formatEta(p.etaSecs),
     parts: partsLine(p),
@@ -84,45 +84,45 @@ export function createDownloads({
   go,
   details,
 }) {
-  const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? D.unlimited : `${n}${D.mibs}`]);
-  const driveOptions = () => [['', D.appData], ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${D.libraryFolder}`])];
+  const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? downloadTexts.unlimited : `${n}${downloadTexts.mibs}`]);
+  const driveOptions = () => [['', downloadTexts.appData], ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${downloadTexts.libraryFolder}`])];
   const hourOptions = () => Array.from({ length: 24 }, (_, h) => [h, `${two(h)}:00`]);
 
   function install(g) {
     if (g.local) {
       if (g.provider) importer.open();
-      else notice(D.useAddGame);
+      else notice(downloadTexts.useAddGame);
       return;
     }
     const verb = verbOf(g);
-    confirmAction(`${verb} ${g.title}?`, (g.installed ? D.replaces : '') + D.trust, verb, () => enqueue(g));
+    confirmAction(`${verb} ${g.title}?`, (g.installed ? downloadTexts.replaces : '') + downloadTexts.trust, verb, () => enqueue(g));
   }
 
   function deliverySettings() {
-    popup(D.deliveryTitle);
+    popup(downloadTexts.deliveryTitle);
     const labelled = (text, el) => {
       const l = node('label', 'deliveryField');
       l.append(node('span', '', text), el);
       return l;
     };
-    const drive = select(D.installOn, driveOptions(), delivery.drive, () => {});
-    const limit = select(D.speedLimit, limitOptions(), delivery.limit, () => {});
-    const start = select(D.startFrom, hourOptions(), delivery.start, () => {});
-    const end = select(D.until, hourOptions(), delivery.end, () => {});
-    const auto = select(D.installUpdates, [[0, D.askFirst], [1, D.automatically]], delivery.auto ? 1 : 0, () => {});
+    const drive = select(downloadTexts.installOn, driveOptions(), delivery.drive, () => {});
+    const limit = select(downloadTexts.speedLimit, limitOptions(), delivery.limit, () => {});
+    const start = select(downloadTexts.startFrom, hourOptions(), delivery.start, () => {});
+    const end = select(downloadTexts.until, hourOptions(), delivery.end, () => {});
+    const auto = select(downloadTexts.installUpdates, [[0, downloadTexts.askFirst], [1, downloadTexts.automatically]], delivery.auto ? 1 : 0, () => {});
     panel.append(
       wrap(
         'stack deliveryForm',
-        labelled(D.installOn, drive),
-        labelled(D.speedLimit, limit),
-        wrap('pair deliveryHours', labelled(D.startFrom, start), labelled(D.until, end)),
-        labelled(D.installUpdates, auto),
+        labelled(downloadTexts.installOn, drive),
+        labelled(downloadTexts.speedLimit, limit),
+        wrap('pair deliveryHours', labelled(downloadTexts.startFrom, start), labelled(downloadTexts.until, end)),
+        labelled(downloadTexts.installUpdates, auto),
       ),
-      node('small', 'muted', D.deliveryHelp),
+      node('small', 'muted', downloadTexts.deliveryHelp),
       wrap(
         'pair end',
         btn(
-          D.save,
+          downloadTexts.save,
           () => {
             saveDelivery({
               drive: drive.value,
@@ -141,28 +141,28 @@ export function createDownloads({
     );
   }
 
-  const scheduleText = () => `${D.scheduledFrom}${delivery.start}${D.local}`;
+  const scheduleText = () => `${downloadTexts.scheduledFrom}${delivery.start}${downloadTexts.local}`;
 
   function toolbar() {
     const left = wrap(
       'dlWhere',
-      node('strong', '', D.installLocation + locationText(delivery.drive)),
-      node('small', 'muted', (delivery.auto ? D.autoOn : '') + (deliveryOpen() ? D.allowedNow : scheduleText())),
+      node('strong', '', downloadTexts.installLocation + locationText(delivery.drive)),
+      node('small', 'muted', (delivery.auto ? downloadTexts.autoOn : '') + (deliveryOpen() ? downloadTexts.allowedNow : scheduleText())),
     );
-    const bandwidth = select(D.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
+    const bandwidth = select(downloadTexts.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
       const n = Number(v);
       saveDelivery({ ...delivery, limit: n });
-      notice(n === 0 ? D.bandwidthOff : `${D.bandwidthPrefix}${n}${D.bandwidthSuffix}`);
+      notice(n === 0 ? downloadTexts.bandwidthOff : `${downloadTexts.bandwidthPrefix}${n}${downloadTexts.bandwidthSuffix}`);
       render();
     });
     const bw = node('label', 'pair dlBandwidth');
-    bw.append(node('span', 'muted', D.bandwidth), bandwidth);
-    const right = wrap('pair dlTools', bw, btn(D.deliveryTitle, deliverySettings, 'link', 'settings'));
+    bw.append(node('span', 'muted', downloadTexts.bandwidth), bandwidth);
+    const right = wrap('pair dlTools', bw, btn(downloadTexts.deliveryTitle, deliverySettings, 'link', 'settings'));
     if (!state.activeDownload && !state.storeBusy) {
       right.append(
-        btn(D.clearCache, () => {
-          const where = delivery.drive ? `${delivery.drive}:` : D.appData;
-          confirmAction(D.clearTitle, D.clearPrefix + where + D.clearSuffix, D.clearCache, () =>
+        btn(downloadTexts.clearCache, () => {
+          const where = delivery.drive ? `${delivery.drive}:` : downloadTexts.appData;
+          confirmAction(downloadTexts.clearTitle, downloadTexts.clearPrefix + where + downloadTexts.clearSuffix, downloadTexts.clearCache, () =>
             storeTask('clear_blocks', 0, delivery.drive),
           );
         }, 'link', 'close'),
@@ -176,9 +176,9 @@ export function createDownloads({
     const info = node('small', '', state.progressText);
     info.id = 'stats';
     info.setAttribute('aria-live', 'polite');
-    const pause = btn(D.pause, togglePause, '', 'pause');
+    const pause = btn(downloadTexts.pause, togglePause, '', 'pause');
     pause.id = 'pauseActive';
-    const stop = btn(D.cancel, cancel, 'danger', 'close');
+    const stop = btn(downloadTexts.cancel, cancel, 'danger', 'close');
     stop.id = 'cancel';
     const percent = node('strong', 'dlPercent', '0%');
     percent.id = 'dlPercent';
@@ -192,12 +192,12 @@ export function createDownloads({
     meter.id = 'meter';
     meter.max = 100;
     meter.value = 0;
-    meter.setAttribute('aria-label', D.downloadProgress);
+    meter.setAttribute('aria-label', downloadTexts.downloadProgress);
     const canvas = node('canvas', 'speedGraph');
     canvas.id = 'speedGraph';
     canvas.width = 640;
     canvas.height = 90;
-    canvas.setAttribute('aria-label', D.speedGraph);
+    canvas.setAttribute('aria-label', downloadTexts.speedGraph);
     const parts = node('small', 'muted dlParts', '');
     parts.id = 'dlParts';
     const where = installTarget(d, delivery);
@@ -207,10 +207,10 @@ export function createDownloads({
       wrap('pair dlLine', percent, phase),
       bar,
       meter,
-      wrap('dlStats', stats('dlBytes', D.downloaded), stats('dlSpeed', D.currentSpeed), stats('dlAvg', D.averageSpeed), stats('dlEta', D.timeLeft)),
+      wrap('dlStats', stats('dlBytes', downloadTexts.downloaded), stats('dlSpeed', downloadTexts.currentSpeed), stats('dlAvg', downloadTexts.averageSpeed), stats('dlEta', downloadTexts.timeLeft)),
       canvas,
       parts,
-      node('small', 'muted dlWhereTo', D.installingTo + where + D.pauseKeeps),
+      node('small', 'muted dlWhereTo', downloadTexts.installingTo + where + downloadTexts.pauseKeeps),
     );
   }
 
@@ -225,14 +225,14 @@ export function createDownloads({
     const open = deliveryOpen();
     const head = wrap(
       'pair dlSection',
-      node('h2', '', held ? D.queuePaused : `${D.upNext}${state.queue.length})`),
+      node('h2', '', held ? downloadTexts.queuePaused : `${downloadTexts.upNext}${state.queue.length})`),
       btn(
-        held ? D.resumeQueue : D.pauseQueue,
+        held ? downloadTexts.resumeQueue : downloadTexts.pauseQueue,
         () => {
           state.queueHeld = !state.queueHeld;
           persist();
           render();
-          if (!state.queueHeld && !state.session.connected && state.queue.length) notice(D.waitsForSession);
+          if (!state.queueHeld && !state.session.connected && state.queue.length) notice(downloadTexts.waitsForSession);
           runQueue();
         },
         'link',
@@ -240,20 +240,20 @@ export function createDownloads({
       ),
     );
     const rows = state.queue.map((e, i, list) => {
-      const status = (e.repair ? D.repairDot : '') + (open ? D.queued : `${D.scheduledDot}${delivery.start}${D.local}`) + D.versionDot + e.version;
-      const up = glyph('up', D.moveUp, () => {
+      const status = (e.repair ? downloadTexts.repairDot : '') + (open ? downloadTexts.queued : `${downloadTexts.scheduledDot}${delivery.start}${downloadTexts.local}`) + downloadTexts.versionDot + e.version;
+      const up = glyph('up', downloadTexts.moveUp, () => {
         state.queue = moved(state.queue, i, -1);
         persist();
         render();
       });
       up.disabled = i === 0;
-      const down = glyph('down', D.moveDown, () => {
+      const down = glyph('down', downloadTexts.moveDown, () => {
         state.queue = moved(state.queue, i, 1);
         persist();
         render();
       });
       down.disabled = i === list.length - 1;
-      const remove = glyph('close', D.removeFromQueue, () => {
+      const remove = glyph('close', downloadTexts.removeFromQueue, () => {
         state.queue = state.queue.filter((_, j) => j !== i);
         if (state.queue.length === 0) state.queueHeld = false;
         persist();
@@ -267,12 +267,12 @@ export function createDownloads({
   function updatesBlock(list) {
     return wrap(
       'stack dlUpdates',
-      node('h2', '', D.updates),
+      node('h2', '', downloadTexts.updates),
       ...list.map((g) =>
         wrap(
           'task dlRow',
           wrap('dlRowText', node('h3', 'truncate', g.title), node('small', 'muted', `${g.installed} → ${g.version}`)),
-          btn(D.update, () => install(g), '', 'download'),
+          btn(downloadTexts.update, () => install(g), '', 'download'),
         ),
       ),
     );
@@ -284,16 +284,16 @@ export function createDownloads({
       const when = at ? ` · ${at}` : '';
       const game = findGame(h.g.id);
       const right = [];
-      if (game && h.retry && !queued(game)) right.push(btn(D.retry, () => install(game), '', 'refresh'));
-      else if (game) right.push(btn(D.view, () => details(game), 'link'));
+      if (game && h.retry && !queued(game)) right.push(btn(downloadTexts.retry, () => install(game), '', 'refresh'));
+      else if (game) right.push(btn(downloadTexts.view, () => details(game), 'link'));
       return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)), wrap('pair', ...right));
     });
     return wrap(
       'stack dlHistory',
       wrap(
         'pair dlSection',
-        node('h2', '', D.history),
-        btn(D.clearHistory, () => {
+        node('h2', '', downloadTexts.history),
+        btn(downloadTexts.clearHistory, () => {
           state.history = [];
           persist();
           render();
@@ -314,7 +314,7 @@ export function createDownloads({
     if (updates.length) results.append(updatesBlock(updates));
     if (state.history.length) results.append(historyBlock());
     if (results.children.length === 1) {
-      results.append(emptyBlock(icon('download'), D.noDownloads, D.noDownloadsText, btn(D.viewLibrary, () => go('library'), 'main', 'library')));
+      results.append(emptyBlock(icon('download'), downloadTexts.noDownloads, downloadTexts.noDownloadsText, btn(downloadTexts.viewLibrary, () => go('library'), 'main', 'library')));
     }
     if (d) drawDownloadMeter();
   }
@@ -366,18 +366,18 @@ export function createDownloads({
     $('cancel').disabled = f.cancelDisabled;
     const pause = $('pauseActive');
     pause.disabled = f.pauseDisabled;
-    pause.replaceChildren(icon(f.paused ? 'play' : 'pause'), doc.createTextNode(f.paused ? D.resume : D.pause));
+    pause.replaceChildren(icon(f.paused ? 'play' : 'pause'), doc.createTextNode(f.paused ? downloadTexts.resume : downloadTexts.pause));
   }
 
   // The shelf's frame on the Downloads view: its heading and the update check, then the view.
   function drawShelf() {
     const shelf = $('shelf');
-    shelf.querySelector('.shelfHead h1').textContent = D.downloads;
+    shelf.querySelector('.shelfHead h1').textContent = downloadTexts.downloads;
     $('actions').replaceChildren();
     $('filters').replaceChildren();
     $('filters').hidden = true;
     $('storeHero').hidden = true;
-    if (state.session.connected) $('actions').append(btn(D.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
+    if (state.session.connected) $('actions').append(btn(downloadTexts.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
     drawDownloads();
   }
 

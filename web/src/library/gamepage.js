@@ -2,7 +2,7 @@
 // Overview, Achievements, Notes and Manage. The same page without the library's parts is the
 // store page of a store game. Rebuilt on every render; answers that come back after the page
 // moved on are dropped.
-import { L } from './texts.js';
+import { libraryTexts } from './texts.js';
 import { mainAction, orderAchievements, libraryTabs, offeredTab, gameFacts, noteEntry, collectionNames, formatPlayed } from './rules.js';
 import { saleLabel, priceDropped } from './listing-rules.js';
 import { failureText } from '../base/kit.js';
@@ -85,36 +85,36 @@ export function createGamePage({
     const main = btn(a.label, () => runMain(a, g), 'primaryPlay', a.icon);
     main.disabled = a.disabled;
     const imported = Boolean(g.provider);
-    const status = imported && !g.missing ? L.installed : label(g);
-    const bar = wrap('gameBar', main, metric(L.status, status, 'check'));
-    if (imported) bar.append(metric(L.lastRequest, lastStart(g) ? dayText(lastStart(g)) : L.never, 'clock'));
-    else bar.append(metric(L.lastPlayed, lastStart(g) ? dayText(lastStart(g)) : L.never, 'clock'));
-    if (imported) bar.append(metric(L.launchVia, g.provider));
-    else bar.append(metric(L.playTime, formatPlayed(seconds(g)), 'pad', 'livePlayTime'));
+    const status = imported && !g.missing ? libraryTexts.installed : label(g);
+    const bar = wrap('gameBar', main, metric(libraryTexts.status, status, 'check'));
+    if (imported) bar.append(metric(libraryTexts.lastRequest, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
+    else bar.append(metric(libraryTexts.lastPlayed, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
+    if (imported) bar.append(metric(libraryTexts.launchVia, g.provider));
+    else bar.append(metric(libraryTexts.playTime, formatPlayed(seconds(g)), 'pad', 'livePlayTime'));
     bar.append(node('span', 'stretch'));
     const next = player.queueButton(g, true);
     if (next) bar.append(next);
-    bar.append(star(g, false), glyph('settings', L.manageGame, () => openTab(g, true, 'Manage')));
+    bar.append(star(g, false), glyph('settings', libraryTexts.manageGame, () => openTab(g, true, 'Manage')));
     return bar;
   }
 
   function storeBar(g) {
     const mine = owned(g);
     const main = mine
-      ? btn(L.inLibrary, () => details(g), 'main', 'library')
-      : btn(L.getGame, () => openStorePanel(g.id), 'main', 'bag');
+      ? btn(libraryTexts.inLibrary, () => details(g), 'main', 'library')
+      : btn(libraryTexts.getGame, () => openStorePanel(g.id), 'main', 'bag');
     const bar = wrap('gameBar', main);
     if (g.price) bar.append(node('h2', 'priceTag', g.price));
     const sale = saleLabel(g, state.wishes, state.watchPrices);
     if (sale) bar.append(node('strong', 'saleLabel', sale));
-    if (g.genre) bar.append(metric(L.genre, g.genre));
+    if (g.genre) bar.append(metric(libraryTexts.genre, g.genre));
     bar.append(node('span', 'stretch'), star(g, true));
     return bar;
   }
 
   function backLabel(library) {
-    if (library) return L.library;
-    return compare.active() ? L.compare : L.store;
+    if (library) return libraryTexts.library;
+    return compare.active() ? libraryTexts.compare : libraryTexts.store;
   }
 
   function drawGamePage(g, inLibrary) {
@@ -129,8 +129,8 @@ export function createGamePage({
       const b = btn(t, () => openTab(g, inLibrary, t), 'link detailTab');
       tabRow.append(b);
     }
-    if (!g.local) tabRow.append(btn(L.community, () => community.openCommunity(g.id), 'link', 'chat'));
-    if (inLibrary && !g.local) tabRow.append(btn(L.storePage, () => listing(g), 'link', 'store'));
+    if (!g.local) tabRow.append(btn(libraryTexts.community, () => community.openCommunity(g.id), 'link', 'chat'));
+    if (inLibrary && !g.local) tabRow.append(btn(libraryTexts.storePage, () => listing(g), 'link', 'store'));
     const body = wrap('detailBody');
     page.replaceChildren(hero, inLibrary ? libraryBar(g) : storeBar(g), tabRow, body);
     openTab(g, inLibrary, state.detailTab, true);
@@ -151,7 +151,7 @@ export function createGamePage({
 
   function overview(g, library, body) {
     const main = wrap('infoColumn');
-    const facts = wrap('infoColumn facts', node('h2', '', L.gameDetails));
+    const facts = wrap('infoColumn facts', node('h2', '', libraryTexts.gameDetails));
     const fact = (name, value) => facts.append(wrap('fact', node('small', 'muted', name), node('strong', '', value)));
     const rows = gameFacts(g, { notes: notes(), added: state.added, date: dayText });
     for (const [name, value] of rows) fact(name, value);
@@ -163,15 +163,15 @@ export function createGamePage({
       } catch {
         // an odd currency code shows as the bare amount
       }
-      fact(L.whenWishlisted, amount);
+      fact(libraryTexts.whenWishlisted, amount);
     }
-    if (g.summary) main.append(node('h2', '', L.aboutGame), node('p', 'summary', g.summary));
+    if (g.summary) main.append(node('h2', '', libraryTexts.aboutGame), node('p', 'summary', g.summary));
     const shots = (Array.isArray(g.gallery) ? g.gallery : []).filter((u) => art.valid(u)).slice(0, 5);
     if (shots.length) {
       const gallery = wrap('gallery');
       shots.forEach((url, i) => {
         const img = node('img');
-        img.alt = `${L.screenshot}${i + 1}`;
+        img.alt = `${libraryTexts.screenshot}${i + 1}`;
         img.referrerPolicy = 'no-referrer';
         img.src = url;
         const b = btn('', () => {
@@ -195,20 +195,20 @@ export function createGamePage({
       if (actions.childElementCount) main.append(actions);
       const at = lastStart(g);
       const line = at
-        ? (g.provider ? `${L.launchRequestedVia}${g.provider} · ` : L.lastLaunched) + momentText(at)
-        : L.noSessions;
-      main.append(node('h2', '', L.activity), wrap('pair activityLine', icon('clock'), node('span', '', line)));
-      if (g.provider) main.append(node('p', 'muted', `${L.sendsRequests}${g.provider}${L.staysWithClient}`));
+        ? (g.provider ? `${libraryTexts.launchRequestedVia}${g.provider} · ` : libraryTexts.lastLaunched) + momentText(at)
+        : libraryTexts.noSessions;
+      main.append(node('h2', '', libraryTexts.activity), wrap('pair activityLine', icon('clock'), node('span', '', line)));
+      if (g.provider) main.append(node('p', 'muted', `${libraryTexts.sendsRequests}${g.provider}${libraryTexts.staysWithClient}`));
       const note = (notes()[g.id] || {}).note;
-      if (note) main.append(node('h2', '', L.personalNotes), node('p', 'memo', note));
-      if (g.local) main.append(node('h2', '', L.gameLocation), node('p', 'path', g.path || ''));
+      if (note) main.append(node('h2', '', libraryTexts.personalNotes), node('p', 'memo', note));
+      if (g.local) main.append(node('h2', '', libraryTexts.gameLocation), node('p', 'path', g.path || ''));
     } else {
-      if (!g.summary && !shots.length) main.append(node('h2', '', L.storeListing), node('p', 'muted', L.noDescription));
+      if (!g.summary && !shots.length) main.append(node('h2', '', libraryTexts.storeListing), node('p', 'muted', libraryTexts.noDescription));
       if (g.genre) {
         const catalog = Array.isArray(state.catalog) ? state.catalog : [];
         const related = catalog.filter((x) => x.genre === g.genre && x.id !== g.id).slice(0, 4);
         if (related.length) {
-          main.append(node('h2', '', `${L.moreIn}${g.genre}`), wrap('relatedGames games grid', ...related.map((x, i) => gameCard(x, i, true))));
+          main.append(node('h2', '', `${libraryTexts.moreIn}${g.genre}`), wrap('relatedGames games grid', ...related.map((x, i) => gameCard(x, i, true))));
         }
       }
     }
@@ -218,8 +218,8 @@ export function createGamePage({
   function notesTab(g, body) {
     const entry = notes()[g.id] || {};
     const group = node('input');
-    group.placeholder = L.collectionName;
-    group.setAttribute('aria-label', L.collectionName);
+    group.placeholder = libraryTexts.collectionName;
+    group.setAttribute('aria-label', libraryTexts.collectionName);
     group.maxLength = 36;
     group.value = entry.group || '';
     group.setAttribute('list', 'groups');
@@ -231,18 +231,18 @@ export function createGamePage({
       list.append(o);
     }
     const text = node('textarea');
-    text.setAttribute('aria-label', L.personalNotes);
-    text.placeholder = L.notePlaceholder;
+    text.setAttribute('aria-label', libraryTexts.personalNotes);
+    text.placeholder = libraryTexts.notePlaceholder;
     text.maxLength = 1200;
     text.value = entry.note || '';
-    const form = wrap('infoColumn notesForm', node('h2', '', L.collectionNotes), group, list);
+    const form = wrap('infoColumn notesForm', node('h2', '', libraryTexts.collectionNotes), group, list);
     const edit = player.edit(g);
     if (edit && edit.element) form.append(edit.element);
     form.append(
       text,
-      node('small', 'muted', L.notesHelp),
+      node('small', 'muted', libraryTexts.notesHelp),
       btn(
-        L.saveChanges,
+        libraryTexts.saveChanges,
         () => {
           const all = notes();
           all[g.id] = noteEntry(group.value, text.value);
@@ -251,7 +251,7 @@ export function createGamePage({
           if (!listed().some((x) => x.id === g.id)) clearFilters();
           state.detailTab = 'Overview';
           render();
-          notice(L.changesSaved);
+          notice(libraryTexts.changesSaved);
         },
         'main',
         'check',
@@ -263,7 +263,7 @@ export function createGamePage({
   function chooseImage(g, kind) {
     const input = node('input');
     input.type = 'file';
-    input.accept = L.imageTypes;
+    input.accept = libraryTexts.imageTypes;
     input.addEventListener('change', guarded(async () => {
       const file = input.files && input.files[0];
       if (!file) return;
@@ -274,13 +274,13 @@ export function createGamePage({
   }
 
   async function artworkColumn(g) {
-    const col = wrap('infoColumn', node('h2', '', L.artwork), node('p', 'muted', L.artworkHelp));
-    for (const [kind, word] of [['banner', L.banner], ['icon', L.icon]]) {
-      const row = wrap('pair', btn(`${L.change}${word}`, () => chooseImage(g, kind), '', 'picture'));
+    const col = wrap('infoColumn', node('h2', '', libraryTexts.artwork), node('p', 'muted', libraryTexts.artworkHelp));
+    for (const [kind, word] of [['banner', libraryTexts.banner], ['icon', libraryTexts.icon]]) {
+      const row = wrap('pair', btn(`${libraryTexts.change}${word}`, () => chooseImage(g, kind), '', 'picture'));
       col.append(row);
       artStore.read(art.slot(g, kind)).then((stored) => {
         if (!stored || !row.isConnected) return;
-        row.append(btn(`${L.reset}${word}`, async () => {
+        row.append(btn(`${libraryTexts.reset}${word}`, async () => {
           await artStore.remove(art.slot(g, kind));
           render();
         }, 'link'));
@@ -290,15 +290,15 @@ export function createGamePage({
   }
 
   function shortcutColumn(g) {
-    const col = wrap('infoColumn', node('h2', '', L.shortcut), node('p', 'path', g.path || ''));
+    const col = wrap('infoColumn', node('h2', '', libraryTexts.shortcut), node('p', 'path', g.path || ''));
     col.append(
       wrap(
         'pair',
-        btn(L.rename, () => shortcutDialog(g, false)),
-        btn(L.removeShortcut, () => removeShortcut(g), 'link warn'),
+        btn(libraryTexts.rename, () => shortcutDialog(g, false)),
+        btn(libraryTexts.removeShortcut, () => removeShortcut(g), 'link warn'),
         g.provider
-          ? btn(L.rescanInstallations, () => importer.open(), '', 'refresh')
-          : btn(L.locateExe, () => health.repair(g), '', 'folder'),
+          ? btn(libraryTexts.rescanInstallations, () => importer.open(), '', 'refresh')
+          : btn(libraryTexts.locateExe, () => health.repair(g), '', 'folder'),
       ),
     );
     const known = wrap('artAnswer');
@@ -306,10 +306,10 @@ export function createGamePage({
     Promise.resolve(art.local(g, 'banner')).then((got) => {
       if (!got || !known.isConnected) return;
       const steam = g.steam || got.steam;
-      known.append(node('p', 'muted', steam ? `${L.steamAppIdPrefix}${steam}${L.checksCache}` : g.provider ? L.importedArt : L.shortcutArt));
+      known.append(node('p', 'muted', steam ? `${libraryTexts.steamAppIdPrefix}${steam}${libraryTexts.checksCache}` : g.provider ? libraryTexts.importedArt : libraryTexts.shortcutArt));
       if (!steam) return;
       const on = Boolean(state.onlineArt[g.id]);
-      const toggle = btn(on ? L.disableFallback : L.allowFallback, () => {
+      const toggle = btn(on ? libraryTexts.disableFallback : libraryTexts.allowFallback, () => {
         const map = state.onlineArt;
         if (on) delete map[g.id];
         else map[g.id] = true;
@@ -317,39 +317,39 @@ export function createGamePage({
         render();
       }, 'link');
       toggle.setAttribute('aria-pressed', String(on));
-      known.append(node('small', 'muted', L.fallbackHelp), toggle);
+      known.append(node('small', 'muted', libraryTexts.fallbackHelp), toggle);
     }, () => {});
     return col;
   }
 
   function installationColumn(g) {
-    const col = wrap('infoColumn', node('h2', '', L.installation), node('p', '', `${label(g)}${L.versionDot}${g.version}`));
+    const col = wrap('infoColumn', node('h2', '', libraryTexts.installation), node('p', '', `${label(g)}${libraryTexts.versionDot}${g.version}`));
     const row = wrap('pair');
-    if (g.installed && !g.update && !queued(g) && !g.running) row.append(btn(L.reinstall, () => install(g), '', 'download'));
-    row.append(btn(L.checkUpdates, () => storeTask('refresh'), 'link', 'refresh'));
-    row.append(btn(state.session.staff ? L.viewTickets : L.getHelp, () => support.openSupport(g.id), '', 'chat'));
+    if (g.installed && !g.update && !queued(g) && !g.running) row.append(btn(libraryTexts.reinstall, () => install(g), '', 'download'));
+    row.append(btn(libraryTexts.checkUpdates, () => storeTask('refresh'), 'link', 'refresh'));
+    row.append(btn(state.session.staff ? libraryTexts.viewTickets : libraryTexts.getHelp, () => support.openSupport(g.id), '', 'chat'));
     col.append(row);
     if (g.installed && !g.running && !queued(g)) {
-      col.append(node('small', 'muted', L.installedDot + (g.drive ? `${g.drive}:` : L.appData)));
+      col.append(node('small', 'muted', libraryTexts.installedDot + (g.drive ? `${g.drive}:` : libraryTexts.appData)));
       const tools = wrap('pair');
       if (!g.update) {
         tools.append(
-          btn(L.verifyRepair, () => confirmAction(L.verifyTitle, L.verifyText, L.verifyRepair, () => enqueue(g, { repair: true }))),
+          btn(libraryTexts.verifyRepair, () => confirmAction(libraryTexts.verifyTitle, libraryTexts.verifyText, libraryTexts.verifyRepair, () => enqueue(g, { repair: true }))),
         );
       }
       tools.append(
-        btn(L.moveDrive, () => {
+        btn(libraryTexts.moveDrive, () => {
           const target = delivery.drive;
           if (target === (g.drive || '')) {
             deliverySettings();
             return;
           }
-          const where = target ? `${target}:` : L.defaultDrive;
-          confirmAction(L.moveTitle, `${L.reinstallOn}${where}${L.moveText}`, L.move, () => enqueue(g, { moveTo: target }));
+          const where = target ? `${target}:` : libraryTexts.defaultDrive;
+          confirmAction(libraryTexts.moveTitle, `${libraryTexts.reinstallOn}${where}${libraryTexts.moveText}`, libraryTexts.move, () => enqueue(g, { moveTo: target }));
         }),
         btn(
-          L.uninstall,
-          () => confirmAction(`${L.uninstall} ${g.title}?`, L.uninstallText, L.uninstall, () => storeTask('uninstall', g.id)),
+          libraryTexts.uninstall,
+          () => confirmAction(`${libraryTexts.uninstall} ${g.title}?`, libraryTexts.uninstallText, libraryTexts.uninstall, () => storeTask('uninstall', g.id)),
           'link warn',
         ),
       );
@@ -365,9 +365,9 @@ export function createGamePage({
       return Boolean(answer && answer.enabled);
     };
     const enabled = await ask(null);
-    confirmAction(`${L.servicesTitle}${g.title}`, L.servicesText, enabled ? L.disableServices : L.allowServices, async () => {
+    confirmAction(`${libraryTexts.servicesTitle}${g.title}`, libraryTexts.servicesText, enabled ? libraryTexts.disableServices : libraryTexts.allowServices, async () => {
       const now = await ask(!enabled);
-      notice(now ? L.servicesEnabled : L.servicesDisabled);
+      notice(now ? libraryTexts.servicesEnabled : libraryTexts.servicesDisabled);
     });
   }
 
@@ -378,15 +378,15 @@ export function createGamePage({
     const cols = wrap('infoColumns manage', left, right);
     body.append(cols);
     if (!g.local) {
-      right.append(wrap('pair', btn(L.onlineServices, () => consent(g), '', 'user')));
+      right.append(wrap('pair', btn(libraryTexts.onlineServices, () => consent(g), '', 'user')));
     }
     const hidden = dashboard.exclusionButton(g);
     if (hidden) body.append(hidden);
   }
 
   async function achievements(g, body) {
-    const list = wrap('awardList', node('p', 'muted', L.loadingAchievements));
-    body.append(wrap('pair awardHead', node('h2', '', L.achievements), glyph('refresh', L.refreshAchievements, () => {
+    const list = wrap('awardList', node('p', 'muted', libraryTexts.loadingAchievements));
+    body.append(wrap('pair awardHead', node('h2', '', libraryTexts.achievements), glyph('refresh', libraryTexts.refreshAchievements, () => {
       body.replaceChildren();
       achievements(g, body);
     })), list);
@@ -395,7 +395,7 @@ export function createGamePage({
       answer = await invoke('achievements', { id: g.id });
     } catch (err) {
       if (!list.isConnected) return;
-      list.replaceChildren(node('p', 'muted', failureText(err)), btn(L.tryAgain, () => {
+      list.replaceChildren(node('p', 'muted', failureText(err)), btn(libraryTexts.tryAgain, () => {
         body.replaceChildren();
         achievements(g, body);
       }, '', 'refresh'));
@@ -405,28 +405,28 @@ export function createGamePage({
     if (!list.isConnected || !owned(g)) return;
     const entries = Array.isArray(answer) ? answer : [];
     if (!entries.length) {
-      list.replaceChildren(node('p', 'muted', L.noAchievements));
+      list.replaceChildren(node('p', 'muted', libraryTexts.noAchievements));
       return;
     }
     const done = entries.filter((a) => typeof a.unlockedAt === 'number' && a.unlockedAt > 0).length;
     const bar = node('progress');
     bar.max = entries.length;
     bar.value = done;
-    bar.setAttribute('aria-label', L.achievementsUnlocked);
-    const score = wrap('awardScore', icon('trophy'), node('strong', '', `${done} of ${entries.length}${L.unlockedSuffix}`), bar);
+    bar.setAttribute('aria-label', libraryTexts.achievementsUnlocked);
+    const score = wrap('awardScore', icon('trophy'), node('strong', '', `${done} of ${entries.length}${libraryTexts.unlockedSuffix}`), bar);
     const rows = orderAchievements(entries).map((a) => {
       const earned = typeof a.unlockedAt === 'number' && a.unlockedAt > 0;
       const row = wrap(`award${earned ? ' earned' : ''}`, icon(earned ? 'trophy' : 'lock'));
       const text = wrap('awardText', node('h3', '', a.title === undefined ? '' : a.title));
       if (a.description) text.append(node('p', 'muted', a.description));
-      if (earned) text.append(node('small', 'muted', `${L.unlockedPrefix}${dayText(a.unlockedAt * 1000)}`));
+      if (earned) text.append(node('small', 'muted', `${libraryTexts.unlockedPrefix}${dayText(a.unlockedAt * 1000)}`));
       else if (typeof a.target === 'number' && a.target > 1 && !a.hidden) {
         const p = node('progress');
         p.max = a.target;
         p.value = typeof a.value === 'number' ? a.value : 0;
         p.setAttribute('aria-label', String(a.title));
         text.append(p, node('small', 'muted', `${typeof a.value === 'number' ? a.value : 0} / ${a.target}`));
-      } else text.append(node('small', 'muted', L.locked));
+      } else text.append(node('small', 'muted', libraryTexts.locked));
       row.append(text);
       return row;
     });

@@ -1,7 +1,7 @@
 // Rules about one game that several views share: its state label and ready test, played-time
 // texts, the play-time counting, the game page's main action and the achievements order. Pure.
 import { ALL_GAMES } from './listing-rules.js';
-import { L } from './texts.js';
+import { libraryTexts } from './texts.js';
 
 export function formatPlayed(seconds) {
   const s = typeof seconds === 'number' && Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
@@ -95,13 +95,13 @@ export function heroLine(listed, seconds) {
 }
 
 // A collection's name as the page shows it; every collection but "All games" is its own name.
-export const collectionTitle = (collection) => (collection === ALL_GAMES ? L.allGames : collection);
+export const collectionTitle = (collection) => (collection === ALL_GAMES ? libraryTexts.allGames : collection);
 
 // The collection page's heading: the chosen group, else the collection's name.
 export const collectionHeading = (group, collection) => group || collectionTitle(collection);
 
 // The collection page's hero: the chosen group, else the library itself for all games.
-export const heroTitle = (group, collection) => group || (collection === ALL_GAMES ? L.yourLibrary : collection);
+export const heroTitle = (group, collection) => group || (collection === ALL_GAMES ? libraryTexts.yourLibrary : collection);
 
 // The rail's plain links with their counts, in order; a few show only when they mean something.
 export function railLinks(all, ctx) {

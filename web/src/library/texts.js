@@ -1,5 +1,5 @@
 // Texts of the library view and the game page, byte for byte what the player reads.
-export const L = {
+export const libraryTexts = {
   library: 'Library',
   findGame: 'Find a game',
   breakReminder: 'Break reminder',

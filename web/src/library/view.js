@@ -1,7 +1,7 @@
 // The library view: the rail with search, collections and the game list, and on the right the
 // selected game's page or the page of the chosen collection. Opening, selecting and closing a
 // game live here too; the game page itself is its own module.
-import { L } from './texts.js';
+import { libraryTexts } from './texts.js';
 import { LIBRARY_SORTS, ALL_GAMES } from './listing-rules.js';
 import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, collectionHeading, heroTitle } from './rules.js';
 import { createPool, setChildren } from '../base/reuse.js';
@@ -150,15 +150,15 @@ export function createLibrary({
     railPool.keep(keys);
     cardPool.keep(keys);
     const tools = [
-      glyph('shuffle', L.findGame, () => player.finder()),
-      glyph('clock', L.breakReminder, () => player.timer()),
-      glyph('health', L.libraryHealth, () => health.health()),
+      glyph('shuffle', libraryTexts.findGame, () => player.finder()),
+      glyph('clock', libraryTexts.breakReminder, () => player.timer()),
+      glyph('health', libraryTexts.libraryHealth, () => health.health()),
     ];
-    if (state.session.connected) tools.push(glyph('refresh', L.syncLibrary, () => storeTask('refresh')));
+    if (state.session.connected) tools.push(glyph('refresh', libraryTexts.syncLibrary, () => storeTask('refresh')));
     const head = wrap(
       'railHead',
-      wrap('pair railTitle', node('h2', '', L.library), wrap('pair railTools', ...tools)),
-      field(L.searchLibrary, state.searchQuery, (v) => {
+      wrap('pair railTitle', node('h2', '', libraryTexts.library), wrap('pair railTools', ...tools)),
+      field(libraryTexts.searchLibrary, state.searchQuery, (v) => {
         state.searchQuery = v;
         setSelection(null);
         drawRailGames();
@@ -187,7 +187,7 @@ export function createLibrary({
         'folder',
       );
       headBtn.setAttribute('aria-expanded', String(unfolded));
-      headBtn.append(node('span', 'truncate', L.smartCollections), icon('right'));
+      headBtn.append(node('span', 'truncate', libraryTexts.smartCollections), icon('right'));
       links.append(headBtn);
       if (unfolded) {
         for (const name of smartNames) {
@@ -198,7 +198,7 @@ export function createLibrary({
     }
     const names = collectionNames(state.notes);
     if (names.length) {
-      links.append(node('small', 'kicker', L.collections));
+      links.append(node('small', 'kicker', libraryTexts.collections));
       for (const name of names) {
         const count = games.filter((g) => (state.notes[g.id] || {}).group === name).length;
         links.append(railLink(name, 'folder', count, state.group === name, () => choose(ALL_GAMES, name)));
@@ -207,7 +207,7 @@ export function createLibrary({
     const foot = wrap('railFoot');
     const scan = importer.action('railAdd');
     if (scan) foot.append(scan);
-    foot.append(btn(L.addGame, () => pick(), 'railAdd', 'plus'));
+    foot.append(btn(libraryTexts.addGame, () => pick(), 'railAdd', 'plus'));
     // A redraw keeps the body and so its scroll; a rail shown afresh starts at the top.
     if (!railBody || !railBody.isConnected) railBody = wrap('railBody');
     const body = railBody;
@@ -245,12 +245,12 @@ export function createLibrary({
     if (!railList.isConnected) return;
     const list = railList;
     const games = listed();
-    const row = wrap('pair railKicker', node('small', 'kicker', L.games));
-    if (state.collection === 'Play next') row.append(node('small', 'muted', L.queueOrder));
+    const row = wrap('pair railKicker', node('small', 'kicker', libraryTexts.games));
+    if (state.collection === 'Play next') row.append(node('small', 'muted', libraryTexts.queueOrder));
     else {
       const shown = LIBRARY_SORTS.includes(state.librarySort) ? state.librarySort : 'Recent';
       row.append(
-        select(L.sortLibrary, LIBRARY_SORTS, shown, (v) => {
+        select(libraryTexts.sortLibrary, LIBRARY_SORTS, shown, (v) => {
           state.librarySort = v;
           save('sort', v);
           render();
@@ -267,7 +267,7 @@ export function createLibrary({
       setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
       kids.push(railChunks[i]);
     }
-    if (!games.length) kids.push(node('p', 'railEmpty', all().length ? L.noMatches : L.noGamesAdded));
+    if (!games.length) kids.push(node('p', 'railEmpty', all().length ? libraryTexts.noMatches : libraryTexts.noGamesAdded));
     setChildren(list, kids);
     if (importer.active()) {
       importer.draw();
@@ -307,19 +307,19 @@ export function createLibrary({
     if (library.length) text.append(node('p', 'heroLine', heroLine(games, state.seconds)));
     const buttons = wrap('pair heroButtons');
     const scan = importer.action('main');
-    if (state.collection === 'Play next' && games.length) buttons.append(btn(L.viewFirst, () => details(games[0]), 'main', 'play'));
-    else if (library.filter(ready).length > 1) buttons.append(btn(L.findGame, () => player.finder(), 'main', 'shuffle'));
-    else if (library.length && games.length) buttons.append(btn(L.viewGame, () => details(games[0]), 'main', 'arrow'));
+    if (state.collection === 'Play next' && games.length) buttons.append(btn(libraryTexts.viewFirst, () => details(games[0]), 'main', 'play'));
+    else if (library.filter(ready).length > 1) buttons.append(btn(libraryTexts.findGame, () => player.finder(), 'main', 'shuffle'));
+    else if (library.length && games.length) buttons.append(btn(libraryTexts.viewGame, () => details(games[0]), 'main', 'arrow'));
     else if (scan) buttons.append(scan);
-    if (!library.length) buttons.append(btn(L.addGame, () => pick(), 'glass', 'plus'));
-    else buttons.append(btn(L.browseStore, () => go('store'), 'glass', 'store'));
+    if (!library.length) buttons.append(btn(libraryTexts.addGame, () => pick(), 'glass', 'plus'));
+    else buttons.append(btn(libraryTexts.browseStore, () => go('store'), 'glass', 'store'));
     text.append(buttons);
     const src = wallpaper(doc.body.dataset.scene || 'summit');
     if (!heroArt || heroArt.getAttribute('src') !== src) heroArt = sceneArt();
     const hero = wrap('collectionHero', heroArt, text);
 
     const searching = state.searchQuery.trim() !== '';
-    const heading = wrap('pair collectionHead', node('h2', '', searching ? L.searchResults : name));
+    const heading = wrap('pair collectionHead', node('h2', '', searching ? libraryTexts.searchResults : name));
     // The body stays while the page shows it, so its grid of cards is not laid out again.
     if (!collectionBody || !collectionBody.isConnected) collectionBody = wrap('collectionBody');
     const body = collectionBody;
@@ -334,25 +334,25 @@ export function createLibrary({
         render();
       }, 'link');
     if (state.collection === 'Play next') {
-      heading.append(btn(L.findGame, () => player.finder(), 'link'));
+      heading.append(btn(libraryTexts.findGame, () => player.finder(), 'link'));
       const rows = games.length ? player.queueRows(games) : null;
       if (rows) kids.push(rows);
-      else if (!games.length) kids.push(emptyBlock(icon('play'), L.chooseNext, searching ? L.noQueuedMatch : L.usePlus, clearing(L.allGames)));
+      else if (!games.length) kids.push(emptyBlock(icon('play'), libraryTexts.chooseNext, searching ? libraryTexts.noQueuedMatch : libraryTexts.usePlus, clearing(libraryTexts.allGames)));
       else kids.push(cards());
     } else {
       heading.append(viewSwitcher());
       if (games.length) kids.push(cards());
-      else if (library.length) kids.push(emptyBlock(icon('search'), L.noMatching, '', clearing(L.clearFilters)));
+      else if (library.length) kids.push(emptyBlock(icon('search'), libraryTexts.noMatching, '', clearing(libraryTexts.clearFilters)));
       else {
         const connected = state.session.connected;
         kids.push(
           emptyBlock(
             pixelPad(),
-            L.emptyLibrary,
-            connected ? L.emptyConnected : L.emptySignedOut,
+            libraryTexts.emptyLibrary,
+            connected ? libraryTexts.emptyConnected : libraryTexts.emptySignedOut,
             connected
-              ? btn(L.syncPurchases, () => storeTask('refresh'), 'main', 'refresh')
-              : btn(L.connectAccount, () => accountDialog(), 'main', 'user'),
+              ? btn(libraryTexts.syncPurchases, () => storeTask('refresh'), 'main', 'refresh')
+              : btn(libraryTexts.connectAccount, () => accountDialog(), 'main', 'user'),
           ),
         );
       }

@@ -1,5 +1,5 @@
 // Texts of the player's own views, byte for byte what the player reads.
-export const P = {
+export const playerTexts = {
   activity: 'Activity',
   journal: 'Journal',
   activityGame: 'Activity game',

@@ -1,7 +1,7 @@
 // The player's own views over the log: the Activity view with its export, the notes form and the
 // game page's summary, the "Play next" button and rows, "Find a game" and the break reminder.
 // all, profile, details, queued, available, journal, render and go are late-bound.
-import { P } from './texts.js';
+import { playerTexts } from './texts.js';
 import { STAGES, UNSORTED, SESSION_LENGTHS, COMPASS_SCOPES, LIMITS, cleanTags } from './rules.js';
 import { createPlayerLog, createCollections } from './log.js';
 import { activitySummary, mostPlayed, dailySlots, sessionsCsv, alarmState } from './activity-rules.js';
@@ -54,7 +54,7 @@ export function createPlayer({
     new Date(t).toLocaleString(undefined, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
   const typicalText = (g) => {
     const m = log.typical(g.id);
-    return m ? P.minutes(m) : '';
+    return m ? playerTexts.minutes(m) : '';
   };
 
   function gameRow(g, cls, ...after) {
@@ -89,30 +89,30 @@ export function createPlayer({
       activity();
     };
 
-    const gameChoices = [['', P.allGames], ...games.map((g) => [idValue(g.id), g.title])];
+    const gameChoices = [['', playerTexts.allGames], ...games.map((g) => [idValue(g.id), g.title])];
     const head = wrap(
       'activityHead pair',
-      node('h1', '', P.activity),
+      node('h1', '', playerTexts.activity),
       node('span', 'stretch'),
-      btn(P.journal, () => showJournal(), 'link', 'calendar'),
-      select(P.activityGame, gameChoices, chosen ? idValue(chosen.id) : '', (v) => {
+      btn(playerTexts.journal, () => showJournal(), 'link', 'calendar'),
+      select(playerTexts.activityGame, gameChoices, chosen ? idValue(chosen.id) : '', (v) => {
         const g = games.find((x) => idValue(x.id) === v);
         choose({ game: g ? g.id : null });
       }),
-      select(P.activityPeriod, P.periods, P.periods[PERIODS.indexOf(view.days)], (v) => choose({ days: PERIODS[P.periods.indexOf(v)] })),
-      btn(P.reminder, () => timer(), 'link', 'clock'),
+      select(playerTexts.activityPeriod, playerTexts.periods, playerTexts.periods[PERIODS.indexOf(view.days)], (v) => choose({ days: PERIODS[playerTexts.periods.indexOf(v)] })),
+      btn(playerTexts.reminder, () => timer(), 'link', 'clock'),
     );
 
     const figure = (name, value) => wrap('activityStat', node('strong', '', value), node('small', 'muted', name));
     const figures = wrap(
       'activityStats',
-      figure(P.timePlayed, formatPlayed(sum.seconds)),
-      figure(P.sessions, String(sum.items.length)),
-      figure(P.daysPlayed, `${sum.daysPlayed} / ${view.days}`),
-      figure(P.longestSession, formatPlayed(sum.longest)),
+      figure(playerTexts.timePlayed, formatPlayed(sum.seconds)),
+      figure(playerTexts.sessions, String(sum.items.length)),
+      figure(playerTexts.daysPlayed, `${sum.daysPlayed} / ${view.days}`),
+      figure(playerTexts.longestSession, formatPlayed(sum.longest)),
     );
 
-    const idle = chosen ? chosen.title : P.lastDays(view.days);
+    const idle = chosen ? chosen.title : playerTexts.lastDays(view.days);
     const label = node('span', 'chartLabel muted', idle);
     const bars = wrap(`chartBars days${view.days}`);
     for (const slot of dailySlots(sum, view.days)) {
@@ -131,11 +131,11 @@ export function createPlayer({
       el.addEventListener('blur', leave);
       bars.append(el);
     }
-    const chart = wrap('activityCard chart', wrap('pair', node('h2', '', P.dailyPlaytime), node('span', 'stretch'), label), bars);
+    const chart = wrap('activityCard chart', wrap('pair', node('h2', '', playerTexts.dailyPlaytime), node('span', 'stretch'), label), bars);
 
-    const history = wrap('activityCard history', node('h2', '', P.sessionHistory));
+    const history = wrap('activityCard history', node('h2', '', playerTexts.sessionHistory));
     if (!sum.items.length) {
-      history.append(node('p', 'muted', P.noSessions), btn(P.myLibrary, () => go('library'), 'link', 'library'));
+      history.append(node('p', 'muted', playerTexts.noSessions), btn(playerTexts.myLibrary, () => go('library'), 'link', 'library'));
     }
     for (const s of sum.items.slice(0, view.rows)) {
       const g = byId.get(s.id);
@@ -143,16 +143,16 @@ export function createPlayer({
     }
     if (sum.items.length > view.rows) {
       history.append(
-        btn(P.showMore, () => {
+        btn(playerTexts.showMore, () => {
           view.rows += 12;
           activity();
         }, 'link'),
       );
     }
 
-    const most = wrap('activityCard most', node('h2', '', P.mostPlayed));
+    const most = wrap('activityCard most', node('h2', '', playerTexts.mostPlayed));
     const top = mostPlayed(sum.totals);
-    if (!top.length) most.append(node('p', 'muted', P.noMostPlayed));
+    if (!top.length) most.append(node('p', 'muted', playerTexts.noMostPlayed));
     for (const { id, seconds } of top) {
       const g = byId.get(id);
       const meter = node('progress');
@@ -162,12 +162,12 @@ export function createPlayer({
       most.append(wrap('mostRow', gameRow(g, 'historyRow', node('strong', '', formatPlayed(seconds))), meter));
     }
 
-    const foot = wrap('pair activityFoot', node('small', 'muted', P.staysHere), node('span', 'stretch'));
-    if (sum.items.length) foot.append(btn(P.exportCsv, () => exportCsv(sum.items, titles), 'link', 'download'));
+    const foot = wrap('pair activityFoot', node('small', 'muted', playerTexts.staysHere), node('span', 'stretch'));
+    if (sum.items.length) foot.append(btn(playerTexts.exportCsv, () => exportCsv(sum.items, titles), 'link', 'download'));
     if (log.sessions().length) {
       foot.append(
-        btn(P.clearHistory, () =>
-          confirmAction(P.clearTitle, P.clearText, P.clearHistory, () => {
+        btn(playerTexts.clearHistory, () =>
+          confirmAction(playerTexts.clearTitle, playerTexts.clearText, playerTexts.clearHistory, () => {
             log.clear();
             activity();
           }, true),
@@ -178,10 +178,10 @@ export function createPlayer({
   }
 
   function exportCsv(items, titles) {
-    const url = win.URL.createObjectURL(new win.Blob([sessionsCsv(items, titles)], { type: P.csvType }));
+    const url = win.URL.createObjectURL(new win.Blob([sessionsCsv(items, titles)], { type: playerTexts.csvType }));
     const a = node('a');
     a.href = url;
-    a.download = P.csvName;
+    a.download = playerTexts.csvName;
     a.hidden = true;
     doc.body.append(a);
     a.click();
@@ -204,15 +204,15 @@ export function createPlayer({
   // "Play next".
   function queueButton(game, compact = false) {
     const on = log.next().includes(game.id);
-    const tip = on ? P.removeNext : P.addNext;
+    const tip = on ? playerTexts.removeNext : playerTexts.addNext;
     const press = () => {
       log.toggle(game.id);
       render();
-      notice(on ? P.removedNext : P.addedNext);
+      notice(on ? playerTexts.removedNext : playerTexts.addedNext);
     };
     const b = compact
       ? glyph(on ? 'check' : 'plus', tip, press, on ? 'nextOn' : '')
-      : btn(on ? P.queued : P.playNext, press, on ? 'nextOn' : '', on ? 'check' : 'plus');
+      : btn(on ? playerTexts.queued : playerTexts.playNext, press, on ? 'nextOn' : '', on ? 'check' : 'plus');
     b.title = tip;
     b.setAttribute('aria-pressed', String(on));
     return b;
@@ -227,14 +227,14 @@ export function createPlayer({
         log.move(g.id, at < 0 ? rest.length : at + (after ? 1 : 0));
         render();
       };
-      const side = typicalText(g) || (available(g) ? P.ready : P.viewGame);
+      const side = typicalText(g) || (available(g) ? playerTexts.ready : playerTexts.viewGame);
       const open = btn('', () => details(g), 'queueGame');
       open.append(node('b', 'queueAt', pad2(i + 1)), profile(g), node('span', 'truncate', g.title), node('small', 'muted', side));
-      const earlier = glyph('up', P.moveEarlier, () => placeBy(games[i - 1], false));
+      const earlier = glyph('up', playerTexts.moveEarlier, () => placeBy(games[i - 1], false));
       earlier.disabled = i === 0;
-      const later = glyph('down', P.moveLater, () => placeBy(games[i + 1], true));
+      const later = glyph('down', playerTexts.moveLater, () => placeBy(games[i + 1], true));
       later.disabled = i === games.length - 1;
-      const out = glyph('close', P.removeNext, () => {
+      const out = glyph('close', playerTexts.removeNext, () => {
         log.move(g.id, -1);
         render();
       });
@@ -261,17 +261,17 @@ export function createPlayer({
 
   function edit(game) {
     const entry = log.data(game.id);
-    const stage = select(P.progress, STAGES, STAGES.includes(entry.stage) ? entry.stage : UNSORTED, () => {});
-    const rating = select(P.myRating, P.ratings, P.ratings[Number.isInteger(entry.rating) ? entry.rating : 0] || P.ratings[0], () => {});
-    const lengthText = (m) => (m ? P.minutes(m) : P.automatic);
+    const stage = select(playerTexts.progress, STAGES, STAGES.includes(entry.stage) ? entry.stage : UNSORTED, () => {});
+    const rating = select(playerTexts.myRating, playerTexts.ratings, playerTexts.ratings[Number.isInteger(entry.rating) ? entry.rating : 0] || playerTexts.ratings[0], () => {});
+    const lengthText = (m) => (m ? playerTexts.minutes(m) : playerTexts.automatic);
     const lengths = SESSION_LENGTHS.map(lengthText);
-    const length = select(P.sessionLength, lengths, lengthText(SESSION_LENGTHS.includes(entry.minutes) ? entry.minutes : 0), () => {});
-    const tags = textInput(P.tags, (Array.isArray(entry.tags) ? entry.tags : []).join(', '), LIMITS.tagsInput, P.tagsPlaceholder);
-    const resume = textInput(P.resumeNote, typeof entry.resume === 'string' ? entry.resume : '', LIMITS.resume, P.resumePlaceholder);
+    const length = select(playerTexts.sessionLength, lengths, lengthText(SESSION_LENGTHS.includes(entry.minutes) ? entry.minutes : 0), () => {});
+    const tags = textInput(playerTexts.tags, (Array.isArray(entry.tags) ? entry.tags : []).join(', '), LIMITS.tagsInput, playerTexts.tagsPlaceholder);
+    const resume = textInput(playerTexts.resumeNote, typeof entry.resume === 'string' ? entry.resume : '', LIMITS.resume, playerTexts.resumePlaceholder);
 
     const tasks = (Array.isArray(entry.tasks) ? entry.tasks : []).map((t) => ({ title: String(t.title), done: t.done === true }));
     const list = wrap('checklist');
-    const adder = textInput(P.newItem, '', LIMITS.taskLength, P.newItemPlaceholder);
+    const adder = textInput(playerTexts.newItem, '', LIMITS.taskLength, playerTexts.newItemPlaceholder);
     const add = () => {
       const title = adder.value.trim().slice(0, LIMITS.taskLength);
       if (!title || tasks.length >= LIMITS.tasks) return false;
@@ -281,7 +281,7 @@ export function createPlayer({
       adder.focus();
       return true;
     };
-    const addButton = btn(P.addObjective, add, '', 'plus');
+    const addButton = btn(playerTexts.addObjective, add, '', 'plus');
     adder.addEventListener('keydown', (e) => {
       if (e.key !== 'Enter') return;
       e.preventDefault();
@@ -300,7 +300,7 @@ export function createPlayer({
           wrap(
             'pair taskRow',
             item,
-            glyph('close', P.remove(t.title), () => {
+            glyph('close', playerTexts.remove(t.title), () => {
               tasks.splice(i, 1);
               drawTasks();
             }),
@@ -315,10 +315,10 @@ export function createPlayer({
 
     const element = wrap(
       'playerFields',
-      wrap('fieldRow', labelled(P.progress, stage), labelled(P.myRating, rating), labelled(P.sessionLength, length)),
-      labelled(P.tags, tags),
-      labelled(P.resumeNote, resume),
-      node('span', 'kicker', P.checklistLimit),
+      wrap('fieldRow', labelled(playerTexts.progress, stage), labelled(playerTexts.myRating, rating), labelled(playerTexts.sessionLength, length)),
+      labelled(playerTexts.tags, tags),
+      labelled(playerTexts.resumeNote, resume),
+      node('span', 'kicker', playerTexts.checklistLimit),
       list,
       wrap('pair', adder, addButton),
     );
@@ -328,7 +328,7 @@ export function createPlayer({
       log.update(game.id, {
         tasks: tasks.map((t) => ({ title: t.title, done: t.done })),
         stage: stage.value,
-        rating: P.ratings.indexOf(rating.value),
+        rating: playerTexts.ratings.indexOf(rating.value),
         minutes: SESSION_LENGTHS[lengths.indexOf(length.value)] || 0,
         tags: cleanTags(tags.value.split(',')),
         resume: resume.value.trim().slice(0, LIMITS.resume),
@@ -340,18 +340,18 @@ export function createPlayer({
   // The player's part of the game page.
   function summary(game, body, actions, fact) {
     const entry = log.data(game.id);
-    if (entry.stage && entry.stage !== UNSORTED) fact(P.progress, entry.stage);
-    if (entry.rating > 0) fact(P.myRating, P.star.repeat(entry.rating));
-    if (entry.minutes > 0) fact(P.sessionLength, P.minutes(entry.minutes));
-    else if (log.typical(game.id)) fact(P.typicalSession, P.minutes(log.typical(game.id)));
-    if (Array.isArray(entry.tags) && entry.tags.length) fact(P.tags, entry.tags.join(P.tagJoin));
+    if (entry.stage && entry.stage !== UNSORTED) fact(playerTexts.progress, entry.stage);
+    if (entry.rating > 0) fact(playerTexts.myRating, playerTexts.star.repeat(entry.rating));
+    if (entry.minutes > 0) fact(playerTexts.sessionLength, playerTexts.minutes(entry.minutes));
+    else if (log.typical(game.id)) fact(playerTexts.typicalSession, playerTexts.minutes(log.typical(game.id)));
+    if (Array.isArray(entry.tags) && entry.tags.length) fact(playerTexts.tags, entry.tags.join(playerTexts.tagJoin));
 
     const top = [];
-    if (entry.resume) top.push(wrap('pickUp', node('h2', '', P.pickUp), node('p', 'memo', entry.resume)));
+    if (entry.resume) top.push(wrap('pickUp', node('h2', '', playerTexts.pickUp), node('p', 'memo', entry.resume)));
     const tasks = Array.isArray(entry.tasks) ? entry.tasks : [];
     if (tasks.length) {
       const heading = node('h2', '');
-      const count = () => (heading.textContent = P.checklistCount(tasks.filter((t) => t.done).length, tasks.length));
+      const count = () => (heading.textContent = playerTexts.checklistCount(tasks.filter((t) => t.done).length, tasks.length));
       count();
       const boxes = tasks.map((t) => {
         const box = node('input');
@@ -369,27 +369,27 @@ export function createPlayer({
       top.push(wrap('summaryChecklist', heading, ...boxes));
     }
     body.prepend(...top);
-    actions.append(queueButton(game), btn(P.history, () => showHistory(game), 'link', 'clock'));
+    actions.append(queueButton(game), btn(playerTexts.history, () => showHistory(game), 'link', 'clock'));
   }
 
   // "Find a game".
   function finder() {
-    const box = popup(P.findGame, 'finder');
+    const box = popup(playerTexts.findGame, 'finder');
     const choice = { minutes: 0, scope: COMPASS_SCOPES[0], tag: '' };
     const tagList = [...new Set(all().flatMap((g) => (Array.isArray(log.data(g.id).tags) ? log.data(g.id).tags : [])))].sort();
-    const times = [P.anyLength, ...SESSION_LENGTHS.filter((m) => m > 0).map(P.minutes)];
+    const times = [playerTexts.anyLength, ...SESSION_LENGTHS.filter((m) => m > 0).map(playerTexts.minutes)];
     const controls = wrap(
       'pair finderChoices',
       labelled(
-        P.timeAvailable,
-        select(P.timeAvailable, times, P.anyLength, (v) => {
+        playerTexts.timeAvailable,
+        select(playerTexts.timeAvailable, times, playerTexts.anyLength, (v) => {
           choice.minutes = parseInt(v, 10) || 0;
           draw();
         }),
       ),
       labelled(
-        P.chooseFrom,
-        select(P.chooseFrom, COMPASS_SCOPES, choice.scope, (v) => {
+        playerTexts.chooseFrom,
+        select(playerTexts.chooseFrom, COMPASS_SCOPES, choice.scope, (v) => {
           choice.scope = v;
           draw();
         }),
@@ -398,27 +398,27 @@ export function createPlayer({
     if (tagList.length) {
       controls.append(
         labelled(
-          P.filterByTag,
-          select(P.filterByTag, [P.allTags, ...tagList], P.allTags, (v) => {
-            choice.tag = v === P.allTags ? '' : v;
+          playerTexts.filterByTag,
+          select(playerTexts.filterByTag, [playerTexts.allTags, ...tagList], playerTexts.allTags, (v) => {
+            choice.tag = v === playerTexts.allTags ? '' : v;
             draw();
           }),
         ),
       );
     }
     const results = wrap('finderResults');
-    box.append(node('p', 'muted', P.findText), controls, results);
+    box.append(node('p', 'muted', playerTexts.findText), controls, results);
     function draw() {
       const games = compassFilter(all(), log, choice, state.recent, available);
       results.replaceChildren();
       if (!games.length) {
-        results.append(node('p', 'muted', choice.minutes ? P.noLength : P.noReady));
+        results.append(node('p', 'muted', choice.minutes ? playerTexts.noLength : playerTexts.noReady));
         return;
       }
       const pick = () => details(games[Math.floor(Math.random() * games.length)]);
       results.append(
-        wrap('pair', btn(P.surprise, pick, 'main', 'shuffle'), node('span', 'muted', P.readyCount(games.length))),
-        wrap('finderList', ...games.map((g) => gameRow(g, 'historyRow', node('small', 'muted', typicalText(g) || P.ready)))),
+        wrap('pair', btn(playerTexts.surprise, pick, 'main', 'shuffle'), node('span', 'muted', playerTexts.readyCount(games.length))),
+        wrap('finderList', ...games.map((g) => gameRow(g, 'historyRow', node('small', 'muted', typicalText(g) || playerTexts.ready)))),
       );
     }
     draw();
@@ -432,24 +432,24 @@ export function createPlayer({
   }
 
   function timer() {
-    popup(P.breakReminder);
+    popup(playerTexts.breakReminder);
     const choices = wrap(
       'pair',
-      ...P.breakChoices.map((n) =>
-        btn(P.minutes(n), () => {
+      ...playerTexts.breakChoices.map((n) =>
+        btn(playerTexts.minutes(n), () => {
           setAlarm(now() + n * 60000);
           hide();
-          notice(P.setFor(n));
+          notice(playerTexts.setFor(n));
         }),
       ),
     );
-    panel.append(node('p', 'muted', P.breakText), choices);
+    panel.append(node('p', 'muted', playerTexts.breakText), choices);
     if (alarm !== 0) {
       panel.append(
-        btn(alarm < 0 ? P.dismiss : P.cancel, () => {
+        btn(alarm < 0 ? playerTexts.dismiss : playerTexts.cancel, () => {
           setAlarm(0);
           hide();
-          notice(P.cleared);
+          notice(playerTexts.cleared);
         }, 'link'),
       );
     }
@@ -460,12 +460,12 @@ export function createPlayer({
     const at = alarmState(alarm, now());
     el.hidden = !at.shown;
     if (!at.shown) return el.replaceChildren();
-    el.replaceChildren(icon('clock'), doc.createTextNode(at.due ? P.breakTime : at.text));
+    el.replaceChildren(icon('clock'), doc.createTextNode(at.due ? playerTexts.breakTime : at.text));
     if (!at.ring) return;
     alarm = -1;
     save('alarm', -1);
     fx.tone(550);
-    notice(P.timeForBreak);
+    notice(playerTexts.timeForBreak);
   }
 
   // The footer's reminder and the last save of the sessions when the page goes for good.

@@ -1,7 +1,7 @@
 // Ties the page together: the five views and the switch between them, the back action, the
 // global keys, the title bar's window buttons with the close guard, and the drag regions. Each
 // view registers how it draws and how its state resets; navigation knows no view's insides.
-import { T } from '../base/texts.js';
+import { pageTexts } from '../base/texts.js';
 import { keyCommand } from './keys.js';
 import { failureText } from '../base/kit.js';
 
@@ -220,11 +220,11 @@ export function createNavigation({
 
   async function closeGuard() {
     if (state.activeDownload) {
-      notice(T.closeDuringDownload);
+      notice(pageTexts.closeDuringDownload);
       return;
     }
     if (state.queue.length) {
-      confirmAction(T.closeTitle, T.closeText, T.close, closeWindow);
+      confirmAction(pageTexts.closeTitle, pageTexts.closeText, pageTexts.close, closeWindow);
       return;
     }
     await closeWindow();

@@ -1,7 +1,7 @@
 // The page's look follows the time of day: the Home clock, the period's scene and accent, the
 // appearance preferences on the document, the wallpaper with its fallback, and the scenery mode
 // that shows the wallpaper alone. A newer wallpaper request always wins over an older one.
-import { T } from '../base/texts.js';
+import { pageTexts } from '../base/texts.js';
 import {
   sceneList,
   accentNames,
@@ -94,7 +94,7 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     live.textContent = livePeriod ? livePeriod.title : '';
     if (livePeriod) {
       const schedule = scheduleText(livePeriod, h12);
-      $('theme').title = prefs.autoTheme ? schedule : T.customize;
+      $('theme').title = prefs.autoTheme ? schedule : pageTexts.customize;
       const line = $('schedule');
       if (line) {
         line.textContent = schedule;
@@ -113,7 +113,7 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     const label = $('sceneLabel');
     label.hidden = !governing;
     $('keepScene').hidden = !previewPeriod;
-    $('exitScene').textContent = previewPeriod ? T.backToLive : T.exitScenery;
+    $('exitScene').textContent = previewPeriod ? pageTexts.backToLive : pageTexts.exitScenery;
     if (governing) {
       label.replaceChildren(
         icon(governing.icon),
@@ -204,7 +204,7 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     prefs.autoTheme = false;
     save('prefs', prefs);
     setScenery(false);
-    notice(T.themeSaved);
+    notice(pageTexts.themeSaved);
   }
 
   function onKey(e) {

@@ -1,6 +1,6 @@
 // The page's side of the store: the footer status and its check, the session copy, the one-at-a-
 // time runner of store tasks, and the account dialog with sign-in and e-mail verification.
-import { T } from '../base/texts.js';
+import { pageTexts } from '../base/texts.js';
 import { emptySession } from '../base/state.js';
 import { failureText } from '../base/kit.js';
 import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from './codes.js';
@@ -33,14 +33,14 @@ export function createAccount({
   async function checkStatus() {
     if (state.statusChecking) return;
     state.statusChecking = true;
-    state.storeStatus = T.checkingStore;
+    state.storeStatus = pageTexts.checkingStore;
     drawStatus();
     try {
       await invoke('status');
-      state.storeStatus = T.storeOnline;
+      state.storeStatus = pageTexts.storeOnline;
       state.storeError = '';
     } catch (err) {
-      state.storeStatus = T.localMode;
+      state.storeStatus = pageTexts.localMode;
       state.storeError = failureText(err);
     }
     state.statusChecking = false;
@@ -50,12 +50,12 @@ export function createAccount({
   function connectionDialog() {
     popup(state.storeStatus);
     panel.append(
-      node('p', '', state.storeError || T.connectionWorking),
-      node('p', 'muted', T.localIndependent),
+      node('p', '', state.storeError || pageTexts.connectionWorking),
+      node('p', 'muted', pageTexts.localIndependent),
       wrap(
         'pair',
         btn(
-          T.checkAgain,
+          pageTexts.checkAgain,
           async () => {
             hide();
             await checkStatus();
@@ -70,7 +70,7 @@ export function createAccount({
 
   function drawStatus() {
     $('connection').textContent = state.storeStatus;
-    $('network').classList.toggle('online', state.storeStatus === T.storeOnline);
+    $('network').classList.toggle('online', state.storeStatus === pageTexts.storeOnline);
 
     const session = state.session;
     const account = $('account');
@@ -79,13 +79,13 @@ export function createAccount({
       account.title = session.name || '';
     } else {
       account.replaceChildren(icon('user'));
-      account.title = T.connectAccount;
+      account.title = pageTexts.connectAccount;
     }
     const staff = Boolean(session.connected && session.staff);
     account.classList.toggle('verifiedStaff', staff);
     const support = $('support');
-    support.querySelector('span').textContent = staff ? T.staffInbox : T.support;
-    support.title = staff ? T.staffInboxTitle : T.supportTickets;
+    support.querySelector('span').textContent = staff ? pageTexts.staffInbox : pageTexts.support;
+    support.title = staff ? pageTexts.staffInboxTitle : pageTexts.supportTickets;
     support.setAttribute('aria-label', support.title);
 
     const count = badgeCount(state.queue, state.activeDownload);
@@ -95,7 +95,7 @@ export function createAccount({
     if (count) {
       const text = state.activeDownload
         ? `${state.activeDownload.title} · ${state.progressText}`
-        : `${state.queue.length}${T.queuedSuffix}`;
+        : `${state.queue.length}${pageTexts.queuedSuffix}`;
       transfer.replaceChildren(icon('download'), node('span', '', text));
     } else {
       transfer.replaceChildren();
@@ -106,12 +106,12 @@ export function createAccount({
   const actionCall = (operation, id = 0, code = '') => invoke('action', { operation, id, code });
 
   async function storeTask(operation, id = 0, code = '') {
-    if (state.storeBusy) throw new Error(T.storeBusy);
+    if (state.storeBusy) throw new Error(pageTexts.storeBusy);
     state.storeBusy = true;
     try {
       state.session = await actionCall(operation, id, code);
       if (operation === 'connect' || operation === 'refresh') {
-        state.storeStatus = T.storeOnline;
+        state.storeStatus = pageTexts.storeOnline;
         state.storeError = '';
       } else if (operation === 'disconnect') {
         clearDownloads();
@@ -120,7 +120,7 @@ export function createAccount({
       return true;
     } catch (err) {
       const text = failureText(err);
-      const expired = text.includes(T.sessionExpired);
+      const expired = text.includes(pageTexts.sessionExpired);
       if ((operation === 'connect' && !state.session.connected) || expired) {
         await actionCall('disconnect').catch(() => {});
         state.session = emptySession();
@@ -140,13 +140,13 @@ export function createAccount({
     const id = product === undefined ? null : product;
     const answer = await invoke('store_panel', { product: id });
     if (answer === 'focused') {
-      notice(T.focusedPanel);
+      notice(pageTexts.focusedPanel);
       return;
     }
-    if (answer === 'blocked') notice(T.blockedPanel);
+    if (answer === 'blocked') notice(pageTexts.blockedPanel);
     if (id !== null && state.session.connected && !state.storeBusy) {
       await storeTask('refresh');
-      if (state.session.games.some((g) => g.id === id)) notice(T.gameAdded);
+      if (state.session.games.some((g) => g.id === id)) notice(pageTexts.gameAdded);
     }
   }
 
@@ -155,26 +155,26 @@ export function createAccount({
     const session = state.session;
     if (session.connected) {
       const staff = Boolean(session.staff);
-      popup(staff ? T.quarnStaff : session.name || T.account);
+      popup(staff ? pageTexts.quarnStaff : session.name || pageTexts.account);
       if (staff) {
         const seal = node('span', 'staffSeal', '✓');
-        seal.title = T.verifiedStaff;
-        seal.setAttribute('aria-label', T.verifiedStaff);
+        seal.title = pageTexts.verifiedStaff;
+        seal.setAttribute('aria-label', pageTexts.verifiedStaff);
         const h2 = panel.querySelector('h2');
         h2.append(' ', seal);
       }
       panel.append(
-        node('p', '', `${session.games.length}${T.purchasesSuffix}`),
+        node('p', '', `${session.games.length}${pageTexts.purchasesSuffix}`),
         wrap(
           'stack accountActions',
-          btn(staff ? T.staffInbox : T.supportTickets, () => support.openSupport(), '', 'chat'),
-          btn(T.community, () => community.openCommunity(0), '', 'chat'),
-          btn(T.manageAccount, () => openStorePanel(), '', 'user'),
+          btn(staff ? pageTexts.staffInbox : pageTexts.supportTickets, () => support.openSupport(), '', 'chat'),
+          btn(pageTexts.community, () => community.openCommunity(0), '', 'chat'),
+          btn(pageTexts.manageAccount, () => openStorePanel(), '', 'user'),
         ),
         wrap(
           'pair end',
           btn(
-            T.syncLibrary,
+            pageTexts.syncLibrary,
             async () => {
               hide();
               await storeTask('refresh');
@@ -182,35 +182,35 @@ export function createAccount({
             'main',
             'refresh',
           ),
-          btn(T.disconnect, () => {
+          btn(pageTexts.disconnect, () => {
             if (state.activeDownload) {
-              notice(T.finishDownloadFirst);
+              notice(pageTexts.finishDownloadFirst);
               return;
             }
-            confirmAction(T.disconnectTitle, T.disconnectText, T.disconnect, () => storeTask('disconnect'), true);
+            confirmAction(pageTexts.disconnectTitle, pageTexts.disconnectText, pageTexts.disconnect, () => storeTask('disconnect'), true);
           }),
         ),
       );
       return;
     }
-    popup(support ? T.signInForSupport : T.connectAccount, 'accountForm');
+    popup(support ? pageTexts.signInForSupport : pageTexts.connectAccount, 'accountForm');
     const input = node('input');
     input.type = 'password';
     input.autocomplete = 'off';
-    input.placeholder = T.codePlaceholder;
-    input.setAttribute('aria-label', T.codePlaceholder);
+    input.placeholder = pageTexts.codePlaceholder;
+    input.setAttribute('aria-label', pageTexts.codePlaceholder);
     input.spellcheck = false;
     const connect = btn(
-      T.connect,
+      pageTexts.connect,
       async () => {
         const code = input.value.trim();
         if (!isSignInCode(code)) {
-          notice(T.pasteFullCode);
+          notice(pageTexts.pasteFullCode);
           return;
         }
         input.value = '';
         hide();
-        notice(T.connecting);
+        notice(pageTexts.connecting);
         await signIn(code, support);
       },
       'main',
@@ -223,13 +223,13 @@ export function createAccount({
       }
     });
     panel.append(
-      node('p', '', T.signInHelp),
-      btn(T.signInButton, () => openStorePanel(), 'wide', 'user'),
+      node('p', '', pageTexts.signInHelp),
+      btn(pageTexts.signInButton, () => openStorePanel(), 'wide', 'user'),
       wrap('pair codeRow', input, connect),
     );
     if (state.storeError) {
       panel.append(
-        wrap('storeProblem', node('small', '', state.storeError), btn(T.checkConnection, connectionDialog, 'link')),
+        wrap('storeProblem', node('small', '', state.storeError), btn(pageTexts.checkConnection, connectionDialog, 'link')),
       );
     }
   }
@@ -244,29 +244,29 @@ export function createAccount({
     }
     go('library');
     if (forSupport === true) support.openSupport();
-    else notice(T.accountConnected);
+    else notice(pageTexts.accountConnected);
   }
 
   function verifyDialog(code, forSupport, retried, trust) {
-    popup(T.verifyTitle, 'verify');
+    popup(pageTexts.verifyTitle, 'verify');
     const input = node('input');
     input.type = 'password';
     input.inputMode = 'numeric';
     input.maxLength = 8;
     input.autocomplete = 'one-time-code';
-    input.placeholder = T.emailPlaceholder;
-    input.setAttribute('aria-label', T.emailPlaceholder);
+    input.placeholder = pageTexts.emailPlaceholder;
+    input.setAttribute('aria-label', pageTexts.emailPlaceholder);
     const box = node('input');
     box.type = 'checkbox';
     box.checked = trust;
     const label = node('label', 'pair');
-    label.append(box, node('span', '', T.trustInstallation));
+    label.append(box, node('span', '', pageTexts.trustInstallation));
     const verify = btn(
-      T.verifyAndConnect,
+      pageTexts.verifyAndConnect,
       async () => {
         const digits = input.value;
         if (!isEmailCode(digits)) {
-          notice(T.enterEightDigits);
+          notice(pageTexts.enterEightDigits);
           return;
         }
         input.value = '';
@@ -282,7 +282,7 @@ export function createAccount({
         verify.click();
       }
     });
-    panel.append(node('p', '', retried ? T.codeRejected : T.newInstallation), input, label, wrap('pair end', verify));
+    panel.append(node('p', '', retried ? pageTexts.codeRejected : pageTexts.newInstallation), input, label, wrap('pair end', verify));
     input.focus();
   }
 

@@ -1,5 +1,5 @@
 // What the store view says, byte for byte.
-export const ST = {
+export const storeTexts = {
   store: 'Store',
   searchStore: 'Search store',
   refreshCatalog: 'Refresh catalog',

@@ -1,7 +1,7 @@
 // The store view: the catalogue in pages, the featured hero, tabs, genre, price and sort, the
 // cards shared with the library, the wishlist with its price watch, and opening a store page.
-import { ST } from './texts.js';
-import { T } from '../base/texts.js';
+import { storeTexts } from './texts.js';
+import { pageTexts } from '../base/texts.js';
 import { failureText } from '../base/kit.js';
 import { wallpaper } from '../shell/periods.js';
 import { mergeCatalog, moreAfter, hasPrice, saleLabel, genresOf, storeSorts, shownSort, PRICE_FILTERS, ALL_GAMES } from '../library/listing-rules.js';
@@ -18,7 +18,7 @@ const ENTER_TIMING = { duration: 450, easing: 'cubic-bezier(.22,.82,.22,1)', fil
 
 // The store's tabs: the collection key and its text.
 const TABS = [
-  [ALL_GAMES, ST.allGames],
+  [ALL_GAMES, storeTexts.allGames],
   ['Wishlist', 'Wishlist'],
   ['Owned', 'Owned'],
   ['Recently viewed', 'Recently viewed'],
@@ -81,14 +81,14 @@ export function createStore({
       if (page === 1) state.heroIndex = 0;
       state.catalogPage = page;
       state.catalogMore = moreAfter(answer, page);
-      state.storeStatus = T.storeOnline;
+      state.storeStatus = pageTexts.storeOnline;
       state.storeError = '';
       drawStatus();
     } catch (err) {
       const text = failureText(err);
       state.catalogError = text;
       state.failedPage = page;
-      state.storeStatus = T.localMode;
+      state.storeStatus = pageTexts.localMode;
       state.storeError = text;
       drawStatus();
     } finally {
@@ -100,7 +100,7 @@ export function createStore({
   function viewSwitcher() {
     const mode = prefs.mode === 'list' ? 'list' : 'grid';
     const make = (name) => {
-      const b = glyph(name, `${name[0].toUpperCase()}${name.slice(1)}${ST.view}`, () => {
+      const b = glyph(name, `${name[0].toUpperCase()}${name.slice(1)}${storeTexts.view}`, () => {
         setPref('mode', name);
         render();
       }, mode === name ? 'chosen' : '');
@@ -111,7 +111,7 @@ export function createStore({
   }
 
   function shelf() {
-    $('shelf').querySelector('h1').textContent = ST.store;
+    $('shelf').querySelector('h1').textContent = storeTexts.store;
     const actions = $('actions');
     const filters = $('filters');
     actions.replaceChildren();
@@ -127,13 +127,13 @@ export function createStore({
     compare.close();
 
     actions.append(
-      field(ST.searchStore, state.searchQuery, (value) => {
+      field(storeTexts.searchStore, state.searchQuery, (value) => {
         state.searchQuery = value;
         drawStoreResults();
       }),
-      glyph('refresh', ST.refreshCatalog, () => loadCatalog(1)),
+      glyph('refresh', storeTexts.refreshCatalog, () => loadCatalog(1)),
     );
-    if (state.catalog.length >= 2 && compare.open) actions.append(btn(ST.compare, () => compare.open(), '', 'grid'));
+    if (state.catalog.length >= 2 && compare.open) actions.append(btn(storeTexts.compare, () => compare.open(), '', 'grid'));
 
     const tabs = TABS.filter(([key]) => key !== 'Recently viewed' || state.recentlyViewed.length > 0);
     const tabRow = wrap('tabs');
@@ -151,8 +151,8 @@ export function createStore({
     if (genres.length) {
       if (state.group && !genres.includes(state.group)) state.group = '';
       filters.append(
-        select(ST.allGenres, [ST.allGenres, ...genres], state.group || ST.allGenres, (v) => {
-          state.group = v === ST.allGenres ? '' : v;
+        select(storeTexts.allGenres, [storeTexts.allGenres, ...genres], state.group || storeTexts.allGenres, (v) => {
+          state.group = v === storeTexts.allGenres ? '' : v;
           drawStoreResults();
         }),
       );
@@ -163,7 +163,7 @@ export function createStore({
     const { sorts, priced } = storeSorts(state.catalog);
     if (priced) {
       filters.append(
-        select(ST.priceFilter, PRICE_FILTERS, state.priceFilter, (v) => {
+        select(storeTexts.priceFilter, PRICE_FILTERS, state.priceFilter, (v) => {
           state.priceFilter = v;
           drawStoreResults();
         }),
@@ -172,7 +172,7 @@ export function createStore({
       state.priceFilter = 'Any price';
     }
     filters.append(
-      select(ST.sortGames, sorts, shownSort(state.storeSort, sorts), (v) => {
+      select(storeTexts.sortGames, sorts, shownSort(state.storeSort, sorts), (v) => {
         state.storeSort = v;
         save('storeSort', v);
         drawStoreResults();
@@ -207,10 +207,10 @@ export function createStore({
     hero.hidden = false;
     const list = state.catalog;
     const game = list[state.heroIndex] || list[0];
-    const text = wrap('heroText', node('small', 'kicker', game ? ST.featured : ST.storeKicker), node('h2', '', game ? game.title : ST.invitation));
+    const text = wrap('heroText', node('small', 'kicker', game ? storeTexts.featured : storeTexts.storeKicker), node('h2', '', game ? game.title : storeTexts.invitation));
     if (game) {
       if (game.summary) text.append(node('p', 'summary', game.summary));
-      const row = wrap('pair heroActions', btn(ST.viewGame, () => listing(game), 'main', 'arrow'));
+      const row = wrap('pair heroActions', btn(storeTexts.viewGame, () => listing(game), 'main', 'arrow'));
       if (game.price && !owned(game)) row.append(node('strong', 'price', game.price));
       text.append(row);
     }
@@ -224,7 +224,7 @@ export function createStore({
         state.heroIndex = (((state.heroIndex + d) % list.length) + list.length) % list.length;
         drawStoreHero();
       };
-      kids.push(wrap('pager', glyph('left', ST.previousGame, step(-1)), glyph('right', ST.nextGame, step(1))));
+      kids.push(wrap('pager', glyph('left', storeTexts.previousGame, step(-1)), glyph('right', storeTexts.nextGame, step(1))));
     }
     setChildren(hero, kids);
     fx.update();
@@ -247,35 +247,35 @@ export function createStore({
       showCards(storeGrid, list, storeCards, true);
       kids.push(storeGrid);
     } else if (!state.catalog.length) {
-      if (state.catalogLoading) kids.push(emptyState('refresh', ST.loadingStore, ST.lookingForReleases));
+      if (state.catalogLoading) kids.push(emptyState('refresh', storeTexts.loadingStore, storeTexts.lookingForReleases));
       else if (state.catalogError)
         kids.push(
           emptyState(
             'bag',
-            ST.storeUnavailable,
-            `${state.catalogError}${ST.localStill}`,
-            btn(ST.tryAgain, () => loadCatalog(), 'main', 'refresh'),
-            btn(ST.goToLibrary, () => go('library')),
+            storeTexts.storeUnavailable,
+            `${state.catalogError}${storeTexts.localStill}`,
+            btn(storeTexts.tryAgain, () => loadCatalog(), 'main', 'refresh'),
+            btn(storeTexts.goToLibrary, () => go('library')),
           ),
         );
       else if (state.catalogMore)
-        kids.push(emptyState('bag', ST.noGamesOnPage, ST.checkNextSet, btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'main')));
-      else kids.push(emptyState('bag', ST.noGamesYet, ST.checkBack));
+        kids.push(emptyState('bag', storeTexts.noGamesOnPage, storeTexts.checkNextSet, btn(storeTexts.loadMore, () => loadCatalog(state.catalogPage + 1), 'main')));
+      else kids.push(emptyState('bag', storeTexts.noGamesYet, storeTexts.checkBack));
     } else if (state.collection === 'Wishlist' && !state.searchQuery.trim() && !state.group && state.wishes.size === 0) {
-      kids.push(emptyState('heart', ST.wishlistEmpty, ST.wishlistHelp, btn(ST.browseGames, () => go('store'), 'main')));
+      kids.push(emptyState('heart', storeTexts.wishlistEmpty, storeTexts.wishlistHelp, btn(storeTexts.browseGames, () => go('store'), 'main')));
     } else {
-      kids.push(emptyState('search', ST.noMatches, ST.noMatchesHelp, btn(ST.clearFilters, () => go(state.view), 'main')));
+      kids.push(emptyState('search', storeTexts.noMatches, storeTexts.noMatchesHelp, btn(storeTexts.clearFilters, () => go(state.view), 'main')));
     }
     if (state.catalog.length && (state.catalogMore || state.catalogError)) {
       if (state.catalogError) kids.push(node('p', 'loadError', state.catalogError));
       let more;
       if (state.catalogLoading) {
-        more = btn(ST.loading, () => {}, 'more');
+        more = btn(storeTexts.loading, () => {}, 'more');
         more.disabled = true;
       } else if (state.catalogError) {
-        more = btn(ST.retry, () => loadCatalog(state.failedPage), 'more');
+        more = btn(storeTexts.retry, () => loadCatalog(state.failedPage), 'more');
       } else {
-        more = btn(ST.loadMore, () => loadCatalog(state.catalogPage + 1), 'more');
+        more = btn(storeTexts.loadMore, () => loadCatalog(state.catalogPage + 1), 'more');
       }
       kids.push(more);
     }
@@ -290,7 +290,7 @@ export function createStore({
     const heart = Boolean(store) && !mine;
     const line = mine ? label(g) : [g.genre, g.price].filter((x) => typeof x === 'string' && x).join(' · ');
     const list = prefs.mode === 'list';
-    const extra = list && mine && !g.provider ? `${elapsed(g.id)}${ST.played}` : '';
+    const extra = list && mine && !g.provider ? `${elapsed(g.id)}${storeTexts.played}` : '';
     const sale = store && !mine ? saleLabel(g, state.wishes, state.watchPrices) : '';
     const on = (heart ? state.wishes : state.pins).has(g.id);
     return { mine, g, heart, line, list, extra, sale, on };
@@ -402,7 +402,7 @@ export function createStore({
     const on = () => set.has(current().id);
     const b = glyph(
       heart ? 'heart' : 'star',
-      heart ? ST.wishlist : ST.favorite,
+      heart ? storeTexts.wishlist : storeTexts.favorite,
       () => {
         const game = current();
         const adding = !on();

@@ -1,5 +1,5 @@
 // The support desk's own words, byte for byte.
-export const SD = {
+export const deskTexts = {
   dialogLabel: 'Quarnell support',
   support: 'Support',
   opening: 'Opening your inbox…',

@@ -1,8 +1,8 @@
 // The support desk: a player's private tickets with the store's support team, drawn in the modal
 // dialog; for members of the team the same desk becomes their workspace (support-staff.js). It
 // holds nothing beyond its element's life, keeps no timers and runs one action at a time.
-import { SD } from './desk-texts.js';
-import { ST } from './texts.js';
+import { deskTexts } from './desk-texts.js';
+import { supportTexts } from './texts.js';
 import {
   LIMITS,
   openReference,
@@ -58,7 +58,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       return;
     }
     popup('', 'quarnSupport');
-    modal.setAttribute('aria-label', SD.dialogLabel);
+    modal.setAttribute('aria-label', deskTexts.dialogLabel);
     const element = node('div', 'qdDesk');
     panel.append(element);
     const request = supportRequest({
@@ -75,7 +75,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
   // The store panel answers only when its window closes; the desk does not wait for that.
   async function review() {
     const answer = await invoke('store_panel', { product: null, review: true });
-    if (answer === 'focused') notice(SD.focusedPanel);
+    if (answer === 'focused') notice(deskTexts.focusedPanel);
   }
 
   function focusSearch() {
@@ -101,8 +101,8 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     const inbox = node('aside', 'qdInbox');
     const detail = node('section', 'qdDetail');
     element.replaceChildren(header, alert, metrics, top, wrap('qdBody', inbox, detail));
-    header.append(node('h2', '', SD.support));
-    detail.append(node('p', 'qdBlank', SD.opening));
+    header.append(node('h2', '', deskTexts.support));
+    detail.append(node('p', 'qdBlank', deskTexts.opening));
 
     const isOpen = () => element.contains(header) && element.isConnected;
     const requests = createDeskRequests({
@@ -153,7 +153,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     function offerRetry() {
       if (s.list) return;
       detail.replaceChildren(
-        wrap('qdEmpty', node('h3', '', SD.unavailable), deskBtn(SD.tryAgain, () => reloadInbox(), 'primary')),
+        wrap('qdEmpty', node('h3', '', deskTexts.unavailable), deskBtn(deskTexts.tryAgain, () => reloadInbox(), 'primary')),
       );
     }
 
@@ -196,10 +196,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
 
     function staffBadge() {
       const mark = node('span', 'qdVerified', '✓');
-      mark.title = SD.verified;
-      mark.setAttribute('aria-label', SD.verified);
+      mark.title = deskTexts.verified;
+      mark.setAttribute('aria-label', deskTexts.verified);
       const badge = node('span', 'qdStaff');
-      badge.append(node('b', '', SD.quarnStaff), mark);
+      badge.append(node('b', '', deskTexts.quarnStaff), mark);
       return badge;
     }
 
@@ -220,20 +220,20 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const staff = isStaff();
       const stack = wrap(
         'qdStack',
-        node('span', 'qdEyebrow', staff ? SD.eyebrowStaff : SD.eyebrowPlayer),
-        node('h2', '', staff ? SD.headingStaff : SD.headingPlayer),
+        node('span', 'qdEyebrow', staff ? deskTexts.eyebrowStaff : deskTexts.eyebrowPlayer),
+        node('h2', '', staff ? deskTexts.headingStaff : deskTexts.headingPlayer),
       );
       const actions = wrap('qdActions');
       if (staff) {
         actions.append(
           staffBadge(),
-          deskBtn(SD.workload, () => staffSide.workload(desk)),
-          deskBtn(SD.savedReplies, () => staffSide.savedReplies(desk)),
+          deskBtn(deskTexts.workload, () => staffSide.workload(desk)),
+          deskBtn(deskTexts.savedReplies, () => staffSide.savedReplies(desk)),
         );
         if (isLead()) {
           actions.append(
-            deskBtn(SD.notice, () => staffSide.noticeEditor(desk)),
-            deskBtn(SD.buildReview, () => {
+            deskBtn(deskTexts.notice, () => staffSide.noticeEditor(desk)),
+            deskBtn(deskTexts.buildReview, () => {
               if (typeof options.review !== 'function') return;
               Promise.resolve(options.review()).catch((err) => {
                 if (isOpen()) setAlert(textOf(err), true);
@@ -242,9 +242,9 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
           );
         }
       } else {
-        actions.append(deskBtn(SD.newTicketButton, () => newTicket(), 'primary'));
+        actions.append(deskBtn(deskTexts.newTicketButton, () => newTicket(), 'primary'));
       }
-      actions.append(deskBtn(SD.refresh, () => reloadInbox(s.ticket ? s.ticket.id : 0)));
+      actions.append(deskBtn(deskTexts.refresh, () => reloadInbox(s.ticket ? s.ticket.id : 0)));
       header.replaceChildren(wrap('qdBrand', logo(), stack), actions);
       metrics.replaceChildren(
         ...figuresFor(staff).map((f) => {
@@ -269,15 +269,15 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         deskSelect(label, [['', label], ...choices(list, listKey)], shownText(f[key]), (v) => setFilter(withKey(f, key, v)));
       const selects = wrap(
         'qdFilters',
-        deskSelect(SD.queue, viewsFor(staff), String(f.view), (v) => setFilter(withKey(f, 'view', v))),
-        chooser(SD.allStatuses, 'state', 'states'),
-        chooser(SD.allCategories, 'category', 'categories'),
-        chooser(SD.allPlatforms, 'platform', 'platforms'),
+        deskSelect(deskTexts.queue, viewsFor(staff), String(f.view), (v) => setFilter(withKey(f, 'view', v))),
+        chooser(deskTexts.allStatuses, 'state', 'states'),
+        chooser(deskTexts.allCategories, 'category', 'categories'),
+        chooser(deskTexts.allPlatforms, 'platform', 'platforms'),
       );
-      if (staff) selects.append(chooser(SD.allPriorities, 'urgency', 'priorities'));
+      if (staff) selects.append(chooser(deskTexts.allPriorities, 'urgency', 'priorities'));
       selects.append(
-        deskBtn(f.oldest ? SD.oldestFirst : SD.newestFirst, () => setFilter(flipOldest(f))),
-        deskBtn(SD.clear, () => setView('all'), 'link'),
+        deskBtn(f.oldest ? deskTexts.oldestFirst : deskTexts.newestFirst, () => setFilter(flipOldest(f))),
+        deskBtn(deskTexts.clear, () => setView('all'), 'link'),
       );
       top.replaceChildren(selects);
       const shown = chips(f, list);
@@ -292,7 +292,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       }
       if (typeof list.announcement === 'string' && list.announcement !== '') top.append(node('p', 'qdNotice', list.announcement));
       if (!staff && pausedNow(list.paused, now())) {
-        top.append(node('p', 'qdNotice', `${SD.pausedUntil}${deskDate(list.paused)}${SD.pausedAppeal}`));
+        top.append(node('p', 'qdNotice', `${deskTexts.pausedUntil}${deskDate(list.paused)}${deskTexts.pausedAppeal}`));
       }
     }
 
@@ -301,8 +301,8 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const input = node('input');
       input.type = 'search';
       input.maxLength = LIMITS.query;
-      input.placeholder = SD.searchPlaceholder;
-      input.setAttribute('aria-label', SD.searchPlaceholder);
+      input.placeholder = deskTexts.searchPlaceholder;
+      input.setAttribute('aria-label', deskTexts.searchPlaceholder);
       input.value = s.query;
       const search = () => {
         s.query = input.value.trim();
@@ -317,16 +317,16 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const rows = wrap('qdRows');
       const openId = s.ticket ? num(s.ticket.id) : null;
       for (const item of rowsOf(s.list)) rows.append(inboxRow(item, staff, openId));
-      if (!rows.childElementCount) rows.append(node('p', 'qdBlank', SD.noTickets));
+      if (!rows.childElementCount) rows.append(node('p', 'qdBlank', deskTexts.noTickets));
       const page = num(s.filter.page);
-      const prev = deskBtn(SD.previous, () => setFilter(turnPage(s.filter, -1)));
+      const prev = deskBtn(deskTexts.previous, () => setFilter(turnPage(s.filter, -1)));
       prev.disabled = page <= 0;
-      const next = deskBtn(SD.next, () => setFilter(turnPage(s.filter, 1)));
+      const next = deskBtn(deskTexts.next, () => setFilter(turnPage(s.filter, 1)));
       next.disabled = s.list.more !== true;
       inbox.replaceChildren(
-        wrap('qdSearch', input, deskBtn(SD.find, search)),
+        wrap('qdSearch', input, deskBtn(deskTexts.find, search)),
         rows,
-        wrap('qdPager', prev, node('span', '', `${SD.page}${page + 1}`), next),
+        wrap('qdPager', prev, node('span', '', `${deskTexts.page}${page + 1}`), next),
       );
     }
 
@@ -336,20 +336,20 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       row.classList.add('qdRow');
       row.dataset.ticket = shownText(item.id);
       row.setAttribute('aria-pressed', String(openId !== null && num(item.id) === openId));
-      const mark = `#${shownText(item.id)}${unread ? SD.newMark : ''}${flag(item.pinned) ? SD.pinnedMark : ''}`;
-      const urgent = item.urgency === SD.urgent;
+      const mark = `#${shownText(item.id)}${unread ? deskTexts.newMark : ''}${flag(item.pinned) ? deskTexts.pinnedMark : ''}`;
+      const urgent = item.urgency === deskTexts.urgent;
       row.append(
         wrap('qdBetween', node('span', unread ? 'qdNew' : '', mark), node('small', '', deskAge(item.touched, now()))),
         node('strong', '', shownText(item.subject)),
         wrap(
           'qdBetween',
           pill(item.state),
-          node('small', urgent ? 'qdDangerText' : '', urgent ? SD.urgent : shownText(item.category)),
+          node('small', urgent ? 'qdDangerText' : '', urgent ? deskTexts.urgent : shownText(item.category)),
         ),
       );
       if (staff && num(item.followup) !== 0) {
         const due = followupDue(item.followup, now());
-        row.append(node('small', due ? 'qdDangerText' : '', `${SD.followupPrefix}${deskDate(item.followup)}`));
+        row.append(node('small', due ? 'qdDangerText' : '', `${deskTexts.followupPrefix}${deskDate(item.followup)}`));
       }
       return row;
     }
@@ -369,21 +369,21 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         wrap(
           'qdEmpty',
           mark,
-          node('h3', '', rowsOf(s.list).length ? SD.selectTicket : SD.howCanWeHelp),
-          node('p', 'qdBlank', SD.welcomeText),
-          deskBtn(SD.createTicket, () => newTicket(), 'primary'),
+          node('h3', '', rowsOf(s.list).length ? deskTexts.selectTicket : deskTexts.howCanWeHelp),
+          node('p', 'qdBlank', deskTexts.welcomeText),
+          deskBtn(deskTexts.createTicket, () => newTicket(), 'primary'),
         ),
       );
     }
 
     async function openTicket(id, tab = 'Conversation') {
       s.ticket = null;
-      detail.replaceChildren(node('p', 'qdBlank', SD.openingConversation));
+      detail.replaceChildren(node('p', 'qdBlank', deskTexts.openingConversation));
       let opened;
       try {
         opened = await requests.loadTicket(id);
       } catch (err) {
-        if (isOpen()) detail.replaceChildren(node('p', 'qdBlank', SD.conversationUnavailable));
+        if (isOpen()) detail.replaceChildren(node('p', 'qdBlank', deskTexts.conversationUnavailable));
         throw err;
       }
       const ticket = opened.ticket;
@@ -401,10 +401,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     }
 
     function titleBlock(t) {
-      const parts = [t.category, t.platform, num(t.reference) !== 0 ? ST.gameChip(num(t.reference)) : ''];
+      const parts = [t.category, t.platform, num(t.reference) !== 0 ? supportTexts.gameChip(num(t.reference)) : ''];
       if (isStaff()) parts.push(t.urgency, memberLabel(s.list, t.assignee));
       const line = parts.map(shownText).filter((p) => p !== '').join(' · ');
-      const eyebrow = `${SD.ticketEyebrow}${shownText(t.id)}${flag(t.locked) ? SD.lockedMark : ''}`;
+      const eyebrow = `${deskTexts.ticketEyebrow}${shownText(t.id)}${flag(t.locked) ? deskTexts.lockedMark : ''}`;
       return wrap(
         'qdTicketTitle',
         wrap('qdBetween', node('span', 'qdEyebrow', eyebrow), pill(t.state)),
@@ -425,16 +425,16 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     }
 
     function author(m) {
-      if (m.kind === 'player') return node('span', '', isStaff() ? playerNumber(s.ticket.customer) : SD.you);
+      if (m.kind === 'player') return node('span', '', isStaff() ? playerNumber(s.ticket.customer) : deskTexts.you);
       if (m.kind === 'staff' || m.kind === 'warning') return staffBadge();
-      if (m.kind === 'note') return node('span', '', SD.privateNote);
-      if (m.kind === 'audit') return node('span', '', SD.staffActivity);
-      return node('span', '', SD.status);
+      if (m.kind === 'note') return node('span', '', deskTexts.privateNote);
+      if (m.kind === 'audit') return node('span', '', deskTexts.staffActivity);
+      return node('span', '', deskTexts.status);
     }
 
     function message(m) {
       const kind = KINDS.has(m.kind) ? m.kind : 'status';
-      const when = `${deskDate(m.time)}${isStaff() ? `${SD.actorPrefix}${shownText(m.actor)}` : ''}`;
+      const when = `${deskDate(m.time)}${isStaff() ? `${deskTexts.actorPrefix}${shownText(m.actor)}` : ''}`;
       return wrap(
         `qdMessage qd-${kind}`,
         wrap('qdBetween', author(m), node('small', '', when)),
@@ -463,23 +463,23 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     }
 
     function playerComposer(t) {
-      if (flag(t.locked)) return wrap('qdComposer', node('p', 'qdBlank', SD.lockedText));
+      if (flag(t.locked)) return wrap('qdComposer', node('p', 'qdBlank', deskTexts.lockedText));
       if (done(t.state)) {
-        return wrap('qdComposer', wrap('qdEnd', deskBtn(SD.reopenTicket, () => change(reopenChange()), 'primary')));
+        return wrap('qdComposer', wrap('qdEnd', deskBtn(deskTexts.reopenTicket, () => change(reopenChange()), 'primary')));
       }
       const id = t.id;
       const area = node('textarea');
       area.maxLength = LIMITS.body;
-      area.placeholder = SD.writeReply;
-      area.setAttribute('aria-label', SD.writeReply);
+      area.placeholder = deskTexts.writeReply;
+      area.setAttribute('aria-label', deskTexts.writeReply);
       area.value = s.drafts.get(id, 'reply');
       area.addEventListener('input', () => s.drafts.set(id, 'reply', area.value));
-      const send = deskBtn(SD.sendReply, () => change(playerReply(area.value)), 'primary');
+      const send = deskBtn(deskTexts.sendReply, () => change(playerReply(area.value)), 'primary');
       sendKeys(area, send);
-      return wrap('qdComposer', area, wrap('qdEnd', deskBtn(SD.closeTicket, () => change(closeChange()), 'link'), send));
+      return wrap('qdComposer', area, wrap('qdEnd', deskBtn(deskTexts.closeTicket, () => change(closeChange()), 'link'), send));
     }
 
-    function applyChange(action, extra = {}, text = ST.ticketUpdated) {
+    function applyChange(action, extra = {}, text = supportTexts.ticketUpdated) {
       return finishSave(requests.sendChange(action, extra), text);
     }
 
@@ -489,7 +489,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         await reloadInbox(writtenId(answer));
       } catch {
         if (isOpen()) {
-          setAlert(SD.savedRefresh, true);
+          setAlert(deskTexts.savedRefresh, true);
           offerRetry();
         }
         return;
@@ -502,7 +502,7 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       s.ticket = null;
       drawInbox();
       detail.replaceChildren(
-        wrap('qdEditor', wrap('qdBetween', node('h3', '', title), deskBtn(SD.cancel, () => reloadInbox(), 'link')), ...content),
+        wrap('qdEditor', wrap('qdBetween', node('h3', '', title), deskBtn(deskTexts.cancel, () => reloadInbox(), 'link')), ...content),
       );
       detail.scrollTop = 0;
     }
@@ -519,21 +519,21 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const start = ticketDefaults(list, { reference, report, nowMs: now() });
       const subject = node('input');
       subject.maxLength = LIMITS.subject;
-      subject.placeholder = SD.shortSummary;
+      subject.placeholder = deskTexts.shortSummary;
       subject.value = start.subject;
       const first = (key) => (choices(list, key)[0] || [''])[0];
-      const category = select(SD.category, choices(list, 'categories'), start.category || first('categories'), () => {});
-      const platform = select(SD.platform, choices(list, 'platforms'), start.platform || first('platforms'), () => {});
+      const category = select(deskTexts.category, choices(list, 'categories'), start.category || first('categories'), () => {});
+      const platform = select(deskTexts.platform, choices(list, 'platforms'), start.platform || first('platforms'), () => {});
       const game = node('input');
       game.maxLength = LIMITS.gameId;
       game.inputMode = 'numeric';
-      game.placeholder = SD.gameIdPlaceholder;
+      game.placeholder = deskTexts.gameIdPlaceholder;
       game.value = start.game;
       const body = node('textarea');
       body.maxLength = LIMITS.body;
-      body.placeholder = SD.messagePlaceholder;
+      body.placeholder = deskTexts.messagePlaceholder;
       const send = deskBtn(
-        SD.sendTicket,
+        deskTexts.sendTicket,
         () => {
           const made = createTicket({
             subject: subject.value,
@@ -551,12 +551,12 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       );
       sendKeys(body, send);
       showEditor(
-        SD.newTicket,
-        labelled(SD.subject, subject),
-        wrap('qdFields', labelled(SD.category, category), labelled(SD.platform, platform)),
-        labelled(SD.gameId, game),
-        labelled(SD.message, body),
-        node('p', 'qdBlank', SD.neverShare),
+        deskTexts.newTicket,
+        labelled(deskTexts.subject, subject),
+        wrap('qdFields', labelled(deskTexts.category, category), labelled(deskTexts.platform, platform)),
+        labelled(deskTexts.gameId, game),
+        labelled(deskTexts.message, body),
+        node('p', 'qdBlank', deskTexts.neverShare),
         wrap('qdEnd', send),
       );
       subject.focus();

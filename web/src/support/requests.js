@@ -3,7 +3,7 @@
 // query), so that a failure which ends the session forgets all of it in one place and every change
 // carries the revision of the last detail the desk received.
 import { failureText } from '../base/kit.js';
-import { ST } from './texts.js';
+import { supportTexts } from './texts.js';
 import {
   answerProblem,
   changePayload,
@@ -57,7 +57,7 @@ export function createDeskRequests({ request, isOpen, emptied = () => {} }) {
   // Answers the service's answer, or rejects with the text to show (a string, as the command does).
   async function deskRequest(payload) {
     const problem = requestProblem(payload);
-    if (problem === ST.tooLong) throw ST.tooLong;
+    if (problem === supportTexts.tooLong) throw supportTexts.tooLong;
     if (problem) throw new Error(`support request: ${problem}`);
     let answer;
     let failure = null;
@@ -66,7 +66,7 @@ export function createDeskRequests({ request, isOpen, emptied = () => {} }) {
     } catch (err) {
       failure = failureText(err);
     }
-    if (!isOpen()) throw ST.closed;
+    if (!isOpen()) throw supportTexts.closed;
     if (failure === null) failure = answerProblem(payload.op, answer) || null;
     if (failure === null) return answer;
     if (resetsDesk(failure)) {
@@ -100,7 +100,7 @@ export function createDeskRequests({ request, isOpen, emptied = () => {} }) {
     desk.ticket = null;
     const answer = await deskRequest(detailPayload(id));
     const ticket = answer.ticket && typeof answer.ticket === 'object' ? answer.ticket : null;
-    if (!ticket) throw ST.unavailable;
+    if (!ticket) throw supportTexts.unavailable;
     desk.ticket = ticket;
     const marked = markRead(desk.list, ticket.id, roleOf(desk.list).staff);
     return { ticket, marked };
@@ -110,7 +110,7 @@ export function createDeskRequests({ request, isOpen, emptied = () => {} }) {
   // revision among others) keeps the draft; a sent reply or note empties it.
   async function sendChange(action, extra = {}) {
     const ticket = desk.ticket;
-    if (!ticket) throw ST.unavailable;
+    if (!ticket) throw supportTexts.unavailable;
     const answer = await deskRequest(changePayload(ticket, action, extra));
     if (action === 'reply' || action === 'note') desk.drafts.clear(ticket.id, action);
     return answer;

@@ -2,7 +2,7 @@
 // reads the service's answers, its filters and chips, the number conversions and the desk's
 // formats. The service decides what a request means; the page only keeps its side of the contract.
 import { momentText } from '../base/dates.js';
-import { ST, VIEWS, DECISIONS, UNLOCK_CASE } from './texts.js';
+import { supportTexts, VIEWS, DECISIONS, UNLOCK_CASE } from './texts.js';
 
 // The native side refuses a payload whose compact JSON text is longer than this.
 export const SUPPORT_LIMIT = 131072;
@@ -58,7 +58,7 @@ export const openReference = (value) => (Number.isSafeInteger(value) && value >=
 export function gameIdOf(text) {
   const typed = String(text ?? '').trim();
   if (typed === '') return { reference: 0 };
-  if (!/^[0-9]+$/.test(typed)) return { error: ST.numericGame };
+  if (!/^[0-9]+$/.test(typed)) return { error: supportTexts.numericGame };
   return { reference: Number(typed) };
 }
 
@@ -166,12 +166,12 @@ function keysProblem(payload, spec, taken) {
     if (!rule) return `"${key}" does not belong here`;
     const [kind, longest] = rule;
     if (!KINDS[kind](value)) return `"${key}" is no ${kind} value`;
-    if (longest !== undefined && value.length > longest) return ST.tooLong;
+    if (longest !== undefined && value.length > longest) return supportTexts.tooLong;
   }
   return '';
 }
 
-// '' for a payload the desk may send; ST.tooLong for one too long; otherwise what is wrong with it
+// '' for a payload the desk may send; supportTexts.tooLong for one too long; otherwise what is wrong with it
 // (the desk's own mistake, never the user's).
 export function requestProblem(payload) {
   if (!payload || typeof payload !== 'object' || Array.isArray(payload)) return 'the payload is no object';
@@ -189,7 +189,7 @@ export function requestProblem(payload) {
     const problem = keysProblem(payload, spec, ['op']);
     if (problem) return problem;
   }
-  if (payloadBytes(payload) > SUPPORT_LIMIT) return ST.tooLong;
+  if (payloadBytes(payload) > SUPPORT_LIMIT) return supportTexts.tooLong;
   return '';
 }
 
@@ -199,12 +199,12 @@ const isObject = (v) => Boolean(v) && typeof v === 'object' && !Array.isArray(v)
 
 // '' for an answer the desk may use, else the failure text it stands for.
 export function answerProblem(op, answer) {
-  if (!isObject(answer) || Object.keys(answer).length === 0) return ST.unavailable;
+  if (!isObject(answer) || Object.keys(answer).length === 0) return supportTexts.unavailable;
   if (Object.hasOwn(answer, 'error')) {
     const text = answer.error;
-    return typeof text === 'string' && text !== '' ? text : ST.unavailable;
+    return typeof text === 'string' && text !== '' ? text : supportTexts.unavailable;
   }
-  if (op === 'list' && (!isObject(answer.stats) || !Array.isArray(answer.items))) return ST.signInAgain;
+  if (op === 'list' && (!isObject(answer.stats) || !Array.isArray(answer.items))) return supportTexts.signInAgain;
   return '';
 }
 
@@ -265,17 +265,17 @@ export function team(list) {
 // A member's name; 0 is nobody.
 export function memberLabel(list, id) {
   const n = num(id);
-  if (n === 0) return ST.unassigned;
+  if (n === 0) return supportTexts.unassigned;
   const member = team(list).find((m) => m.id === n);
-  return member ? member.label : ST.staffMember(n);
+  return member ? member.label : supportTexts.staffMember(n);
 }
 
 // "Assigned to": nobody, the team, and a member who left the team but still holds the ticket.
 export function assigneeChoices(list, assignee) {
   const members = team(list);
-  const out = [[0, ST.unassigned], ...members.map((m) => [m.id, m.label])];
+  const out = [[0, supportTexts.unassigned], ...members.map((m) => [m.id, m.label])];
   const n = num(assignee);
-  if (n !== 0 && !members.some((m) => m.id === n)) out.push([n, ST.formerStaff(n)]);
+  if (n !== 0 && !members.some((m) => m.id === n)) out.push([n, supportTexts.formerStaff(n)]);
   return out;
 }
 
@@ -321,10 +321,10 @@ export const figuresFor = (staff) =>
 export function chips(filter, list) {
   const out = [];
   if (Object.hasOwn(filter, 'assigned'))
-    out.push({ key: 'assigned', text: memberLabel(list, filter.assigned) + ST.chipClose });
+    out.push({ key: 'assigned', text: memberLabel(list, filter.assigned) + supportTexts.chipClose });
   if (num(filter.reference) !== 0)
-    out.push({ key: 'reference', text: ST.gameChip(num(filter.reference)) + ST.chipClose });
-  if (num(filter.customer) !== 0) out.push({ key: 'customer', text: playerNumber(filter.customer) + ST.chipClose });
+    out.push({ key: 'reference', text: supportTexts.gameChip(num(filter.reference)) + supportTexts.chipClose });
+  if (num(filter.customer) !== 0) out.push({ key: 'customer', text: playerNumber(filter.customer) + supportTexts.chipClose });
   return out;
 }
 
@@ -353,38 +353,38 @@ const blank = (text) => String(text ?? '').trim() === '';
 
 // A change the desk offers: { action, extra, success } or { error } for a refused input.
 export function playerReply(text) {
-  if (blank(text)) return { error: ST.enterMessage };
-  return { action: 'reply', extra: { body: String(text) }, success: ST.replySent };
+  if (blank(text)) return { error: supportTexts.enterMessage };
+  return { action: 'reply', extra: { body: String(text) }, success: supportTexts.replySent };
 }
 
 // The staff composer: `shown` is the type the drop-down shows, `prepared` the one the text area holds.
 export function staffSend({ shown, prepared, text, after }) {
-  if (blank(text)) return { error: ST.enterMessage };
-  if (shown !== prepared) return { error: ST.chooseTypeAgain };
-  if (shown === 'note') return { action: 'note', extra: { body: String(text) }, success: ST.noteSaved };
-  return { action: 'reply', extra: { body: String(text), state: String(after) }, success: ST.responseSent };
+  if (blank(text)) return { error: supportTexts.enterMessage };
+  if (shown !== prepared) return { error: supportTexts.chooseTypeAgain };
+  if (shown === 'note') return { action: 'note', extra: { body: String(text) }, success: supportTexts.noteSaved };
+  return { action: 'reply', extra: { body: String(text), state: String(after) }, success: supportTexts.responseSent };
 }
 
-export const closeChange = () => ({ action: 'close', extra: {}, success: ST.ticketUpdated });
-export const reopenChange = () => ({ action: 'reopen', extra: {}, success: ST.ticketUpdated });
-export const pinChange = () => ({ action: 'pin', extra: {}, success: ST.ticketUpdated });
-export const stateChange = (state) => ({ action: 'state', extra: { state }, success: ST.ticketUpdated });
+export const closeChange = () => ({ action: 'close', extra: {}, success: supportTexts.ticketUpdated });
+export const reopenChange = () => ({ action: 'reopen', extra: {}, success: supportTexts.ticketUpdated });
+export const pinChange = () => ({ action: 'pin', extra: {}, success: supportTexts.ticketUpdated });
+export const stateChange = (state) => ({ action: 'state', extra: { state }, success: supportTexts.ticketUpdated });
 
 export const triageChange = ({ assignee, urgency, category, platform }) => ({
   action: 'triage',
   extra: { assignee: num(assignee), urgency: String(urgency), category: String(category), platform: String(platform) },
-  success: ST.triageSaved,
+  success: supportTexts.triageSaved,
 });
 export const assignToMe = (list) => ({
   action: 'triage',
   extra: { assignee: num(list && list.viewer) },
-  success: ST.ticketUpdated,
+  success: supportTexts.ticketUpdated,
 });
 
 export const followupChange = (hours) => ({
   action: 'followup',
   extra: { hours: num(hours) },
-  success: num(hours) === 0 ? ST.followupCleared : ST.followupSet,
+  success: num(hours) === 0 ? supportTexts.followupCleared : supportTexts.followupSet,
 });
 
 export const decisionLabel = (entry, locked) =>
@@ -392,9 +392,9 @@ export const decisionLabel = (entry, locked) =>
 
 // A lead's decision: the reason as typed, once it is not blank and the box is ticked.
 export function decisionChange(entry, { reason, confirmed, original, days }) {
-  if (!confirmed || blank(reason)) return { error: ST.reasonAndConfirm };
+  if (!confirmed || blank(reason)) return { error: supportTexts.reasonAndConfirm };
   const why = String(reason);
-  const success = ST.ticketUpdated;
+  const success = supportTexts.ticketUpdated;
   switch (entry) {
     case 'warning':
       return { action: 'warning', extra: { reason: why }, success };
@@ -409,7 +409,7 @@ export function decisionChange(entry, { reason, confirmed, original, days }) {
     case 'restore':
       return { action: 'pause', extra: { reason: why, days: 0 }, success };
     default:
-      return { error: ST.reasonAndConfirm };
+      return { error: supportTexts.reasonAndConfirm };
   }
 }
 
@@ -417,7 +417,7 @@ export function decisionChange(entry, { reason, confirmed, original, days }) {
 export function insertTemplate(current, body, limit = LIMITS.body) {
   const now = String(current ?? '');
   const text = now === '' ? String(body) : `${now}\n${body}`;
-  if (text.length > limit) return { error: ST.savedReplyTooLong };
+  if (text.length > limit) return { error: supportTexts.savedReplyTooLong };
   return { text };
 }
 
@@ -427,7 +427,7 @@ export const templatesPayload = (items) => ({
 });
 export const removeTemplate = (items, index) => templatesPayload(items.filter((_, i) => i !== index));
 export function addTemplate(items, title, body) {
-  if (blank(title) || blank(body)) return { error: ST.titleAndReply };
+  if (blank(title) || blank(body)) return { error: supportTexts.titleAndReply };
   return { payload: templatesPayload([...items, { title: String(title), body: String(body) }]) };
 }
 
@@ -437,7 +437,7 @@ export const workloadPayload = () => ({ op: 'workload' });
 
 // The new-ticket form's send: subject and body as typed, the game id as its number.
 export function createTicket({ subject, category, platform, game, body }) {
-  if (blank(subject) || blank(body)) return { error: ST.subjectAndMessage };
+  if (blank(subject) || blank(body)) return { error: supportTexts.subjectAndMessage };
   const { reference, error } = gameIdOf(game);
   if (error) return { error };
   return {
@@ -449,7 +449,7 @@ export function createTicket({ subject, category, platform, game, body }) {
       reference,
       body: String(body),
     },
-    success: ST.ticketSent,
+    success: supportTexts.ticketSent,
   };
 }
 
@@ -463,14 +463,14 @@ export function ticketDefaults(list, { reference = 0, report = null, nowMs = 0 }
   else if (!paused && !report && offered('categories', 'Platform')) category = 'Platform';
   const platform = offered('platforms', 'Quarnell Windows') ? 'Quarnell Windows' : '';
   let subject = '';
-  if (report) subject = playerNumber(report.peer) + (num(report.post) !== 0 ? ST.post(num(report.post)) : '');
+  if (report) subject = playerNumber(report.peer) + (num(report.post) !== 0 ? supportTexts.post(num(report.post)) : '');
   return { subject, category, platform, game: num(reference) !== 0 ? String(num(reference)) : '' };
 }
 
 // The alert after a write: the success text, with the mail warning (an error) when mail failed.
 export function savedText(success, answer) {
   const failed = Boolean(answer) && answer.mail === false;
-  return { text: failed ? success + ST.mailFailed : success, error: failed };
+  return { text: failed ? success + supportTexts.mailFailed : success, error: failed };
 }
 
 // Typed but unsent replies and notes, per ticket and per type; nothing of it is stored.

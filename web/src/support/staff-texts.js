@@ -1,5 +1,5 @@
 // The staff workspace's own words, byte for byte.
-export const SS = {
+export const staffTexts = {
   overviewEyebrow: 'SHIFT OVERVIEW',
   overviewHeading: 'What needs attention?',
   cards: [

@@ -2,8 +2,8 @@
 // with public replies and private notes, triage, moderation, activity log), the workload
 // breakdown, saved replies and the announcement. Everything runs inside the desk, through its
 // guard, its requests, its editor pane and its change-and-reload; nothing here keeps state.
-import { SS } from './staff-texts.js';
-import { ST } from './texts.js';
+import { staffTexts } from './staff-texts.js';
+import { supportTexts } from './texts.js';
 import {
   LIMITS,
   num,
@@ -46,7 +46,7 @@ export function createStaff({ node, wrap, select }) {
 
   function overview(desk) {
     const list = desk.s.list;
-    const cards = SS.cards.map(([view, key, title, hint]) => {
+    const cards = staffTexts.cards.map(([view, key, title, hint]) => {
       const card = desk.deskBtn('', () => desk.setView(view));
       card.classList.add('qdCard');
       card.dataset.view = view;
@@ -55,15 +55,15 @@ export function createStaff({ node, wrap, select }) {
     });
     return wrap(
       'qdOverview',
-      eyebrow(SS.overviewEyebrow),
-      node('h3', '', SS.overviewHeading),
+      eyebrow(staffTexts.overviewEyebrow),
+      node('h3', '', staffTexts.overviewHeading),
       wrap('qdCards', ...cards),
       wrap(
         'qdActions',
-        desk.deskBtn(SS.myCases, () => desk.setView('mine'), 'primary'),
-        desk.deskBtn(SS.unassigned, () => desk.setView('unassigned')),
-        desk.deskBtn(SS.reports, () => desk.setView('reports')),
-        desk.deskBtn(SS.allFollowups, () => desk.setView('scheduled')),
+        desk.deskBtn(staffTexts.myCases, () => desk.setView('mine'), 'primary'),
+        desk.deskBtn(staffTexts.unassigned, () => desk.setView('unassigned')),
+        desk.deskBtn(staffTexts.reports, () => desk.setView('reports')),
+        desk.deskBtn(staffTexts.allFollowups, () => desk.setView('scheduled')),
       ),
     );
   }
@@ -74,7 +74,7 @@ export function createStaff({ node, wrap, select }) {
     const t = desk.s.ticket;
     const tabs = wrap(
       'qdTabs',
-      ...SS.tabs.map((name) => {
+      ...staffTexts.tabs.map((name) => {
         const b = desk.deskBtn(name, () => {
           ui.tab = name;
           desk.drawTicket();
@@ -106,10 +106,10 @@ export function createStaff({ node, wrap, select }) {
     area.addEventListener('input', () => s.drafts.set(t.id, prepared, area.value));
 
     const type = desk.deskSelect(
-      SS.messageType,
+      staffTexts.messageType,
       [
-        ['reply', SS.publicReply],
-        ['note', SS.privateNote],
+        ['reply', staffTexts.publicReply],
+        ['note', staffTexts.privateNote],
       ],
       prepared,
       (v) => {
@@ -121,10 +121,10 @@ export function createStaff({ node, wrap, select }) {
       },
     );
     type.disabled = locked;
-    const after = select(SS.afterReplying, AFTER_REPLY_STATES, AFTER_REPLY_STATES[0], () => {});
+    const after = select(staffTexts.afterReplying, AFTER_REPLY_STATES, AFTER_REPLY_STATES[0], () => {});
     const saved = desk.deskSelect(
-      SS.insertSaved,
-      [['', SS.savedReplies], ...templates.map((x, i) => [String(i), x.title])],
+      staffTexts.insertSaved,
+      [['', staffTexts.savedReplies], ...templates.map((x, i) => [String(i), x.title])],
       '',
       (v) => {
         saved.value = '';
@@ -146,14 +146,14 @@ export function createStaff({ node, wrap, select }) {
 
     function shape() {
       const note = prepared === 'note';
-      const hint = note ? SS.notePlaceholder : SS.replyPlaceholder;
+      const hint = note ? staffTexts.notePlaceholder : staffTexts.replyPlaceholder;
       area.placeholder = hint;
       area.setAttribute('aria-label', hint);
       area.classList.toggle('qdPrivate', note);
       type.classList.toggle('qdPrivate', note);
       after.hidden = note;
       saved.hidden = note;
-      send.textContent = note ? SS.saveNote : SS.reply;
+      send.textContent = note ? staffTexts.saveNote : staffTexts.reply;
     }
     shape();
     return wrap('qdComposer', wrap('qdFields', type, after, saved), area, wrap('qdEnd', send));
@@ -161,12 +161,12 @@ export function createStaff({ node, wrap, select }) {
 
   function triage(desk, t) {
     const list = desk.s.list;
-    const assignee = select(SS.assignedTo, assigneeChoices(list, t.assignee), String(num(t.assignee)), () => {});
-    const priority = select(SS.priority, choices(list, 'priorities'), shownText(t.urgency), () => {});
-    const category = select(SS.category, choices(list, 'categories'), shownText(t.category), () => {});
-    const platform = select(SS.platform, choices(list, 'platforms'), shownText(t.platform), () => {});
+    const assignee = select(staffTexts.assignedTo, assigneeChoices(list, t.assignee), String(num(t.assignee)), () => {});
+    const priority = select(staffTexts.priority, choices(list, 'priorities'), shownText(t.urgency), () => {});
+    const category = select(staffTexts.category, choices(list, 'categories'), shownText(t.category), () => {});
+    const platform = select(staffTexts.platform, choices(list, 'platforms'), shownText(t.platform), () => {});
     const statuses = STATUS_STATES.filter((st) => st !== t.state).map((st) => {
-      const b = desk.deskBtn(SS.statusLabels[st] || st, () => desk.change(stateChange(st)), st === 'Fixed' ? 'primary' : '');
+      const b = desk.deskBtn(staffTexts.statusLabels[st] || st, () => desk.change(stateChange(st)), st === 'Fixed' ? 'primary' : '');
       b.dataset.state = st;
       return b;
     });
@@ -174,45 +174,45 @@ export function createStaff({ node, wrap, select }) {
       'qdEditor qdTriage',
       wrap(
         'qdFields',
-        desk.labelled(SS.assignedTo, assignee),
-        desk.labelled(SS.priority, priority),
-        desk.labelled(SS.category, category),
-        desk.labelled(SS.platform, platform),
+        desk.labelled(staffTexts.assignedTo, assignee),
+        desk.labelled(staffTexts.priority, priority),
+        desk.labelled(staffTexts.category, category),
+        desk.labelled(staffTexts.platform, platform),
       ),
       wrap(
         'qdActions',
         desk.deskBtn(
-          SS.saveChanges,
+          staffTexts.saveChanges,
           () =>
             desk.change(
               triageChange({ assignee: assignee.value, urgency: priority.value, category: category.value, platform: platform.value }),
             ),
           'primary',
         ),
-        desk.deskBtn(SS.assignToMe, () => desk.change(assignToMe(list))),
-        desk.deskBtn(flag(t.pinned) ? SS.unpin : SS.pin, () => desk.change(pinChange())),
+        desk.deskBtn(staffTexts.assignToMe, () => desk.change(assignToMe(list))),
+        desk.deskBtn(flag(t.pinned) ? staffTexts.unpin : staffTexts.pin, () => desk.change(pinChange())),
       ),
-      eyebrow(SS.changeStatus),
+      eyebrow(staffTexts.changeStatus),
       wrap('qdActions', ...statuses),
-      node('p', 'qdBlank', SS.statusNote),
+      node('p', 'qdBlank', staffTexts.statusNote),
     );
     if (desk.done(t.state)) return box;
     const followup = num(t.followup);
     const hours = select(
-      SS.checkBackIn,
-      FOLLOWUP_HOURS.map((h) => [String(h), SS.followupHours[h]]),
+      staffTexts.checkBackIn,
+      FOLLOWUP_HOURS.map((h) => [String(h), staffTexts.followupHours[h]]),
       '24',
       () => {},
     );
     const actions = wrap(
       'qdActions',
-      desk.labelled(SS.checkBackIn, hours),
-      desk.deskBtn(SS.setFollowup, () => desk.change(followupChange(hours.value))),
+      desk.labelled(staffTexts.checkBackIn, hours),
+      desk.deskBtn(staffTexts.setFollowup, () => desk.change(followupChange(hours.value))),
     );
-    if (followup !== 0) actions.append(desk.deskBtn(SS.clearFollowup, () => desk.change(followupChange(0)), 'link'));
+    if (followup !== 0) actions.append(desk.deskBtn(staffTexts.clearFollowup, () => desk.change(followupChange(0)), 'link'));
     box.append(
-      eyebrow(SS.teamFollowup),
-      node('p', 'qdBlank', followup !== 0 ? `${SS.due}${deskDate(followup)}` : SS.noFollowup),
+      eyebrow(staffTexts.teamFollowup),
+      node('p', 'qdBlank', followup !== 0 ? `${staffTexts.due}${deskDate(followup)}` : staffTexts.noFollowup),
       actions,
     );
     return box;
@@ -225,44 +225,44 @@ export function createStaff({ node, wrap, select }) {
       wrap(
         'qdBetween',
         node('h3', '', playerNumber(customer)),
-        desk.deskBtn(SS.viewHistory, () => desk.setView('all', { customer }), 'link'),
+        desk.deskBtn(staffTexts.viewHistory, () => desk.setView('all', { customer }), 'link'),
       ),
     );
     const reference = num(t.reference);
-    if (reference !== 0) box.append(desk.deskBtn(`${SS.allCasesForGame}${reference}`, () => desk.setView('all', { reference }), 'link'));
-    if (pausedNow(t.paused, desk.now())) box.append(node('p', 'qdNotice', `${SS.pausedUntil}${deskDate(t.paused)}`));
+    if (reference !== 0) box.append(desk.deskBtn(`${staffTexts.allCasesForGame}${reference}`, () => desk.setView('all', { reference }), 'link'));
+    if (pausedNow(t.paused, desk.now())) box.append(node('p', 'qdNotice', `${staffTexts.pausedUntil}${deskDate(t.paused)}`));
     const linked = num(t.linked);
-    if (linked !== 0) box.append(desk.deskBtn(`${SS.openOriginal}${linked}`, () => desk.openTicket(linked)));
+    if (linked !== 0) box.append(desk.deskBtn(`${staffTexts.openOriginal}${linked}`, () => desk.openTicket(linked)));
     if (!desk.isLead()) {
       box.append(
-        node('p', 'qdBlank', SS.escalateHint),
-        wrap('qdActions', desk.deskBtn(SS.escalate, () => desk.change(stateChange('Escalated')))),
+        node('p', 'qdBlank', staffTexts.escalateHint),
+        wrap('qdActions', desk.deskBtn(staffTexts.escalate, () => desk.change(stateChange('Escalated')))),
       );
       return box;
     }
     const locked = flag(t.locked);
     const original = node('input');
     original.maxLength = LIMITS.original;
-    original.placeholder = SS.originalPlaceholder;
-    const originalField = desk.labelled(SS.originalTicket, original);
+    original.placeholder = staffTexts.originalPlaceholder;
+    const originalField = desk.labelled(staffTexts.originalTicket, original);
     const duration = select(
-      SS.duration,
-      PAUSE_DAYS.map((n) => [String(n), SS.durations[n]]),
+      staffTexts.duration,
+      PAUSE_DAYS.map((n) => [String(n), staffTexts.durations[n]]),
       '1',
       () => {},
     );
-    const durationField = desk.labelled(SS.duration, duration);
+    const durationField = desk.labelled(staffTexts.duration, duration);
     const reason = node('textarea');
     reason.maxLength = LIMITS.reason;
-    reason.placeholder = SS.reasonPlaceholder;
+    reason.placeholder = staffTexts.reasonPlaceholder;
     const hint = node('p', 'qdBlank');
     const confirm = node('input');
     confirm.type = 'checkbox';
-    confirm.setAttribute('aria-label', SS.confirmLabel);
+    confirm.setAttribute('aria-label', staffTexts.confirmLabel);
     const check = node('label', 'qdCheck');
-    check.append(confirm, node('span', '', SS.confirm));
+    check.append(confirm, node('span', '', staffTexts.confirm));
     const entries = DECISIONS.map(([entry]) => [entry, decisionLabel(entry, locked)]);
-    const action = desk.deskSelect(SS.moderationAction, entries, 'warning', () => {
+    const action = desk.deskSelect(staffTexts.moderationAction, entries, 'warning', () => {
       confirm.checked = false;
       reason.value = '';
       shape();
@@ -270,11 +270,11 @@ export function createStaff({ node, wrap, select }) {
     function shape() {
       originalField.hidden = action.value !== 'duplicate';
       durationField.hidden = action.value !== 'pause';
-      hint.textContent = PUBLIC_DECISIONS.has(action.value) ? SS.publicHint : SS.privateHint;
+      hint.textContent = PUBLIC_DECISIONS.has(action.value) ? staffTexts.publicHint : staffTexts.privateHint;
     }
     shape();
     const apply = desk.deskBtn(
-      SS.applyDecision,
+      staffTexts.applyDecision,
       () =>
         desk.change(
           decisionChange(action.value, {
@@ -287,10 +287,10 @@ export function createStaff({ node, wrap, select }) {
       'danger',
     );
     box.append(
-      desk.labelled(SS.moderationAction, action),
+      desk.labelled(staffTexts.moderationAction, action),
       originalField,
       durationField,
-      desk.labelled(SS.reason, reason),
+      desk.labelled(staffTexts.reason, reason),
       hint,
       check,
       wrap('qdEnd', apply),
@@ -307,7 +307,7 @@ export function createStaff({ node, wrap, select }) {
     function draw() {
       const items = (Array.isArray(answer[group]) ? answer[group] : []).filter((x) => x && typeof x === 'object');
       if (!items.length) {
-        rows.replaceChildren(node('p', 'qdBlank', SS.noActive));
+        rows.replaceChildren(node('p', 'qdBlank', staffTexts.noActive));
         return;
       }
       const scale = Math.max(1, num(items[0].total));
@@ -321,50 +321,50 @@ export function createStaff({ node, wrap, select }) {
           const bar = node('progress');
           bar.max = scale;
           bar.value = total;
-          bar.setAttribute('aria-label', `${name} · ${total}${SS.active}`);
+          bar.setAttribute('aria-label', `${name} · ${total}${staffTexts.active}`);
           row.append(
-            wrap('qdBetween', node('strong', '', name), node('span', '', `${total}${SS.active}`)),
+            wrap('qdBetween', node('strong', '', name), node('span', '', `${total}${staffTexts.active}`)),
             bar,
-            node('small', '', `${SS.loadLine(num(item.awaiting), num(item.urgent))}${deskDate(item.oldest)}`),
+            node('small', '', `${staffTexts.loadLine(num(item.awaiting), num(item.urgent))}${deskDate(item.oldest)}`),
           );
           return row;
         }),
       );
     }
-    const chooser = desk.deskSelect(SS.groupBy, SS.groups, group, (v) => {
+    const chooser = desk.deskSelect(staffTexts.groupBy, staffTexts.groups, group, (v) => {
       group = v;
       draw();
     });
     draw();
-    desk.showEditor(SS.workload, node('p', 'qdBlank', SS.workloadText), desk.labelled(SS.groupBy, chooser), rows);
+    desk.showEditor(staffTexts.workload, node('p', 'qdBlank', staffTexts.workloadText), desk.labelled(staffTexts.groupBy, chooser), rows);
   }
 
   function savedReplies(desk) {
     const items = templatesOf(desk.s.list);
-    const save = (payload) => desk.finishSave(desk.deskRequest(payload), ST.repliesUpdated);
+    const save = (payload) => desk.finishSave(desk.deskRequest(payload), supportTexts.repliesUpdated);
     const lines = items.map((item, i) =>
       wrap(
         'qdBetween qdSaved',
         node('span', '', item.title),
-        desk.deskBtn(SS.remove, () => save(removeTemplate(items, i)), 'link'),
+        desk.deskBtn(staffTexts.remove, () => save(removeTemplate(items, i)), 'link'),
       ),
     );
     const title = node('input');
     title.maxLength = LIMITS.templateTitle;
-    title.placeholder = SS.titlePlaceholder;
+    title.placeholder = staffTexts.titlePlaceholder;
     const body = node('textarea');
     body.maxLength = LIMITS.templateBody;
-    body.placeholder = SS.replyBodyPlaceholder;
+    body.placeholder = staffTexts.replyBodyPlaceholder;
     desk.showEditor(
-      SS.savedReplies,
-      node('p', 'qdBlank', SS.savedText),
+      staffTexts.savedReplies,
+      node('p', 'qdBlank', staffTexts.savedText),
       ...lines,
-      desk.labelled(SS.title, title),
-      desk.labelled(SS.replyField, body),
+      desk.labelled(staffTexts.title, title),
+      desk.labelled(staffTexts.replyField, body),
       wrap(
         'qdEnd',
         desk.deskBtn(
-          SS.saveReply,
+          staffTexts.saveReply,
           () => {
             const made = addTemplate(items, title.value, body.value);
             if (made.error) desk.fail(made.error);
@@ -380,16 +380,16 @@ export function createStaff({ node, wrap, select }) {
     const list = desk.s.list;
     const area = node('textarea');
     area.maxLength = LIMITS.notice;
-    area.placeholder = SS.announcement;
-    area.setAttribute('aria-label', SS.announcement);
+    area.placeholder = staffTexts.announcement;
+    area.setAttribute('aria-label', staffTexts.announcement);
     area.value = typeof list.announcement === 'string' ? list.announcement : '';
     desk.showEditor(
-      SS.announcement,
-      node('p', 'qdBlank', SS.announcementText),
+      staffTexts.announcement,
+      node('p', 'qdBlank', staffTexts.announcementText),
       area,
       wrap(
         'qdEnd',
-        desk.deskBtn(SS.publish, () => desk.finishSave(desk.deskRequest(noticePayload(area.value)), ST.noticeUpdated), 'primary'),
+        desk.deskBtn(staffTexts.publish, () => desk.finishSave(desk.deskRequest(noticePayload(area.value)), supportTexts.noticeUpdated), 'primary'),
       ),
     );
   }

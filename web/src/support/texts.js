@@ -1,5 +1,5 @@
 // The words of the support requests, shared by the desk and the staff workspace, byte for byte.
-export const ST = {
+export const supportTexts = {
   closed: 'Closed',
   unavailable: 'Unable to load support.',
   signInAgain: 'Sign in again and reopen support.',

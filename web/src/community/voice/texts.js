@@ -1,5 +1,5 @@
 // The texts of the voice call widget, byte for byte.
-export const VT = {
+export const voiceTexts = {
   idle: 'Voice · friends only',
   connecting: 'Connecting to relay…',
   incoming: 'Incoming voice call',

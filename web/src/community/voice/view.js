@@ -3,7 +3,7 @@
 // player learns the other's address. The community service pairs the calls; the widget polls it
 // for an incoming call and for the other side's answer. The microphone is asked for only after
 // a click, and an incoming offer is applied only once the player answers.
-import { VT } from './texts.js';
+import { voiceTexts } from './texts.js';
 import { POLL_MS, GATHER_ROUNDS, GATHER_ROUND_MS, iceServer, failureOf, pollStep, pollFailure } from './rules.js';
 
 export function createVoice({ doc, win, clock, node, btn }) {
@@ -43,7 +43,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
             await run();
           } catch (err) {
             hangUp();
-            showIdle(failureOf(err) || VT.noAudio);
+            showIdle(failureOf(err) || voiceTexts.noAudio);
           } finally {
             busy = false;
           }
@@ -51,7 +51,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
         cls,
       );
 
-    const showIdle = (text = VT.idle) => draw(text, action(VT.start, () => connect(null), 'qcPrimary'));
+    const showIdle = (text = voiceTexts.idle) => draw(text, action(voiceTexts.start, () => connect(null), 'qcPrimary'));
 
     function showIncoming(answer) {
       if (incoming && incoming.call === answer.call) {
@@ -59,9 +59,9 @@ export function createVoice({ doc, win, clock, node, btn }) {
         return;
       }
       draw(
-        VT.incoming,
-        action(VT.answer, () => connect(incoming), 'qcPrimary'),
-        action(VT.decline, async () => {
+        voiceTexts.incoming,
+        action(voiceTexts.answer, () => connect(incoming), 'qcPrimary'),
+        action(voiceTexts.decline, async () => {
           await request('end', { call: incoming.call });
           showIdle();
         }),
@@ -73,16 +73,16 @@ export function createVoice({ doc, win, clock, node, btn }) {
       const track = microphone && microphone.getAudioTracks()[0];
       const muted = Boolean(track) && !track.enabled;
       draw(
-        muted ? VT.microphoneMuted : VT.microphoneOn,
-        action(muted ? VT.unmute : VT.mute, async () => {
+        muted ? voiceTexts.microphoneMuted : voiceTexts.microphoneOn,
+        action(muted ? voiceTexts.unmute : voiceTexts.mute, async () => {
           if (track) track.enabled = muted;
           showInCall();
         }),
-        action(VT.play, async () => {
+        action(voiceTexts.play, async () => {
           audio.play().catch(() => {});
         }),
         action(
-          VT.end,
+          voiceTexts.end,
           async () => {
             hangUp();
             showIdle();
@@ -112,7 +112,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
 
     // Starting a call (answer null) or answering the incoming one.
     async function connect(answer) {
-      draw(VT.connecting);
+      draw(voiceTexts.connecting);
       const relay = await request('relay', {});
       if (closed) return;
       const pc = new win.RTCPeerConnection({ iceServers: [iceServer(relay)], iceTransportPolicy: 'relay' });
@@ -181,7 +181,7 @@ export function createVoice({ doc, win, clock, node, btn }) {
       } catch (err) {
         if (closed || pollFailure(failureOf(err), Boolean(connection)) === 'skip') return;
         hangUp();
-        showIdle(VT.unavailable);
+        showIdle(voiceTexts.unavailable);
       } finally {
         busy = false;
       }

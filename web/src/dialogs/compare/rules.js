@@ -1,6 +1,6 @@
 // Rules of the comparison, apart from the page: the games of the columns, each chooser's games,
 // the list stored after a choice and the shown facts. Pure.
-import { CT } from './texts.js';
+import { compareTexts } from './texts.js';
 
 export const MAX_COLUMNS = 3;
 export const NONE = '—';
@@ -37,9 +37,9 @@ const shownValue = (v) => (typeof v === 'string' && v.trim() !== '' ? v : typeof
 // The four fact rows of a column, label then value.
 export function facts(game, isOwned) {
   return [
-    [CT.price, isOwned ? CT.inLibrary : shownValue(game.price)],
-    [CT.genre, shownValue(game.genre)],
-    [CT.released, shownValue(game.released)],
-    [CT.version, shownValue(game.version)],
+    [compareTexts.price, isOwned ? compareTexts.inLibrary : shownValue(game.price)],
+    [compareTexts.genre, shownValue(game.genre)],
+    [compareTexts.released, shownValue(game.released)],
+    [compareTexts.version, shownValue(game.version)],
   ];
 }

@@ -1,5 +1,5 @@
 // The comparison's own words.
-export const CT = {
+export const compareTexts = {
   heading: 'Compare games',
   backToStore: 'Back to store',
   chooser: (k) => `Compare game ${k}`,

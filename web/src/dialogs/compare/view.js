@@ -1,6 +1,6 @@
 // The comparison inside the store view: two or three store games side by side, each column with
 // its own chooser, cover, facts and summary. The chosen games are kept under "compareGames".
-import { CT } from './texts.js';
+import { compareTexts } from './texts.js';
 import { MAX_COLUMNS, columnCount, columnGames, choices, chosenList, facts } from './rules.js';
 
 // listing, star and shelf are late-bound: the store view comes after.
@@ -21,7 +21,7 @@ export function createCompare({ $, node, wrap, btn, select, read, save, artwork,
 
   function column(game, k, columns, catalog) {
     const offered = choices(catalog, columns, k).map((g) => [String(g.id), String(g.title)]);
-    const chooser = select(CT.chooser(k + 1), offered, String(game.id), (value) => {
+    const chooser = select(compareTexts.chooser(k + 1), offered, String(game.id), (value) => {
       chosen = chosenList(columns, k, value);
       save('compareGames', chosen);
       draw(catalog);
@@ -36,7 +36,7 @@ export function createCompare({ $, node, wrap, btn, select, read, save, artwork,
       node('h3', '', game.title),
       ...rows,
       node('p', 'compareSummary', summary),
-      btn(CT.viewGame, () => listing(game), 'main', 'arrow'),
+      btn(compareTexts.viewGame, () => listing(game), 'main', 'arrow'),
     );
   }
 
@@ -48,9 +48,9 @@ export function createCompare({ $, node, wrap, btn, select, read, save, artwork,
     grid.style.gridTemplateColumns = `repeat(${n}, minmax(0,1fr))`;
     const head = wrap(
       'compareHead',
-      node('h2', '', CT.heading),
+      node('h2', '', compareTexts.heading),
       btn(
-        CT.backToStore,
+        compareTexts.backToStore,
         () => {
           close();
           shelf();

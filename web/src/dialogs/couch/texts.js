@@ -1,5 +1,5 @@
 // Couch mode's own words.
-export const C = {
+export const couchTexts = {
   brand: 'QUARNELL',
   exit: 'Exit',
   details: 'Game details',

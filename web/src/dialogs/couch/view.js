@@ -1,7 +1,7 @@
 // Couch mode: the whole window for one game at a time over its banner, a strip of its
 // neighbours, four tabs and one primary action, for a sofa and a gamepad. While it shows, the
 // page behind it is inert, so spatial focus only reaches its own controls.
-import { C } from './texts.js';
+import { couchTexts } from './texts.js';
 import { TABS, couchList, currentAt, stepAt, stripWindow, primaryAction, showsPlayTime } from './rules.js';
 
 export function createCouch({
@@ -131,12 +131,12 @@ export function createCouch({
       b.setAttribute('aria-pressed', String(name === tab));
       tabs.append(b);
     }
-    return wrap('couchHead', node('strong', '', C.brand), tabs, keyed(btn(C.exit, close, 'link', 'close'), 'exit'));
+    return wrap('couchHead', node('strong', '', couchTexts.brand), tabs, keyed(btn(couchTexts.exit, close, 'link', 'close'), 'exit'));
   }
 
   function lead(g) {
     let kicker = label(g);
-    if (showsPlayTime(g)) kicker += `${C.dot}${elapsed(g.id)}${C.played}`;
+    if (showsPlayTime(g)) kicker += `${couchTexts.dot}${elapsed(g.id)}${couchTexts.played}`;
     const block = wrap('couchLead', node('p', 'kicker', kicker), node('h1', '', g.title));
     const note = log.data(g.id).resume;
     if (typeof note === 'string' && note) block.append(node('p', 'couchResume', note));
@@ -146,7 +146,7 @@ export function createCouch({
         primaryButton(g),
         keyed(
           btn(
-            C.details,
+            couchTexts.details,
             () => {
               close();
               details(g);
@@ -162,15 +162,15 @@ export function createCouch({
   }
 
   function empty(hasGames) {
-    const block = wrap('couchLead', node('p', 'kicker', C.kicker));
+    const block = wrap('couchLead', node('p', 'kicker', couchTexts.kicker));
     if (hasGames) {
       block.append(
-        node('h1', '', C.noGames),
+        node('h1', '', couchTexts.noGames),
         wrap(
           'pair couchActions',
           keyed(
             btn(
-              C.allGames,
+              couchTexts.allGames,
               () => {
                 tab = TABS[0];
                 paint();
@@ -185,12 +185,12 @@ export function createCouch({
       );
     } else {
       block.append(
-        node('h1', '', C.empty),
+        node('h1', '', couchTexts.empty),
         wrap(
           'pair couchActions',
           keyed(
             btn(
-              C.addGame,
+              couchTexts.addGame,
               () => {
                 close();
                 return pick();
@@ -200,7 +200,7 @@ export function createCouch({
             ),
             'add',
           ),
-          keyed(btn(C.browseStore, () => go('store'), '', 'store'), 'store'),
+          keyed(btn(couchTexts.browseStore, () => go('store'), '', 'store'), 'store'),
         ),
       );
     }
@@ -208,7 +208,7 @@ export function createCouch({
   }
 
   function strip(games, at) {
-    const row = wrap('couchStrip', keyed(glyph('left', C.previous, () => step(-1)), 'previous'));
+    const row = wrap('couchStrip', keyed(glyph('left', couchTexts.previous, () => step(-1)), 'previous'));
     for (const i of stripWindow(at, games.length)) {
       const g = games[i];
       const tile = keyed(btn('', () => choose(g.id), 'couchTile'), `tile ${typeof g.id} ${g.id}`);
@@ -216,7 +216,7 @@ export function createCouch({
       tile.append(profile(g), node('span', '', g.title));
       row.append(tile);
     }
-    row.append(keyed(glyph('right', C.next, () => step(1)), 'next'));
+    row.append(keyed(glyph('right', couchTexts.next, () => step(1)), 'next'));
     return row;
   }
 
@@ -228,7 +228,7 @@ export function createCouch({
     const back = wrap('couchBack', g ? art.paint(g, 'banner', true) : sceneArt());
     const parts = [head(), g ? lead(g) : empty(all().length > 0)];
     if (games.length > 1) parts.push(strip(games, at));
-    parts.push(wrap('couchHelp', node('span', '', games.length > 1 ? C.switchGames : C.couchKey), node('span', '', C.back)));
+    parts.push(wrap('couchHelp', node('span', '', games.length > 1 ? couchTexts.switchGames : couchTexts.couchKey), node('span', '', couchTexts.back)));
     view.replaceChildren(back, wrap('couchBody', ...parts));
   }
 

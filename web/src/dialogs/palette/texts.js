@@ -1,5 +1,5 @@
 // The texts of the quick search palette, byte for byte.
-export const PT = {
+export const paletteTexts = {
   title: 'Quick search',
   field: 'Search games and actions',
   none: 'No matches found.',

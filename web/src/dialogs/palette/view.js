@@ -1,6 +1,6 @@
 // The quick search: one list of the games and the launcher's actions in the modal dialog,
 // filtered as the player types; choosing an entry closes the dialog and opens or runs it.
-import { PT } from './texts.js';
+import { paletteTexts } from './texts.js';
 import { gameEntries, actionEntries, matchEntries } from './rules.js';
 
 // all, recentFirst, details and pick are late-bound (their modules come later); community
@@ -88,14 +88,14 @@ export function createPalette({
       ...gameEntries(all(), state.catalog || [], owned, recentFirst),
       ...actionEntries({ staff: Boolean(session.connected && session.staff), connected: Boolean(session.connected) }),
     ];
-    popup(PT.title, 'palette');
+    popup(paletteTexts.title, 'palette');
     const matches = wrap('matches');
     const draw = (text) => {
       const found = matchEntries(entries, text);
       if (found.length) matches.replaceChildren(...found.map(result));
-      else matches.replaceChildren(node('p', '', PT.none));
+      else matches.replaceChildren(node('p', '', paletteTexts.none));
     };
-    const box = field(PT.field, '', draw);
+    const box = field(paletteTexts.field, '', draw);
     const input = box.querySelector('input');
     input.addEventListener('keydown', (e) => {
       if (e.key !== 'Enter' && e.key !== 'ArrowDown') return;

@@ -5,7 +5,7 @@ import { STORE_HOST } from '../../library/art/cache.js';
 // The build names the version (the project's own); a bundle made without it reads as this one.
 export const VERSION = typeof QN_VERSION === 'string' ? QN_VERSION : '0.19.1';
 
-export const ST = {
+export const settingsTexts = {
   customize: 'Customize',
   settings: 'Settings',
   appearance: 'Appearance',

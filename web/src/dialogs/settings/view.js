@@ -1,6 +1,6 @@
 // The settings dialog: Appearance and Controls in one dialog, every change stored at once through
 // setPref (which redraws the look), and the way into the backups dialog. There is no Save button.
-import { ST, SHORTCUTS, VERSION } from './texts.js';
+import { settingsTexts, SHORTCUTS, VERSION } from './texts.js';
 import {
   DENSITIES,
   CARD_SIZES,
@@ -67,16 +67,16 @@ export function createSettings({
   }
 
   function settingsDialog(appearance = false) {
-    popup(appearance ? ST.customize : ST.settings, 'settings');
+    popup(appearance ? settingsTexts.customize : settingsTexts.settings, 'settings');
     const tab = (label, on, action) => {
       return btn(label, action, on ? 'chosen' : '');
     };
     panel.append(
       wrap(
         'pair settingsTabs',
-        tab(ST.appearance, appearance, () => settingsDialog(true)),
-        tab(ST.controls, !appearance, () => settingsDialog(false)),
-        btn(ST.backups, () => backups.open(), '', 'folder'),
+        tab(settingsTexts.appearance, appearance, () => settingsDialog(true)),
+        tab(settingsTexts.controls, !appearance, () => settingsDialog(false)),
+        btn(settingsTexts.backups, () => backups.open(), '', 'folder'),
       ),
     );
     if (appearance) drawAppearance();
@@ -96,32 +96,32 @@ export function createSettings({
     timing.id = 'autoTheme';
     timing.setAttribute('role', 'switch');
     timing.setAttribute('aria-checked', String(Boolean(prefs.autoTheme)));
-    const line = node('small', '', ST.followLocalLine);
+    const line = node('small', '', settingsTexts.followLocalLine);
     if (prefs.autoTheme) line.id = 'schedule';
-    timing.append(wrap('timingText', node('strong', '', ST.followLocal), line), node('span', 'toggle'));
+    timing.append(wrap('timingText', node('strong', '', settingsTexts.followLocal), line), node('span', 'toggle'));
     panel.append(timing);
 
-    if (prefs.autoTheme) panel.append(section(ST.previewDay, timeline()));
-    else panel.append(section(ST.wallpaper, scenes()), section(ST.accentColor, swatches()));
+    if (prefs.autoTheme) panel.append(section(settingsTexts.previewDay, timeline()));
+    else panel.append(section(settingsTexts.wallpaper, scenes()), section(settingsTexts.accentColor, swatches()));
 
     panel.append(
       wrap(
         'settingList',
-        btn(ST.homeLayout, () => dashboard.customize(), '', 'grid'),
-        toggle(ST.showClock, 'clock'),
-        toggle(ST.h12, 'h12'),
-        toggle(ST.ambient, 'ambient'),
-        toggle(ST.compact, 'compact'),
+        btn(settingsTexts.homeLayout, () => dashboard.customize(), '', 'grid'),
+        toggle(settingsTexts.showClock, 'clock'),
+        toggle(settingsTexts.h12, 'h12'),
+        toggle(settingsTexts.ambient, 'ambient'),
+        toggle(settingsTexts.compact, 'compact'),
       ),
     );
 
     const colour = node('input');
     colour.type = 'color';
-    colour.setAttribute('aria-label', ST.customAccentLabel);
+    colour.setAttribute('aria-label', settingsTexts.customAccentLabel);
     colour.value = customAccentOf(prefs.accentCustom);
     colour.addEventListener('input', () => setPref('accentCustom', colour.value));
     const reset = btn(
-      ST.reset,
+      settingsTexts.reset,
       () => {
         setPref('accentCustom', '');
         settingsDialog(true);
@@ -142,21 +142,21 @@ export function createSettings({
     size.min = String(TEXT_SIZE.min);
     size.max = String(TEXT_SIZE.max);
     size.step = String(TEXT_SIZE.step);
-    size.setAttribute('aria-label', ST.textSizeLabel);
+    size.setAttribute('aria-label', settingsTexts.textSizeLabel);
     size.value = String(textSizeOf(prefs.fontScale));
-    const shown = node('small', 'rangeValue', ST.percent(size.value));
+    const shown = node('small', 'rangeValue', settingsTexts.percent(size.value));
     size.addEventListener('input', () => {
-      shown.textContent = ST.percent(size.value);
+      shown.textContent = settingsTexts.percent(size.value);
       setPref('fontScale', Number(size.value));
     });
 
     panel.append(
       section(
-        ST.more,
-        row(ST.customAccent, wrap('pair', colour, reset), ST.customAccentLine),
-        choice(ST.density, DENSITIES, 'density'),
-        choice(ST.cardSize, CARD_SIZES, 'cardSize'),
-        row(ST.textSize, wrap('pair', size, shown)),
+        settingsTexts.more,
+        row(settingsTexts.customAccent, wrap('pair', colour, reset), settingsTexts.customAccentLine),
+        choice(settingsTexts.density, DENSITIES, 'density'),
+        choice(settingsTexts.cardSize, CARD_SIZES, 'cardSize'),
+        row(settingsTexts.textSize, wrap('pair', size, shown)),
       ),
     );
     // The refresh writes the periods' start times and marks the live one, now that they exist.
@@ -166,7 +166,7 @@ export function createSettings({
   function timeline() {
     const line = wrap('timeline');
     for (const period of dayPeriods) {
-      const b = btn('', () => previewPeriod(period), 'period', '', ST.preview(period.title));
+      const b = btn('', () => previewPeriod(period), 'period', '', settingsTexts.preview(period.title));
       b.dataset.period = period.title;
       b.style.setProperty('--period', accentOf(period.accent));
       const picture = node('img');
@@ -200,7 +200,7 @@ export function createSettings({
         },
         on ? 'scene chosen' : 'scene',
         '',
-        ST.sceneTip(sceneLabels[i]),
+        settingsTexts.sceneTip(sceneLabels[i]),
       );
       b.setAttribute('aria-pressed', String(on));
       const picture = node('img');
@@ -241,22 +241,22 @@ export function createSettings({
     panel.append(
       wrap(
         'settingList',
-        toggle(ST.reduce, 'reduce'),
-        toggle(ST.sound, 'sound'),
-        toggle(ST.pad, 'pad', () => fx.monitor()),
+        toggle(settingsTexts.reduce, 'reduce'),
+        toggle(settingsTexts.sound, 'sound'),
+        toggle(settingsTexts.pad, 'pad', () => fx.monitor()),
       ),
       wrap(
         'pair',
-        btn(ST.health, () => health.health(), '', 'health'),
-        btn(ST.tour, () => tour().open(), '', 'compass'),
+        btn(settingsTexts.health, () => health.health(), '', 'health'),
+        btn(settingsTexts.tour, () => tour().open(), '', 'compass'),
       ),
       section(
-        ST.downloads,
+        settingsTexts.downloads,
         wrap(
           'pair',
-          btn(ST.delivery, () => deliverySettings(), '', 'download'),
+          btn(settingsTexts.delivery, () => deliverySettings(), '', 'download'),
           btn(
-            ST.openDownloads,
+            settingsTexts.openDownloads,
             () => {
               hide();
               go('downloads');
@@ -265,29 +265,29 @@ export function createSettings({
             'download',
           ),
         ),
-        node('small', 'muted', ST.downloadsNote),
+        node('small', 'muted', settingsTexts.downloadsNote),
       ),
       section(
-        ST.updates,
+        settingsTexts.updates,
         row(
-          ST.channel,
-          select(ST.channel, CHANNELS, shownChannel(prefs.updateChannel), (v) =>
+          settingsTexts.channel,
+          select(settingsTexts.channel, CHANNELS, shownChannel(prefs.updateChannel), (v) =>
             setPref('updateChannel', v.toLowerCase()),
           ),
         ),
         wrap(
           'pair',
-          btn(ST.checkUpdates, () => update.checkForUpdate(true), '', 'refresh'),
-          btn(ST.rollBack, () => update.confirmRollback(), '', 'left'),
+          btn(settingsTexts.checkUpdates, () => update.checkForUpdate(true), '', 'refresh'),
+          btn(settingsTexts.rollBack, () => update.confirmRollback(), '', 'left'),
         ),
-        node('small', 'muted', ST.updatesNote),
+        node('small', 'muted', settingsTexts.updatesNote),
       ),
-      node('p', 'padHint', ST.padHint),
+      node('p', 'padHint', settingsTexts.padHint),
       section(
-        ST.shortcuts,
+        settingsTexts.shortcuts,
         wrap('shortcutList', ...SHORTCUTS.map(([name, keys]) => wrap('shortcut', node('small', '', name), node('kbd', '', keys)))),
       ),
-      node('small', 'version muted', ST.version(VERSION)),
+      node('small', 'version muted', settingsTexts.version(VERSION)),
     );
   }
 

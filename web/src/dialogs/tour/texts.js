@@ -1,5 +1,5 @@
 // The texts of the first-run tour, byte for byte.
-export const TT = {
+export const tourTexts = {
   headings: [
     'Your personal gaming universe.',
     'Bring your games together',

@@ -1,7 +1,7 @@
 // The first-run tour: five steps in the page's dialog that gather how to bring in games, the
 // scenery, the Compass budget and the first Home shelf, and apply them together at the end.
 // Leaving it any other way keeps every earlier preference.
-import { TT } from './texts.js';
+import { tourTexts } from './texts.js';
 import { STEPS, pendingChoices, minuteChoices, finishKey, finishedChoices } from './rules.js';
 import { timeLabel } from '../../player/home/rules.js';
 import { SHELVES, COMPASS_RULES } from '../../player/rules.js';
@@ -119,8 +119,8 @@ export function createTour({
     const mark = doc.querySelector('#brand svg');
     const brand = wrap('tourBrand');
     if (mark) brand.append(mark.cloneNode(true));
-    brand.append(node('span', '', TT.brand));
-    const heading = node('h2', '', TT.headings[step]);
+    brand.append(node('span', '', tourTexts.brand));
+    const heading = node('h2', '', tourTexts.headings[step]);
     heading.id = 'tourHeading';
     heading.tabIndex = -1;
     return wrap('tourArt', img, brand, heading);
@@ -137,11 +137,11 @@ export function createTour({
       return [
         wrap(
           'tourPoints',
-          ...TT.points.map(([name, title, line]) =>
+          ...tourTexts.points.map(([name, title, line]) =>
             wrap('tourPoint', icon(name), node('strong', '', title), node('small', '', line)),
           ),
         ),
-        btn(TT.restore, restoreProfile, 'link tourRestore', 'folder'),
+        btn(tourTexts.restore, restoreProfile, 'link tourRestore', 'folder'),
       ];
     }
     if (step === 1) {
@@ -155,11 +155,11 @@ export function createTour({
       );
       scan.setAttribute('role', 'switch');
       scan.setAttribute('aria-checked', String(pending.scan));
-      scan.append(node('span', '', TT.checkInstalled), node('span', 'toggle'));
+      scan.append(node('span', '', tourTexts.checkInstalled), node('span', 'toggle'));
       return [
         wrap(
           'tourChoices',
-          ...TT.starts.map(([choice, iconName, title, line]) =>
+          ...tourTexts.starts.map(([choice, iconName, title, line]) =>
             choiceButton(choice, iconName, title, line, start === choice, () => {
               start = choice;
             }),
@@ -170,7 +170,7 @@ export function createTour({
     }
     if (step === 2) {
       const follow = btn(
-        TT.followLocal,
+        tourTexts.followLocal,
         () => {
           pending.auto = !pending.auto;
           draw('.tourFollow');
@@ -179,7 +179,7 @@ export function createTour({
         'clock',
       );
       follow.setAttribute('aria-pressed', String(pending.auto));
-      const line = node('p', 'tourNow', pending.auto ? TT.now(livePeriod().title) : sceneLabels[pending.scene]);
+      const line = node('p', 'tourNow', pending.auto ? tourTexts.now(livePeriod().title) : sceneLabels[pending.scene]);
       const scenes = wrap('tourScenes');
       sceneList.forEach((name, i) => {
         const on = !pending.auto && pending.scene === i;
@@ -206,26 +206,26 @@ export function createTour({
     }
     if (step === 3) {
       const minutes = select(
-        TT.timeAvailable,
+        tourTexts.timeAvailable,
         minuteChoices(pending.minutes).map((n) => [String(n), timeLabel(n)]),
         String(pending.minutes),
         (v) => {
           pending.minutes = Number(v);
         },
       );
-      const rule = select(TT.priorityLabel, COMPASS_RULES, pending.rule, (v) => {
+      const rule = select(tourTexts.priorityLabel, COMPASS_RULES, pending.rule, (v) => {
         pending.rule = v;
       });
       return [
-        wrap('compassControls', labelled(TT.timeAvailable, minutes), labelled(TT.priority, rule)),
-        wrap('tourHint', icon('clock'), node('small', '', TT.hint)),
+        wrap('compassControls', labelled(tourTexts.timeAvailable, minutes), labelled(tourTexts.priority, rule)),
+        wrap('tourHint', icon('clock'), node('small', '', tourTexts.hint)),
       ];
     }
     return [
       wrap(
         'tourChoices',
         ...SHELVES.map((shelf, i) =>
-          choiceButton(String(i), TT.shelves[i][0], shelf, TT.shelves[i][1], pending.shelf === shelf, () => {
+          choiceButton(String(i), tourTexts.shelves[i][0], shelf, tourTexts.shelves[i][1], pending.shelf === shelf, () => {
             pending.shelf = shelf;
           }),
         ),
@@ -234,14 +234,14 @@ export function createTour({
   }
 
   function draw(focusOn = '') {
-    panel.replaceChildren(picture(), node('p', 'tourBody', TT.bodies[step]), ...controls());
+    panel.replaceChildren(picture(), node('p', 'tourBody', tourTexts.bodies[step]), ...controls());
     const dots = wrap('tourDots');
     for (let i = 0; i < STEPS; i += 1) dots.append(node('span', i === step ? 'here' : i < step ? 'past' : ''));
-    panel.append(wrap('tourProgress', dots, node('small', '', TT.progress(step + 1, STEPS))));
+    panel.append(wrap('tourProgress', dots, node('small', '', tourTexts.progress(step + 1, STEPS))));
 
     const last = step === STEPS - 1;
     const next = btn(
-      last ? TT.finish[finishKey(start)] : TT.next,
+      last ? tourTexts.finish[finishKey(start)] : tourTexts.next,
       () => {
         if (last) return finish();
         step += 1;
@@ -254,7 +254,7 @@ export function createTour({
     if (step > 0) {
       buttons.append(
         btn(
-          TT.back,
+          tourTexts.back,
           () => {
             step -= 1;
             draw();
@@ -264,7 +264,7 @@ export function createTour({
         ),
       );
     }
-    buttons.append(next, btn(TT.skip, () => hide(), 'link tourSkip'));
+    buttons.append(next, btn(tourTexts.skip, () => hide(), 'link tourSkip'));
     panel.append(buttons);
 
     modal.setAttribute('aria-labelledby', 'tourHeading');

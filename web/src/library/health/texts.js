@@ -1,5 +1,5 @@
 // What the library's health report says, byte for byte.
-export const HT = {
+export const healthTexts = {
   title: 'Library health',
   running: 'A library check is already running.',
   busy: 'Finish the current library task first.',

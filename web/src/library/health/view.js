@@ -2,14 +2,14 @@
 // attention and what looks duplicated, and relinks a plain shortcut to a newly chosen file. It
 // also owns the dialog after a failed launch, which offers the same repair.
 import { statusText, shortcutIssues, report, duplicates } from './rules.js';
-import { HT } from './texts.js';
-import { LT } from '../local/texts.js';
+import { healthTexts } from './texts.js';
+import { localTexts } from '../local/texts.js';
 import { failureText } from '../../base/kit.js';
 
 // The native check behind the report; broken plain shortcuts are remembered so their launch
 // goes to the repair instead.
 export async function checkShortcuts({ state, shortcutCall, importer, render }) {
-  if (state.localBusy || importer.busy()) throw new Error(HT.busy);
+  if (state.localBusy || importer.busy()) throw new Error(healthTexts.busy);
   state.localBusy = true;
   try {
     const answer = await shortcutCall('health');
@@ -29,23 +29,23 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
 
   async function health() {
     if (running) {
-      notice(HT.running);
+      notice(healthTexts.running);
       return;
     }
-    popup(HT.title, 'vault');
+    popup(healthTexts.title, 'vault');
     const box = wrap('healthReport');
     panel.append(box);
     if (!local().length) {
-      box.append(node('p', '', HT.empty), btn(HT.scan, () => importer().open(), 'main', 'search'));
+      box.append(node('p', '', healthTexts.empty), btn(healthTexts.scan, () => importer().open(), 'main', 'search'));
       return;
     }
-    box.append(node('p', '', HT.checking));
+    box.append(node('p', '', healthTexts.checking));
     let answer;
     running = true;
     try {
       answer = await check();
     } catch (err) {
-      if (box.isConnected) box.replaceChildren(node('p', 'warn', failureText(err)), btn(HT.tryAgain, health, '', 'refresh'));
+      if (box.isConnected) box.replaceChildren(node('p', 'warn', failureText(err)), btn(healthTexts.tryAgain, health, '', 'refresh'));
       return;
     } finally {
       running = false;
@@ -55,9 +55,9 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     const checks = (answer && answer.checks) || {};
     const r = report(games, checks);
     box.replaceChildren(
-      wrap('row', node('span', 'healthScore', HT.passed(r.score)), node('strong', '', HT.attention(r.attention)), btn(HT.recheck, health, 'link', 'refresh')),
-      node('p', '', HT.summary(r.passed, r.total)),
-      node('small', '', HT.storeNote),
+      wrap('row', node('span', 'healthScore', healthTexts.passed(r.score)), node('strong', '', healthTexts.attention(r.attention)), btn(healthTexts.recheck, health, 'link', 'refresh')),
+      node('p', '', healthTexts.summary(r.passed, r.total)),
+      node('small', '', healthTexts.storeNote),
     );
     const rows = wrap('healthRows');
     for (const g of r.rows) {
@@ -65,19 +65,19 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
       const ok = status === 'ready';
       const entry = btn('', () => details(g), 'healthEntry');
       entry.append(profile(g), wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))));
-      const end = ok ? icon('check', 'okIcon') : btn(g.provider ? HT.rescan : HT.locate, () => repair(g), '', 'folder');
+      const end = ok ? icon('check', 'okIcon') : btn(g.provider ? healthTexts.rescan : healthTexts.locate, () => repair(g), '', 'folder');
       if (!ok && g.running) end.disabled = true;
       rows.append(wrap('backupRow', entry, end));
     }
     box.append(rows);
     const groups = duplicates(games);
     if (groups.length) {
-      box.append(node('h3', '', HT.duplicates), node('p', '', HT.duplicatesNote));
+      box.append(node('h3', '', healthTexts.duplicates), node('p', '', healthTexts.duplicatesNote));
       for (const group of groups) {
         const list = wrap('duplicateList');
         for (const g of group) {
           const entry = btn('', () => details(g), 'healthEntry');
-          entry.append(node('strong', '', `${g.title} · ${g.provider || HT.localSource}`), node('small', '', g.path || ''));
+          entry.append(node('strong', '', `${g.title} · ${g.provider || healthTexts.localSource}`), node('small', '', g.path || ''));
           list.append(entry);
         }
         box.append(list);
@@ -93,24 +93,24 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     const pick = await choose();
     if (!pick) return;
     if (pick.exists && String(pick.id) !== String(game.id)) {
-      notice(HT.taken);
+      notice(healthTexts.taken);
       return;
     }
-    confirmAction(HT.updateTitle(game.title), HT.updateText(pick.path || ''), HT.updateShortcut, async () => {
+    confirmAction(healthTexts.updateTitle(game.title), healthTexts.updateText(pick.path || ''), healthTexts.updateShortcut, async () => {
       await relink(game, pick);
-      notice(HT.updated);
+      notice(healthTexts.updated);
     });
   }
 
   function failed(game, text) {
-    popup(LT.couldNotLaunch(game.title));
+    popup(localTexts.couldNotLaunch(game.title));
     const row = game.local
       ? wrap(
           'pair',
-          game.provider ? btn(HT.rescanGames, () => repair(game), 'main', 'refresh') : btn(HT.locate, () => repair(game), 'main', 'folder'),
-          btn(HT.title, health, '', 'check'),
+          game.provider ? btn(healthTexts.rescanGames, () => repair(game), 'main', 'refresh') : btn(healthTexts.locate, () => repair(game), 'main', 'folder'),
+          btn(healthTexts.title, health, '', 'check'),
         )
-      : wrap('pair', btn(LT.viewGame, () => listing(game), 'main', 'arrow'));
+      : wrap('pair', btn(localTexts.viewGame, () => listing(game), 'main', 'arrow'));
     panel.append(node('p', '', text), row);
   }
 

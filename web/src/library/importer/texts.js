@@ -1,5 +1,5 @@
 // What the importer says, byte for byte.
-export const IT = {
+export const importerTexts = {
   scan: 'Scan for games',
   checking: 'Checking games…',
   library: 'Library',

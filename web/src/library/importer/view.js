@@ -2,7 +2,7 @@
 // installed, lists them with filters and a search, and imports the chosen ones as local games.
 // The "Scan for games" buttons carry the number of new finds.
 import { failureText } from '../../base/kit.js';
-import { IT } from './texts.js';
+import { importerTexts } from './texts.js';
 import { PROVIDERS, sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from './rules.js';
 
 export function createImporter({ $, doc, read, save, btn, node, icon, wrap, field, invoke, hide, render, notice, pick, isBusy, enter, updateGames, finish }) {
@@ -19,7 +19,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
   const fresh = () => newFinds(found);
 
   function fillAction(b) {
-    b.replaceChildren(icon('search'), doc.createTextNode(scanning ? IT.checking : IT.scan));
+    b.replaceChildren(icon('search'), doc.createTextNode(scanning ? importerTexts.checking : importerTexts.scan));
     const n = fresh().length;
     if (!scanning && n) b.append(node('span', 'scanCount', String(n)));
   }
@@ -82,7 +82,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
   async function importSelected() {
     if (scanning || importing || !selected.size) return;
     if (isBusy()) {
-      notice(IT.localBusy);
+      notice(importerTexts.localBusy);
       return;
     }
     importing = true;
@@ -96,7 +96,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
       active = false;
       finish(answer || {}, was);
       const n = answer && Array.isArray(answer.imported) ? answer.imported.length : 0;
-      notice(IT.added(n));
+      notice(importerTexts.added(n));
     } catch (err) {
       error = failureText(err);
     } finally {
@@ -113,7 +113,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
     }, 'setting autoCheck');
     b.setAttribute('role', 'switch');
     b.setAttribute('aria-checked', String(automatic));
-    b.append(node('span', '', IT.auto), node('span', 'toggle'));
+    b.append(node('span', '', importerTexts.auto), node('span', 'toggle'));
     return b;
   }
 
@@ -125,28 +125,28 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
 
   function draw() {
     const page = $('gamePage');
-    const again = btn(scanning ? IT.scanning : IT.scanAgain, scanGames, '', 'refresh');
+    const again = btn(scanning ? importerTexts.scanning : importerTexts.scanAgain, scanGames, '', 'refresh');
     again.disabled = scanning || importing;
     const out = [
-      wrap('row scanTop', btn(IT.library, exit, 'link', 'left'), again),
-      node('h1', '', IT.heading),
-      node('p', '', IT.intro),
+      wrap('row scanTop', btn(importerTexts.library, exit, 'link', 'left'), again),
+      node('h1', '', importerTexts.heading),
+      node('p', '', importerTexts.intro),
       switchButton(),
     ];
     if (error) out.push(node('p', 'scanError', error));
     if (scanning || !found) {
-      if (scanning) out.push(wrap('scanStatus', icon('refresh'), node('span', '', IT.reading)));
+      if (scanning) out.push(wrap('scanStatus', icon('refresh'), node('span', '', importerTexts.reading)));
       page.replaceChildren(wrap('importer', ...out));
       return;
     }
     if (!found.length) {
-      out.push(wrap('blankState', icon('pad'), node('h2', '', IT.noneFound), node('p', '', IT.noneText), btn(IT.choose, () => pick(), '', 'plus')));
+      out.push(wrap('blankState', icon('pad'), node('h2', '', importerTexts.noneFound), node('p', '', importerTexts.noneText), btn(importerTexts.choose, () => pick(), '', 'plus')));
       page.replaceChildren(wrap('importer', ...out));
       return;
     }
     const tabs = wrap('row scanTabs');
     for (const name of PROVIDERS) {
-      const b = btn(IT.tab(name, providerCount(found, name)), () => {
+      const b = btn(importerTexts.tab(name, providerCount(found, name)), () => {
         provider = name;
         draw();
       }, 'link');
@@ -155,7 +155,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
     }
     const list = wrap('scanList');
     const footer = wrap('row scanFooter');
-    const input = field(IT.search, search, (v) => {
+    const input = field(importerTexts.search, search, (v) => {
       search = v;
       fillList();
       fillFooter();
@@ -163,7 +163,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
     function fillList() {
       const shown = shownGames(found, provider, search);
       if (!shown.length) {
-        list.replaceChildren(node('p', 'scanEmpty', IT.noMatch));
+        list.replaceChildren(node('p', 'scanEmpty', importerTexts.noMatch));
         return;
       }
       list.replaceChildren(
@@ -172,7 +172,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
           box.type = 'checkbox';
           box.checked = selected.has(g.id);
           box.disabled = importing || !!g.exists;
-          box.setAttribute('aria-label', IT.addOne(g.title));
+          box.setAttribute('aria-label', importerTexts.addOne(g.title));
           box.addEventListener('change', () => {
             if (box.checked) selected.add(g.id);
             else selected.delete(g.id);
@@ -180,7 +180,7 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
           });
           const row = node('label', 'scanRow');
           row.append(box, wrap('scanText', cut('scanTitle', g.title), cut('scanPath', g.path || '')), node('span', `sourceMark ${g.provider === 'Steam' ? 'steam' : 'epic'}`, g.provider));
-          if (g.exists) row.append(node('span', 'already', IT.already));
+          if (g.exists) row.append(node('span', 'already', importerTexts.already));
           return row;
         }),
       );
@@ -188,15 +188,15 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
     function fillFooter() {
       const shown = shownGames(found, provider, search);
       const s = selectShown(shown, selected);
-      const toggle = btn(s.clears ? IT.clearShown : IT.selectShown, () => {
+      const toggle = btn(s.clears ? importerTexts.clearShown : importerTexts.selectShown, () => {
         selected = selectShown(shownGames(found, provider, search), selected).next;
         fillList();
         fillFooter();
       }, 'link');
       toggle.disabled = importing || !s.enabled;
-      const add = btn(importing ? IT.adding : IT.addSelected, importSelected, 'main', 'plus');
+      const add = btn(importing ? importerTexts.adding : importerTexts.addSelected, importSelected, 'main', 'plus');
       add.disabled = importing || !selected.size;
-      footer.replaceChildren(toggle, node('span', 'scanCountText', IT.count(selected.size, fresh().length)), add);
+      footer.replaceChildren(toggle, node('span', 'scanCountText', importerTexts.count(selected.size, fresh().length)), add);
     }
     fillList();
     fillFooter();

@@ -1,7 +1,7 @@
 // The page's side of local games: the combined list, the one-at-a-time local task, adding,
 // renaming and removing a shortcut, launching any game, and the play-time tick.
-import { LT } from './texts.js';
-import { T } from '../../base/texts.js';
+import { localTexts } from './texts.js';
+import { pageTexts } from '../../base/texts.js';
 import { failureText } from '../../base/kit.js';
 import { formatPlayed, gameLabel, isReady, tickStep, countedSeconds } from '../rules.js';
 import { recentFirst as recentOrder } from '../listing-rules.js';
@@ -69,7 +69,7 @@ export function createLocal({
   const shortcutCall = (operation, key = '', title = '') => invoke('shortcut', { operation, key, title });
 
   async function localTask(operation, game, title = '') {
-    if (state.localBusy || importer.busy()) throw new Error(LT.localBusy);
+    if (state.localBusy || importer.busy()) throw new Error(localTexts.localBusy);
     state.localBusy = true;
     try {
       const answer = await shortcutCall(operation, game ? String(game.id) : '', title);
@@ -102,18 +102,18 @@ export function createLocal({
   }
 
   function shortcutDialog(game, fresh) {
-    popup(fresh && game.exists ? LT.updateShortcut : fresh ? LT.addGame : LT.renameGame, 'shortcutDialog');
+    popup(fresh && game.exists ? localTexts.updateShortcut : fresh ? localTexts.addGame : localTexts.renameGame, 'shortcutDialog');
     const input = node('input');
     input.type = 'text';
     input.maxLength = 100;
     input.value = String(game.title || '').slice(0, 100);
-    input.setAttribute('aria-label', LT.gameTitle);
+    input.setAttribute('aria-label', localTexts.gameTitle);
     const saveButton = btn(
-      LT.saveShortcut,
+      localTexts.saveShortcut,
       async () => {
         const title = input.value.trim();
         if (!title) {
-          notice(LT.giveName);
+          notice(localTexts.giveName);
           return;
         }
         hide();
@@ -128,7 +128,7 @@ export function createLocal({
           save('selection', game.id);
           go('library');
         }
-        notice(LT.shortcutSaved);
+        notice(localTexts.shortcutSaved);
       },
       'main',
       'check',
@@ -139,16 +139,16 @@ export function createLocal({
         saveButton.click();
       }
     });
-    panel.append(input, node('p', 'path', game.path || ''), node('p', 'muted', LT.trustNote), wrap('pair end', btn(T.cancel, hide), saveButton));
+    panel.append(input, node('p', 'path', game.path || ''), node('p', 'muted', localTexts.trustNote), wrap('pair end', btn(pageTexts.cancel, hide), saveButton));
     input.focus();
     input.select();
   }
 
   function removeShortcut(game) {
     confirmAction(
-      LT.removeTitle,
-      LT.removeText(game.title),
-      LT.remove,
+      localTexts.removeTitle,
+      localTexts.removeText(game.title),
+      localTexts.remove,
       async () => {
         await localTask('remove', game);
         const id = game.id;
@@ -171,7 +171,7 @@ export function createLocal({
         clearFilters();
         const results = await Promise.allSettled([artStore.remove(art.slot(game, 'banner')), artStore.remove(art.slot(game, 'icon'))]);
         render();
-        notice(results.some((r) => r.status === 'rejected') ? LT.removedArtLeft : LT.removed);
+        notice(results.some((r) => r.status === 'rejected') ? localTexts.removedArtLeft : localTexts.removed);
       },
       true,
     );
@@ -180,9 +180,9 @@ export function createLocal({
   function play(game) {
     if (state.shortcutIssues.has(game.id)) return health.repair(game);
     if (game.provider && game.missing) return importer.open();
-    const text = game.provider ? LT.launchImported(game.provider) : game.local ? game.path || '' : LT.launchStore;
-    confirmAction(LT.launchTitle(game.title), text, LT.launch, async () => {
-      notice(LT.checking);
+    const text = game.provider ? localTexts.launchImported(game.provider) : game.local ? game.path || '' : localTexts.launchStore;
+    confirmAction(localTexts.launchTitle(game.title), text, localTexts.launch, async () => {
+      notice(localTexts.checking);
       try {
         if (game.local) await localTask('play', game);
         else await storeTask('play', game.id);
@@ -195,7 +195,7 @@ export function createLocal({
       if (!game.provider) player.log.start(game.id, now);
       save('recentTimes', state.recent);
       render();
-      notice(game.provider ? LT.requestSent(game.provider) : LT.started(game.title));
+      notice(game.provider ? localTexts.requestSent(game.provider) : localTexts.started(game.title));
     });
   }
 
@@ -229,7 +229,7 @@ export function createLocal({
         const text = elapsed(state.selection);
         const strong = live.querySelector('strong') || live;
         strong.textContent = text;
-        live.title = `${LT.playTime}${text}`;
+        live.title = `${localTexts.playTime}${text}`;
       }
       if (counted.some((c) => !c.still)) render();
     } finally {

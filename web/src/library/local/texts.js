@@ -1,5 +1,5 @@
 // What the page says about local games and launching, byte for byte.
-export const LT = {
+export const localTexts = {
   localBusy: 'Finish the current local task first.',
   updateShortcut: 'Update shortcut',
   addGame: 'Add a game',

@@ -1,5 +1,5 @@
 // Home's and Compass's own words.
-export const H = {
+export const homeTexts = {
   quickStart: 'Quick start',
   addAGame: 'Add a game',
   addAGameSub: 'Choose a game on this PC',

@@ -24,7 +24,7 @@ import {
   tagChoices,
   monthSeconds,
 } from './rules.js';
-import { H } from './texts.js';
+import { homeTexts } from './texts.js';
 
 const objectOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
 const shortDay = (ms) => new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
@@ -92,11 +92,11 @@ export function createDashboard({
     for (const name of widgets) {
       const w = widgetFigure(name, games, ctx);
       if (name === 'Journal') {
-        row.append(btn(H.journal, () => player.showJournal(), 'toJournal', 'calendar', H.monthlyJournal));
+        row.append(btn(homeTexts.journal, () => player.showJournal(), 'toJournal', 'calendar', homeTexts.monthlyJournal));
         continue;
       }
       const open = w.journal ? () => player.showJournal() : w.history ? () => player.showHistory() : () => browse(w.collection);
-      const b = btn('', open, 'summaryStat', '', H.view(name === 'Games' ? H.allGames : name));
+      const b = btn('', open, 'summaryStat', '', homeTexts.view(name === 'Games' ? homeTexts.allGames : name));
       b.append(node('strong', '', w.figure), node('small', '', name));
       row.append(b);
     }
@@ -116,26 +116,26 @@ export function createDashboard({
     const tools = wrap('pair compassTools');
     if (picks.length > 1) {
       tools.append(
-        glyph('shuffle', H.anotherPick, () => {
+        glyph('shuffle', homeTexts.anotherPick, () => {
           pickIndex = (pickIndex + 1) % picks.length;
           drawCard();
         }),
       );
     }
-    tools.append(glyph('settings', H.tune, () => compassDialog()));
-    card.append(wrap('compassHead', icon('compass'), node('strong', '', H.compass), tools));
+    tools.append(glyph('settings', homeTexts.tune, () => compassDialog()));
+    card.append(wrap('compassHead', icon('compass'), node('strong', '', homeTexts.compass), tools));
     if (!picks.length) {
-      card.append(btn(H.adjust, () => compassDialog(), 'link', 'arrow'), node('p', 'compassNote', H.noPick));
+      card.append(btn(homeTexts.adjust, () => compassDialog(), 'link', 'arrow'), node('p', 'compassNote', homeTexts.noPick));
       return;
     }
     const p = picks[pickIndex % picks.length];
     const why = p.reasons.join(SPACER);
     const reasons = node('small', 'compassWhy', why);
     reasons.title = why;
-    const level = node('small', 'matchLevel', H.confidence(p.confidence));
-    level.title = H.confidenceTip;
+    const level = node('small', 'matchLevel', homeTexts.confidence(p.confidence));
+    level.title = homeTexts.confidenceTip;
     const b = btn('', () => details(p.game), 'compassGame');
-    b.title = H.view(p.game.title);
+    b.title = homeTexts.view(p.game.title);
     b.append(profile(p.game), wrap('compassText', node('strong', 'truncate', p.game.title), reasons, level), icon('right'));
     card.append(b);
   }
@@ -158,8 +158,8 @@ export function createDashboard({
   function emptyShelf() {
     const box =
       shelf === 'Continue'
-        ? [icon('clock'), node('p', '', H.continueEmpty), btn(H.library, () => browse('All games'), 'link', 'arrow')]
-        : [icon('plus'), node('p', '', H.addedEmpty), btn(H.addGame, () => pick(), 'link', 'arrow')];
+        ? [icon('clock'), node('p', '', homeTexts.continueEmpty), btn(homeTexts.library, () => browse('All games'), 'link', 'arrow')]
+        : [icon('plus'), node('p', '', homeTexts.addedEmpty), btn(homeTexts.addGame, () => pick(), 'link', 'arrow')];
     return wrap('emptyShelf', ...box);
   }
 
@@ -178,8 +178,8 @@ export function createDashboard({
       return t;
     });
     if (shelf === 'Quick launch') {
-      if (tiles.length < 3) tiles.push(tile(H.addAGame, H.addAGameSub, 'plus', () => pick(), 'special'));
-      if (tiles.length < 3) tiles.push(tile(H.myLibrary, H.myLibrarySub, 'library', () => browse('All games')));
+      if (tiles.length < 3) tiles.push(tile(homeTexts.addAGame, homeTexts.addAGameSub, 'plus', () => pick(), 'special'));
+      if (tiles.length < 3) tiles.push(tile(homeTexts.myLibrary, homeTexts.myLibrarySub, 'library', () => browse('All games')));
     } else if (!tiles.length) {
       return [emptyShelf()];
     }
@@ -207,10 +207,10 @@ export function createDashboard({
     if (home()) return;
     const session = state.session;
     const made = {
-      add: () => tile(H.addAGame, H.addAGameSub, 'plus', () => pick(), 'special'),
-      connect: () => tile(H.connect, H.connectSub, 'link', () => accountDialog()),
-      store: () => tile(H.browseStore, H.browseStoreSub, 'bag', () => go('store')),
-      account: () => tile(H.myAccount, session.name || H.accountSettings, 'user', () => accountDialog()),
+      add: () => tile(homeTexts.addAGame, homeTexts.addAGameSub, 'plus', () => pick(), 'special'),
+      connect: () => tile(homeTexts.connect, homeTexts.connectSub, 'link', () => accountDialog()),
+      store: () => tile(homeTexts.browseStore, homeTexts.browseStoreSub, 'bag', () => go('store')),
+      account: () => tile(homeTexts.myAccount, session.name || homeTexts.accountSettings, 'user', () => accountDialog()),
     };
     const tiles = starterTiles(session.connected).map((k) => made[k]());
     tiles.forEach((t, i) => t.style.setProperty('--i', String(i)));
@@ -239,22 +239,22 @@ export function createDashboard({
       widgetEditor(box);
     };
     const rows = list.map((name, i) => {
-      const up = glyph('up', H.earlier(name), () => change(widgetEarlier(list, name)));
+      const up = glyph('up', homeTexts.earlier(name), () => change(widgetEarlier(list, name)));
       up.disabled = i === 0;
-      return wrap('widgetRow', node('span', '', name), up, glyph('close', H.remove(name), () => change(widgetRemoved(list, name))));
+      return wrap('widgetRow', node('span', '', name), up, glyph('close', homeTexts.remove(name), () => change(widgetRemoved(list, name))));
     });
     const offered = widgetsOffered(list).map((name) => btn(name, () => change(widgetAdded(list, name)), 'widgetAdd', 'plus'));
     box.replaceChildren(
-      node('small', 'kicker', H.widgetsKicker(list.length)),
+      node('small', 'kicker', homeTexts.widgetsKicker(list.length)),
       ...rows,
       ...(offered.length ? [wrap('pair widgetOffer', ...offered)] : []),
-      btn(H.restoreWidgets, () => change(DEFAULT_WIDGETS.slice()), 'link'),
+      btn(homeTexts.restoreWidgets, () => change(DEFAULT_WIDGETS.slice()), 'link'),
     );
   }
 
   function customize() {
-    popup(H.homeLayout, 'homeLayout');
-    const shelfSelect = select(H.defaultShelf, SHELVES, shelfOf(layout), (v) => {
+    popup(homeTexts.homeLayout, 'homeLayout');
+    const shelfSelect = select(homeTexts.defaultShelf, SHELVES, shelfOf(layout), (v) => {
       layout.shelf = v;
       shelf = v;
       saveLayout();
@@ -262,19 +262,19 @@ export function createDashboard({
     });
     const switches = wrap(
       'settingList',
-      toggleSwitch(H.compassSwitch, 'compass', true),
-      toggleSwitch(H.overviewSwitch, 'overview', true),
-      toggleSwitch(H.compactSwitch, 'compact', false),
+      toggleSwitch(homeTexts.compassSwitch, 'compass', true),
+      toggleSwitch(homeTexts.overviewSwitch, 'overview', true),
+      toggleSwitch(homeTexts.compactSwitch, 'compact', false),
     );
     const editor = wrap('widgetEditor');
     widgetEditor(editor);
     panel.append(
-      node('small', 'kicker', H.defaultShelf),
+      node('small', 'kicker', homeTexts.defaultShelf),
       shelfSelect,
       switches,
       editor,
-      node('p', 'muted', H.layoutNote),
-      wrap('pair', btn(H.tune, () => compassDialog(), '', 'compass')),
+      node('p', 'muted', homeTexts.layoutNote),
+      wrap('pair', btn(homeTexts.tune, () => compassDialog(), '', 'compass')),
     );
   }
 
@@ -287,7 +287,7 @@ export function createDashboard({
   function compassDialog() {
     const work = compassDefaults(compass);
     work.excluded = Array.isArray(work.excluded) ? work.excluded.slice() : [];
-    popup(H.dialogTitle, 'finder');
+    popup(homeTexts.dialogTitle, 'finder');
     const games = all();
     const tags = tagChoices(games, log, work.tag);
     const sample = wrap('compassSample');
@@ -295,9 +295,9 @@ export function createDashboard({
     const drawSample = () => {
       const picks = compassRanking(games, log, work, state.recent, ready, clock.now());
       const first = picks[0];
-      const head = wrap('pair', node('strong', '', H.eligible(picks.length)));
-      if (first) head.append(node('small', 'matchLevel', H.confidence(first.confidence)));
-      sample.replaceChildren(head, node('h3', '', first ? first.game.title : H.noMatch), node('p', 'muted', first ? first.reasons.join(SPACER) : H.tryAny));
+      const head = wrap('pair', node('strong', '', homeTexts.eligible(picks.length)));
+      if (first) head.append(node('small', 'matchLevel', homeTexts.confidence(first.confidence)));
+      sample.replaceChildren(head, node('h3', '', first ? first.game.title : homeTexts.noMatch), node('p', 'muted', first ? first.reasons.join(SPACER) : homeTexts.tryAny));
     };
     const drawHidden = () => {
       hidden.replaceChildren();
@@ -308,14 +308,14 @@ export function createDashboard({
         drawSample();
       };
       hidden.append(
-        wrap('pair', node('strong', '', H.hiddenCount(work.excluded.length)), btn(H.showAll, () => {
+        wrap('pair', node('strong', '', homeTexts.hiddenCount(work.excluded.length)), btn(homeTexts.showAll, () => {
           work.excluded = [];
           changed();
         }, 'link')),
       );
       for (const g of games.filter((x) => work.excluded.includes(x.id))) {
         hidden.append(
-          wrap('pair hiddenGame', node('span', 'truncate', g.title), btn(H.show, () => {
+          wrap('pair hiddenGame', node('span', 'truncate', g.title), btn(homeTexts.show, () => {
             work.excluded = work.excluded.filter((id) => id !== g.id);
             changed();
           }, 'link')),
@@ -328,31 +328,31 @@ export function createDashboard({
     };
     const controls = wrap(
       'compassControls',
-      control(H.timeAvailable, select(H.timeAvailable, timeChoices(COMPASS_TIMES, work.minutes).map(timeLabel), timeLabel(work.minutes), (v) => set('minutes', timeRead(v)))),
-      control(H.chooseFrom, select(H.chooseFrom, COMPASS_SCOPES, work.scope, (v) => set('scope', v))),
-      control(H.priority, select(H.priority, COMPASS_RULES, work.rule || 'Balanced', (v) => set('rule', v))),
+      control(homeTexts.timeAvailable, select(homeTexts.timeAvailable, timeChoices(COMPASS_TIMES, work.minutes).map(timeLabel), timeLabel(work.minutes), (v) => set('minutes', timeRead(v)))),
+      control(homeTexts.chooseFrom, select(homeTexts.chooseFrom, COMPASS_SCOPES, work.scope, (v) => set('scope', v))),
+      control(homeTexts.priority, select(homeTexts.priority, COMPASS_RULES, work.rule || 'Balanced', (v) => set('rule', v))),
     );
     if (tags.length) {
-      controls.append(control(H.mood, select(H.mood, [H.allTags, ...tags], work.tag || H.allTags, (v) => set('tag', v === H.allTags ? '' : v))));
+      controls.append(control(homeTexts.mood, select(homeTexts.mood, [homeTexts.allTags, ...tags], work.tag || homeTexts.allTags, (v) => set('tag', v === homeTexts.allTags ? '' : v))));
     }
     drawSample();
     drawHidden();
     panel.append(
-      node('p', '', H.rulesText),
+      node('p', '', homeTexts.rulesText),
       controls,
       sample,
-      node('p', 'muted', H.confidenceNote),
+      node('p', 'muted', homeTexts.confidenceNote),
       hidden,
       wrap(
         'pair end',
-        btn(H.reset, () => {
+        btn(homeTexts.reset, () => {
           compass = { excluded: work.excluded.slice() };
           saveCompass();
           pickIndex = 0;
           redraw();
           compassDialog();
         }),
-        btn(H.savePrefs, () => {
+        btn(homeTexts.savePrefs, () => {
           compass = work;
           saveCompass();
           pickIndex = 0;
@@ -375,7 +375,7 @@ export function createDashboard({
     const text = node('span');
     b.append(text);
     const relabel = () => {
-      text.textContent = hiddenNow() ? H.unhide : H.hide;
+      text.textContent = hiddenNow() ? homeTexts.unhide : homeTexts.hide;
       b.setAttribute('aria-pressed', String(hiddenNow()));
     };
     relabel();

@@ -1,5 +1,5 @@
 // The monthly journal's own texts, byte for byte.
-export const JT = {
+export const journalTexts = {
   title: 'Quarnell Journal',
   activity: 'Activity',
   previous: 'Previous month',
@@ -37,7 +37,7 @@ export const JT = {
 
 // The comparison with the month before.
 export function comparison(priorSeconds, difference, formatPlayed) {
-  if (!(priorSeconds > 0)) return JT.noPrior;
-  if (difference === 0) return JT.same;
-  return formatPlayed(Math.abs(difference)) + (difference > 0 ? JT.more : JT.less);
+  if (!(priorSeconds > 0)) return journalTexts.noPrior;
+  if (difference === 0) return journalTexts.same;
+  return formatPlayed(Math.abs(difference)) + (difference > 0 ? journalTexts.more : journalTexts.less);
 }

@@ -2,9 +2,9 @@
 // with a heat-map calendar, the chosen day or the month's most played, a six-month trend and
 // personal records. The month shown and the chosen day are kept for the page's run.
 import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart } from './rules.js';
-import { JT, comparison } from './texts.js';
+import { journalTexts, comparison } from './texts.js';
 
-const SEP = JT.separator;
+const SEP = journalTexts.separator;
 
 export function createJournal({
   node,
@@ -60,23 +60,23 @@ export function createJournal({
         draw();
       };
 
-      const next = btn('', () => moveTo(offset + 1), 'bare', 'right', JT.next);
+      const next = btn('', () => moveTo(offset + 1), 'bare', 'right', journalTexts.next);
       next.disabled = offset >= 0;
       const name = btn(longMonth(shown), () => moveTo(0), 'bare monthName');
-      name.title = JT.currentMonth;
+      name.title = journalTexts.currentMonth;
       const head = wrap(
         'row activityHead',
-        node('h1', '', JT.title),
-        btn(JT.activity, back, 'link', 'clock'),
-        wrap('pair journalMonths', btn('', () => moveTo(offset - 1), 'bare', 'left', JT.previous), name, next),
+        node('h1', '', journalTexts.title),
+        btn(journalTexts.activity, back, 'link', 'clock'),
+        wrap('pair journalMonths', btn('', () => moveTo(offset - 1), 'bare', 'left', journalTexts.previous), name, next),
       );
 
       const figures = wrap(
         'activityStats',
-        stat(JT.timePlayed, formatPlayed(month.seconds)),
-        stat(JT.sessions, String(month.count)),
-        stat(JT.activeDays, String(month.played)),
-        stat(JT.gamesAdded, String(month.imports.length)),
+        stat(journalTexts.timePlayed, formatPlayed(month.seconds)),
+        stat(journalTexts.sessions, String(month.count)),
+        stat(journalTexts.activeDays, String(month.played)),
+        stat(journalTexts.gamesAdded, String(month.imports.length)),
       );
 
       // The calendar: Monday first, one button per day, its heat against the busiest day.
@@ -86,7 +86,7 @@ export function createJournal({
         first.getFullYear() === today.getFullYear() && first.getMonth() === today.getMonth() && d === today.getDate();
       const busiest = Math.max(0, ...month.buckets.map((b) => b.seconds));
       const grid = wrap('monthGrid');
-      for (const letter of JT.weekdays) grid.append(node('span', 'weekday', letter));
+      for (const letter of journalTexts.weekdays) grid.append(node('span', 'weekday', letter));
       for (let i = 0; i < leadingDays(shown); i += 1) grid.append(node('span', 'blank'));
       month.buckets.forEach((bucket, i) => {
         const day = i + 1;
@@ -110,7 +110,7 @@ export function createJournal({
       };
       const monthPanel = wrap(
         'activityDetails monthPanel',
-        wrap('row panelHead', node('h2', '', JT.dailyPlaytime), btn(JT.wholeMonth, whole, 'link')),
+        wrap('row panelHead', node('h2', '', journalTexts.dailyPlaytime), btn(journalTexts.wholeMonth, whole, 'link')),
         grid,
       );
 
@@ -125,11 +125,11 @@ export function createJournal({
           rows.append(gameRow(byId.get(s.id), startTime(s.start) + SEP + formatPlayed(s.seconds)));
         }
       } else {
-        dayPanel.append(panelHead(JT.mostPlayed, formatPlayed(month.seconds)));
+        dayPanel.append(panelHead(journalTexts.mostPlayed, formatPlayed(month.seconds)));
         for (const [id, total] of month.ranking) rows.append(gameRow(byId.get(id), formatPlayed(total)));
       }
       if (!rows.childElementCount) {
-        rows.append(node('p', 'muted', JT.noSessions + (selected ? JT.onThisDay : JT.thisMonth)));
+        rows.append(node('p', 'muted', journalTexts.noSessions + (selected ? journalTexts.onThisDay : journalTexts.thisMonth)));
       }
       dayPanel.append(rows);
       const imports = month.imports
@@ -137,7 +137,7 @@ export function createJournal({
         .sort((a, b) => added[b.id] - added[a.id]);
       if (imports.length) {
         const rowsOf = imports.map((g) => gameRow(g, shortDate(added[g.id])));
-        dayPanel.append(node('h3', '', JT.addedToLibrary), wrap('journalRows', ...rowsOf));
+        dayPanel.append(node('h3', '', journalTexts.addedToLibrary), wrap('journalRows', ...rowsOf));
       }
 
       // Six months of bars, each a way to its month.
@@ -155,26 +155,26 @@ export function createJournal({
       const best = trend.bestDay;
       const insights = wrap(
         'insightStrip',
-        wrap('insight', node('h3', '', JT.sixMonths), bars),
+        wrap('insight', node('h3', '', journalTexts.sixMonths), bars),
         wrap(
           'insight',
-          node('h3', '', JT.monthComparison),
+          node('h3', '', journalTexts.monthComparison),
           node('strong', '', comparison(trend.priorSeconds, trend.difference, formatPlayed)),
-          node('small', 'muted', trend.current ? JT.priorThrough(trend.through, prior) : JT.prior(prior)),
+          node('small', 'muted', trend.current ? journalTexts.priorThrough(trend.through, prior) : journalTexts.prior(prior)),
         ),
         wrap(
           'insight',
-          node('h3', '', JT.records),
-          node('strong', '', best ? formatPlayed(best.seconds) + SEP + shortDate(best.date) : JT.noSessionsYet),
-          node('small', 'muted', best ? JT.busiest(formatPlayed(trend.longest)) : JT.trackedOnly),
+          node('h3', '', journalTexts.records),
+          node('strong', '', best ? formatPlayed(best.seconds) + SEP + shortDate(best.date) : journalTexts.noSessionsYet),
+          node('small', 'muted', best ? journalTexts.busiest(formatPlayed(trend.longest)) : journalTexts.trackedOnly),
         ),
       );
 
       const tracked = games.reduce((sum, g) => sum + (seconds[g.id] > 0 ? seconds[g.id] : 0), 0);
       const foot = wrap(
         'journalFoot',
-        node('strong', '', JT.libraryTotal(formatPlayed(tracked))),
-        node('small', 'muted', JT.footNote),
+        node('strong', '', journalTexts.libraryTotal(formatPlayed(tracked))),
+        node('small', 'muted', journalTexts.footNote),
       );
 
       container.replaceChildren(head, figures, wrap('journalColumns', monthPanel, dayPanel), insights, foot);
