@@ -90,7 +90,11 @@ const ticksOf = (pids) => pids.reduce((sum, pid) => sum + ((stat(pid) || { ticks
 // ---------- one run ----------
 
 async function startX() {
-  const x = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }));
+  const x = track(
+    spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    }),
+  );
   const display = await new Promise((res, rej) => {
     let text = '';
     x.stdio[3].on('data', (d) => {
@@ -108,7 +112,13 @@ async function measure(display, side) {
   const port = freePort();
   const data = join(work, 'home');
   mkdirSync(data, { recursive: true });
-  const env = { ...process.env, DISPLAY: display, HOME: data, XDG_DATA_HOME: join(data, 'data'), QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: data,
+    XDG_DATA_HOME: join(data, 'data'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
   const app = track(spawn(program, [], { env, stdio: 'ignore' }));
   const page = (expr) => evaluateInPage(port, expr, 60000);
   await page('document.body.dataset.page !== undefined');
@@ -122,7 +132,9 @@ async function measure(display, side) {
     return true;
   })()`);
   await sleep(1500);
-  await page("document.body.dataset.page !== undefined && (document.querySelector('nav button[data-page=\"home\"]').click(), true)");
+  await page(
+    'document.body.dataset.page !== undefined && (document.querySelector(\'nav button[data-page="home"]\').click(), true)',
+  );
   await sleep(SETTLE_MS);
   const seen = await page(
     "({ home: document.body.classList.contains('home'), still: document.body.classList.contains('still'), dialog: document.getElementById('modal').open, scene: document.body.dataset.scene, canvas: document.getElementById('wind').width + 'x' + document.getElementById('wind').height })",
@@ -130,7 +142,9 @@ async function measure(display, side) {
   const pids = tree(app.pid);
   // A renderer forked by the engine's zygote keeps the zygote's command line.
   const zygotes = new Set(pids.filter((pid) => cmdline(pid).includes('--type=zygote')));
-  const renderers = pids.filter((pid) => cmdline(pid).includes('--type=renderer') || zygotes.has((stat(pid) || {}).ppid));
+  const renderers = pids.filter(
+    (pid) => cmdline(pid).includes('--type=renderer') || zygotes.has((stat(pid) || {}).ppid),
+  );
   if (!renderers.length) throw new Error('no renderer process found');
   const r0 = ticksOf(renderers);
   const a0 = ticksOf(pids);
@@ -164,10 +178,11 @@ try {
   }
   const m = (side, key) => median(results[side].map((r) => r[key]));
   console.log(`runs: ${RUNS} of each side, ${SPAN_S} s each, display ${display}, CPU time as % of one core`);
-  const row = (key) => ['on', 'off', 'still'].map((side) => `${side} ${m(side, key).toFixed(1).padStart(5)} %`).join('   ');
+  const row = (key) =>
+    ['on', 'off', 'still'].map((side) => `${side} ${m(side, key).toFixed(1).padStart(5)} %`).join('   ');
   console.log(`median renderer CPU       ${row('renderer')}`);
   console.log(`median all processes CPU  ${row('all')}`);
-  console.log('(still: reduced motion, which also stops the style sheet\'s own animations)');
+  console.log("(still: reduced motion, which also stops the style sheet's own animations)");
   const ratio = (key) => (m('off', key) > 0 ? (m('on', key) / m('off', key)).toFixed(2) : 'n/a (off used no CPU)');
   console.log(`renderer on / off:        ${ratio('renderer')}`);
   console.log(`all processes on / off:   ${ratio('all')}`);

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     // The install starts as it does after a download: the blocks were just written.
     for (const auto& b : blocks) std::ifstream(b, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
     const auto start = std::chrono::steady_clock::now();
-    auto done = qn::library::install_from_zip(root, game, std::make_unique<qn::store::BlockReader>(blocks, size), "",
-                                              {});
+    auto done =
+        qn::library::install_from_zip(root, game, std::make_unique<qn::store::BlockReader>(blocks, size), "", {});
     const auto end = std::chrono::steady_clock::now();
     if (!done) {
       std::fprintf(stderr, "install failed: %s\n", done.error().text.c_str());

@@ -31,8 +31,8 @@ json::Value library_products_json(const std::map<std::uint64_t, records::Game>& 
     product.add("summary", json::Value::from_string(game.summary));
     product.add("released", json::Value::from_string(game.released));
     product.add("installed", text_or_null(installed ? &installed->version : nullptr));
-    product.add("update", json::Value::from_bool(installed != nullptr &&
-                                                 (installed->version != game.version || installed->sha256 != game.sha256)));
+    product.add("update", json::Value::from_bool(installed != nullptr && (installed->version != game.version ||
+                                                                          installed->sha256 != game.sha256)));
     product.add("drive", text_or_null(installed ? &installed->drive : nullptr));
     product.add("running", json::Value::from_bool(running.contains(id)));
     list.push(std::move(product));

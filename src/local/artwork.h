@@ -21,13 +21,13 @@ enum class ArtKind { icon, banner };
 [[nodiscard]] std::string image_data_url(std::string_view type, std::string_view bytes);
 
 // The best picture of one Steam folder's library cache for the app.
-[[nodiscard]] std::optional<std::string> steam_artwork_in(const std::filesystem::path& steam_folder,
-                                                          std::uint32_t app, ArtKind kind);
+[[nodiscard]] std::optional<std::string> steam_artwork_in(const std::filesystem::path& steam_folder, std::uint32_t app,
+                                                          ArtKind kind);
 
 // In the given Steam library, then in Steam's own folder when that is another one.
 [[nodiscard]] std::optional<std::string> find_steam_artwork(const DiscoveryEnv& env,
-                                                            const std::filesystem::path& library,
-                                                            std::uint32_t app, ArtKind kind);
+                                                            const std::filesystem::path& library, std::uint32_t app,
+                                                            ArtKind kind);
 
 // Steam pictures of the executable's library when the app is known, else (icon only) the
 // executable's own icon.

@@ -18,8 +18,8 @@ struct DiscoveryEnv {
   std::optional<std::filesystem::path> wine_prefix;    // WINEPREFIX
 
   static DiscoveryEnv from(const process::Environment& environment);
-  std::filesystem::path data_home() const;    // XDG_DATA_HOME, else ~/.local/share
-  std::filesystem::path prefix() const;       // WINEPREFIX, else ~/.wine
+  std::filesystem::path data_home() const;  // XDG_DATA_HOME, else ~/.local/share
+  std::filesystem::path prefix() const;     // WINEPREFIX, else ~/.wine
 };
 
 // Steam first, then Epic Games; the first game found under an id stays.

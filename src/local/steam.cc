@@ -34,9 +34,8 @@ void acf_lookup(std::string_view text, std::span<const std::string_view> keys,
     if (value_start == std::string_view::npos) continue;
     if (!utf8::trim_space(line.substr(key_end + 1, value_start - key_end - 1)).empty()) continue;
     std::size_t value_end = line.find('"', value_start + 1);
-    std::string_view value = line.substr(value_start + 1, value_end == std::string_view::npos
-                                                              ? std::string_view::npos
-                                                              : value_end - value_start - 1);
+    std::string_view value = line.substr(
+        value_start + 1, value_end == std::string_view::npos ? std::string_view::npos : value_end - value_start - 1);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (!out[i] && equals_ascii_nocase(key, keys[i])) {
         out[i] = value;

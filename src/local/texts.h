@@ -24,7 +24,8 @@ inline constexpr std::string_view kInvalidAction = "Invalid shortcut action.";
 inline constexpr std::string_view kPickerFailed = "Windows couldn't open the file picker.";
 inline constexpr std::string_view kStoreLibraryFile = "Use the store library for Quarnell-managed files.";
 inline constexpr std::string_view kCannotStart = "Windows could not start this game. Check its installation.";
-inline constexpr std::string_view kInstallationMissing = "Installation missing. Scan again or check the original client.";
+inline constexpr std::string_view kInstallationMissing =
+    "Installation missing. Scan again or check the original client.";
 inline constexpr std::string_view kClientOpenBefore = "Windows couldn't open ";
 inline constexpr std::string_view kClientOpenAfter = ". Check the client installation and sign in.";
 inline constexpr std::string_view kScanAgain = "Scan for installed games again.";

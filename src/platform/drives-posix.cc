@@ -67,15 +67,15 @@ bool contains(std::string_view mount_point, std::string_view path) {
   return path.size() == mount_point.size() || path[mount_point.size()] == '/';
 }
 
-constexpr std::array network_types{"nfs",       "nfs4",     "cifs",         "smb3",       "smbfs",
-                                   "ncpfs",     "9p",       "afs",          "ceph",       "glusterfs",
-                                   "lustre",    "coda",     "davfs",        "fuse.sshfs", "fuse.glusterfs",
+constexpr std::array network_types{"nfs",         "nfs4",      "cifs",        "smb3",       "smbfs",
+                                   "ncpfs",       "9p",        "afs",         "ceph",       "glusterfs",
+                                   "lustre",      "coda",      "davfs",       "fuse.sshfs", "fuse.glusterfs",
                                    "fuse.rclone", "fuse.s3fs", "fuse.davfs2", "virtiofs"};
 constexpr std::array ram_types{"tmpfs", "ramfs", "devtmpfs", "hugetlbfs"};
 constexpr std::array optical_types{"iso9660", "udf"};
-constexpr std::array disk_types{"ext2",  "ext3",   "ext4",     "xfs",      "btrfs",   "f2fs",    "vfat",
-                                "msdos", "exfat",  "ntfs",     "ntfs3",    "fuseblk", "jfs",     "reiserfs",
-                                "zfs",   "bcachefs", "hfsplus", "overlay", "nilfs2", "fuse.ntfs-3g"};
+constexpr std::array disk_types{"ext2",  "ext3",     "ext4",    "xfs",     "btrfs",   "f2fs",        "vfat",
+                                "msdos", "exfat",    "ntfs",    "ntfs3",   "fuseblk", "jfs",         "reiserfs",
+                                "zfs",   "bcachefs", "hfsplus", "overlay", "nilfs2",  "fuse.ntfs-3g"};
 
 template <std::size_t N>
 bool one_of(const std::array<const char*, N>& names, std::string_view type) {
@@ -131,8 +131,7 @@ DriveType drive_type(const fs::path& path) {
   if (one_of(network_types, best->type)) return DriveType::network;
   if (one_of(ram_types, best->type)) return DriveType::ram;
   if (one_of(optical_types, best->type)) return DriveType::optical;
-  if (one_of(disk_types, best->type))
-    return device_removable(best->device) ? DriveType::removable : DriveType::fixed;
+  if (one_of(disk_types, best->type)) return device_removable(best->device) ? DriveType::removable : DriveType::fixed;
   return DriveType::unknown;
 }
 

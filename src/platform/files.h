@@ -24,15 +24,14 @@ struct ReadFailure {
 
 // Reads the whole file at `path` without following a final symlink. Fails with too_large when
 // the file holds more than `limit` bytes (checked while reading, so a growing file is caught).
-std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path,
-                                                      std::uint64_t limit);
+std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::uint64_t limit);
 
 // Writes `bytes` to a new temporary file (O_EXCL, mode 0600) in the destination's folder,
 // flushes it, renames it over `path` and flushes the folder. On failure the old file is
 // untouched and no temporary file remains. The error is a system description; `at_place` tells
 // a failure of the final step (the name is held by a folder, say) from one before it.
-std::expected<void, std::string> write_replace(const std::filesystem::path& path,
-                                               std::string_view bytes, bool* at_place = nullptr);
+std::expected<void, std::string> write_replace(const std::filesystem::path& path, std::string_view bytes,
+                                               bool* at_place = nullptr);
 
 // Same, but never replaces: the finished temporary file is linked into place, which fails when
 // `path` already exists.

@@ -18,8 +18,7 @@ class Guarded {
     T* operator->() const { return &owner_->value_; }
     [[nodiscard]] bool poisoned() const { return owner_->poisoned_; }
     Access(Access&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)), lock_(std::move(other.lock_)),
-          exceptions_(other.exceptions_) {}
+        : owner_(std::exchange(other.owner_, nullptr)), lock_(std::move(other.lock_)), exceptions_(other.exceptions_) {}
     Access(const Access&) = delete;
     Access& operator=(const Access&) = delete;
     Access& operator=(Access&&) = delete;

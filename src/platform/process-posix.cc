@@ -77,8 +77,7 @@ void Environment::remove(std::string_view name, bool ignore_case) {
 
 std::optional<std::string> Environment::get(std::string_view name) const {
   for (const auto& entry : entries) {
-    if (entry.find('=') != std::string::npos && entry_name(entry) == name)
-      return entry.substr(name.size() + 1);
+    if (entry.find('=') != std::string::npos && entry_name(entry) == name) return entry.substr(name.size() + 1);
   }
   return std::nullopt;
 }

@@ -3,13 +3,13 @@
 // get exactly the environment given and no descriptor of ours (everything is close-on-exec).
 // A Windows program (.exe) starts through `wine` found on PATH. A started program is watched
 // through a pidfd, so an ended game never stays "running".
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <expected>
 
 namespace qn::process {
 
@@ -24,7 +24,7 @@ struct Environment {
 };
 
 struct SpawnRequest {
-  std::filesystem::path program;     // absolute, or a bare name looked up on PATH
+  std::filesystem::path program;       // absolute, or a bare name looked up on PATH
   std::vector<std::string> arguments;  // not including the program itself
   std::filesystem::path working_folder;
   Environment environment;

@@ -10,13 +10,13 @@
 namespace qn::records {
 
 struct EpicItem {
-  std::string display_name;       // "DisplayName"
-  std::string install_location;   // "InstallLocation"
-  std::string launch_executable;  // "LaunchExecutable"
-  std::string app_name;           // "AppName"
-  std::string catalog_namespace;  // "CatalogNamespace"
-  std::string catalog_item_id;    // "CatalogItemId"
-  std::string main_game_app_name; // "MainGameAppName"
+  std::string display_name;         // "DisplayName"
+  std::string install_location;     // "InstallLocation"
+  std::string launch_executable;    // "LaunchExecutable"
+  std::string app_name;             // "AppName"
+  std::string catalog_namespace;    // "CatalogNamespace"
+  std::string catalog_item_id;      // "CatalogItemId"
+  std::string main_game_app_name;   // "MainGameAppName"
   bool incomplete_install = false;  // "bIsIncompleteInstall"
   bool dlc = false;                 // "bIsDLC"
   bool operator==(const EpicItem&) const = default;

@@ -25,7 +25,8 @@ bool installed_of(const json::Value& v, Installed& r) {
   std::array<const json::Value*, kFields.size()> s{};
   return detail::collect(v, kFields, s) && detail::read_text(s[0], r.version) && detail::read_text(s[1], r.sha256) &&
          detail::read_text(s[2], r.drive) &&
-         detail::read_map(s[3], r.files, [](const json::Value& f, std::string& out) { return detail::read_text(&f, out); }) &&
+         detail::read_map(s[3], r.files,
+                          [](const json::Value& f, std::string& out) { return detail::read_text(&f, out); }) &&
          detail::read_text(s[4], r.folder) && detail::read_text(s[5], r.executable) &&
          detail::read_text(s[6], r.exe_hash);
 }

@@ -209,13 +209,27 @@ void append_escaped(std::string& out, std::string_view s) {
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20) {
           out += "\\u00";
@@ -233,7 +247,9 @@ void append_escaped(std::string& out, std::string_view s) {
 // spelling (lossless), a computed real in the canonical layout, a non-finite one as null.
 void append_number_plain(std::string& out, const Value& v) {
   switch (v.form) {
-    case NumberForm::unsigned_int: append_decimal(out, v.u64); return;
+    case NumberForm::unsigned_int:
+      append_decimal(out, v.u64);
+      return;
     case NumberForm::negative_int:
       if (v.i64 == 0) {
         out += "-0";
@@ -253,12 +269,21 @@ void append_number_plain(std::string& out, const Value& v) {
 
 void append_scalar(std::string& out, const Value& v) {
   switch (v.kind) {
-    case Kind::null: out += "null"; break;
-    case Kind::boolean: out += v.boolean ? "true" : "false"; break;
-    case Kind::number: append_number_plain(out, v); break;
-    case Kind::string: append_escaped(out, v.text); break;
+    case Kind::null:
+      out += "null";
+      break;
+    case Kind::boolean:
+      out += v.boolean ? "true" : "false";
+      break;
+    case Kind::number:
+      append_number_plain(out, v);
+      break;
+    case Kind::string:
+      append_escaped(out, v.text);
+      break;
     case Kind::array:
-    case Kind::object: break;
+    case Kind::object:
+      break;
   }
 }
 
@@ -331,7 +356,9 @@ bool write_canonical_to(std::string& out, const Value& v, std::string& why) {
   }
   switch (v.kind) {
     case Kind::null:
-    case Kind::boolean: append_scalar(out, v); return true;
+    case Kind::boolean:
+      append_scalar(out, v);
+      return true;
     case Kind::number:
       if (!append_number_canonical(out, v)) {
         why = "number out of range";

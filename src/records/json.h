@@ -28,10 +28,10 @@ struct Value {
   Kind kind = Kind::null;
   bool boolean = false;
   NumberForm form = NumberForm::unsigned_int;
-  std::uint64_t u64 = 0;    // unsigned_int
-  std::int64_t i64 = 0;     // negative_int
-  double real = 0.0;        // every number, as the nearest double
-  std::string text;         // string contents (UTF-8), or a real number's source spelling
+  std::uint64_t u64 = 0;        // unsigned_int
+  std::int64_t i64 = 0;         // negative_int
+  double real = 0.0;            // every number, as the nearest double
+  std::string text;             // string contents (UTF-8), or a real number's source spelling
   std::vector<Value> items;     // array
   std::vector<Member> members;  // object, document order, duplicates kept
   bool too_deep = false;        // a container nested past the reader's depth limit
@@ -79,10 +79,10 @@ Result<Value> parse(std::string_view text, const ReadOptions& options = {});
 
 // Writers. `compact`: no white space; members in stored order, a read real in its source
 // spelling, a computed one in the canonical layout, a non-finite one as null. `indented`: the
-// launcher's own files (two spaces, ": ", no newline after the last brace). `canonical`: compact with object keys in byte order at
-// every level (of a doubled key the later value), integers in decimal, "-0" and every real in
-// the shortest round-trip layout ("1.0", "0.0001", "1e-7", "1.5e300", "-0.0"); fails on a
-// non-finite number, text that is not UTF-8 or a too_deep container.
+// launcher's own files (two spaces, ": ", no newline after the last brace). `canonical`: compact with object keys in
+// byte order at every level (of a doubled key the later value), integers in decimal, "-0" and every real in the
+// shortest round-trip layout ("1.0", "0.0001", "1e-7", "1.5e300", "-0.0"); fails on a non-finite number, text that is
+// not UTF-8 or a too_deep container.
 std::string write_compact(const Value& v);
 std::string write_indented(const Value& v);
 Result<std::string> write_canonical(const Value& v);

@@ -70,12 +70,15 @@ bool append_real_canonical(std::string& out, double d) {
 
 bool append_number_canonical(std::string& out, const Value& v) {
   switch (v.form) {
-    case NumberForm::unsigned_int: append_decimal(out, v.u64); return true;
+    case NumberForm::unsigned_int:
+      append_decimal(out, v.u64);
+      return true;
     case NumberForm::negative_int:
       if (v.i64 == 0) return append_real_canonical(out, -0.0);
       append_decimal(out, v.i64);
       return true;
-    case NumberForm::real: return append_real_canonical(out, v.real);
+    case NumberForm::real:
+      return append_real_canonical(out, v.real);
   }
   return false;
 }

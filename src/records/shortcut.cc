@@ -10,12 +10,8 @@ namespace qn::records {
 
 namespace {
 
-constexpr std::array<detail::Field, 6> kFields{{{"path", true},
-                                                {"title", true},
-                                                {"hash", true},
-                                                {"steam", false},
-                                                {"provider", false},
-                                                {"target", false}}};
+constexpr std::array<detail::Field, 6> kFields{
+    {{"path", true}, {"title", true}, {"hash", true}, {"steam", false}, {"provider", false}, {"target", false}}};
 
 bool entry_of(const json::Value& v, Entry& e) {
   std::array<const json::Value*, kFields.size()> s{};

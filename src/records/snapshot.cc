@@ -21,8 +21,8 @@ auto damaged() { return fail(std::string(texts::kBackupDamaged)); }
 Result<Snapshot> read_snapshot(const json::Value& v) {
   std::array<const json::Value*, kFields.size()> s{};
   Snapshot out;
-  if (!detail::collect(v, kFields, s) || !detail::read_uint(s[0], out.version) || !detail::read_uint(s[1], out.created) ||
-      !detail::read_text(s[2], out.checksum) || s[3]->holds_too_deep()) {
+  if (!detail::collect(v, kFields, s) || !detail::read_uint(s[0], out.version) ||
+      !detail::read_uint(s[1], out.created) || !detail::read_text(s[2], out.checksum) || s[3]->holds_too_deep()) {
     return damaged();
   }
   out.profile = json::normalized(*s[3]);

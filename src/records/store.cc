@@ -29,8 +29,7 @@ bool game_of(const json::Value& v, Game& g) {
   return detail::collect(v, kGameFields, s) && detail::read_uint(s[0], g.id) && detail::read_uint(s[1], g.order) &&
          detail::read_text(s[2], g.title) && detail::read_text(s[3], g.cover) &&
          detail::read_text_list(s[4], g.gallery) && detail::read_text(s[5], g.summary) &&
-         detail::read_text(s[6], g.released) && detail::read_text(s[7], g.version) &&
-         detail::read_text(s[8], g.sha256);
+         detail::read_text(s[6], g.released) && detail::read_text(s[7], g.version) && detail::read_text(s[8], g.sha256);
 }
 
 bool page_of(const json::Value& v, Page& p) {

@@ -6,8 +6,7 @@
 namespace qn::records::texts {
 
 // Any store answer that is not the record it should be (Page, Ticket, Launch).
-inline constexpr std::string_view kStoreUnexpected =
-    "The store returned an unexpected response. Refresh your library.";
+inline constexpr std::string_view kStoreUnexpected = "The store returned an unexpected response. Refresh your library.";
 // Snapshot files and profiles.
 inline constexpr std::string_view kBackupDamaged = "This backup is incomplete or damaged. Try another copy.";
 inline constexpr std::string_view kProfileTooLarge = "This profile is too large to back up.";

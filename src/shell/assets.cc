@@ -39,7 +39,9 @@ std::string key_for_path(std::string_view path) {
 }
 
 std::string_view media_type(std::string_view key) {
-  auto ends = [&](std::string_view ext) { return key.size() >= ext.size() && key.substr(key.size() - ext.size()) == ext; };
+  auto ends = [&](std::string_view ext) {
+    return key.size() >= ext.size() && key.substr(key.size() - ext.size()) == ext;
+  };
   if (ends(".html")) return "text/html";
   if (ends(".js")) return "text/javascript";
   if (ends(".css")) return "text/css";

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/texts.h"
 #include "app/dispatcher.h"
+#include "app/texts.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 #include "shell/driver_request.h"
@@ -119,15 +119,21 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) usage(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--data-dir") data_dir = value();
-    else if (arg == "--ca-file") ca_file = value();
-    else if (arg == "--open-file") open_file = value();
-    else if (arg == "--save-file") save_file = value();
-    else if (arg == "--program-folder") program_folder = value();
+    if (arg == "--data-dir")
+      data_dir = value();
+    else if (arg == "--ca-file")
+      ca_file = value();
+    else if (arg == "--open-file")
+      open_file = value();
+    else if (arg == "--save-file")
+      save_file = value();
+    else if (arg == "--program-folder")
+      program_folder = value();
     else if (arg == "--update-key") {
       update_key = value();
       if (update_key->size() != 44) usage("bad update key " + *update_key);
-    } else if (arg == "--serve") serve = true;
+    } else if (arg == "--serve")
+      serve = true;
     else if (arg == "--serve-read-ms") {
       std::string v = value();
       char* end = nullptr;
@@ -201,7 +207,8 @@ int main(int argc, char** argv) {
 
   if (serve) {
     const qn::TerminationRequests termination;
-    qn::shell::PageServer server(dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
+    qn::shell::PageServer server(
+        dispatcher, [](const std::string& op) { event("window", op); }, serve_limits);
     served = &server;
     auto address = server.start();
     if (!address) {

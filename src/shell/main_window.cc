@@ -42,7 +42,8 @@ bool is_own_origin(const QUrl& url) { return url.scheme() == scheme && url.host(
 
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
-  AssetSchemeHandler(std::string policy, QObject* parent) : QWebEngineUrlSchemeHandler(parent), policy_(std::move(policy)) {}
+  AssetSchemeHandler(std::string policy, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), policy_(std::move(policy)) {}
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrl url = job->requestUrl();
@@ -79,7 +80,8 @@ QWebEngineScript injected(const QString& name, const QString& source) {
 }
 
 json::Value id_value(double id) {
-  if (id >= 0 && id < 9007199254740992.0 && std::floor(id) == id) return json::Value::from_u64(static_cast<std::uint64_t>(id));
+  if (id >= 0 && id < 9007199254740992.0 && std::floor(id) == id)
+    return json::Value::from_u64(static_cast<std::uint64_t>(id));
   return json::Value::from_double(id);
 }
 
@@ -197,7 +199,11 @@ void MainWindow::on_call(double id, const QString& name, const QString& args) {
   auto respond = [self, id](Reply reply) {
     QString text = answer_text(id, reply);
     QMetaObject::invokeMethod(
-        qApp, [self, id, text] { if (self) self->send_answer(id, text); }, Qt::QueuedConnection);
+        qApp,
+        [self, id, text] {
+          if (self) self->send_answer(id, text);
+        },
+        Qt::QueuedConnection);
   };
   dispatcher_.invoke_json(name.toStdString(), "main", args.toStdString(), std::move(respond));
 }
@@ -235,8 +241,10 @@ void MainWindow::window_operation(const QString& name) {
     dragging_ = true;
     drag_offset_ = QCursor::pos() - frameGeometry().topLeft();
   } else if (name == QLatin1String("toggleMaximize")) {
-    if (isMaximized()) showNormal();
-    else showMaximized();
+    if (isMaximized())
+      showNormal();
+    else
+      showMaximized();
   } else if (name == QLatin1String("minimize")) {
     showMinimized();
   } else if (name == QLatin1String("close")) {
@@ -262,7 +270,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (close_allowed_ || !loaded_) {
     event->accept();
     // The store panel may still be open; a restart ends the program all the same.
-    if (restarting_) QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    if (restarting_)
+      QMetaObject::invokeMethod(
+          qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
     return;
   }
   // The page flushes pending work (backups, the download queue) and then closes itself.
@@ -273,7 +283,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   const unsigned ask = ++close_asks_;
   close_answered_ = false;
   page_->runJavaScript(
-      QStringLiteral("typeof window.quarnellCloseRequested === 'function' ? (window.quarnellCloseRequested(), true) : false"),
+      QStringLiteral(
+          "typeof window.quarnellCloseRequested === 'function' ? (window.quarnellCloseRequested(), true) : false"),
       [self, ask](const QVariant& handled) {
         if (!self) return;
         if (ask == self->close_asks_) self->close_answered_ = true;

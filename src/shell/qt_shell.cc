@@ -43,8 +43,8 @@ DialogResult QtShell::file_dialog(const std::string& owner_label, const FileDial
     const QString filter = QString::fromStdString(dialog_filter(dialog.filter_name, dialog.pattern));
     const QString title = QString::fromStdString(dialog.title);
     QString chosen = dialog.save
-                         ? QFileDialog::getSaveFileName(owner, title, QString::fromStdString(dialog.default_name), filter,
-                                                        nullptr, QFileDialog::DontConfirmOverwrite)
+                         ? QFileDialog::getSaveFileName(owner, title, QString::fromStdString(dialog.default_name),
+                                                        filter, nullptr, QFileDialog::DontConfirmOverwrite)
                          : QFileDialog::getOpenFileName(owner, title, QString(), filter);
     if (chosen.isEmpty()) {
       result.outcome = DialogOutcome::cancelled;
@@ -70,8 +70,10 @@ void QtShell::quit() {
   QMetaObject::invokeMethod(
       context_,
       [this] {
-        if (main_ != nullptr) main_->close_for_restart();
-        else QApplication::quit();
+        if (main_ != nullptr)
+          main_->close_for_restart();
+        else
+          QApplication::quit();
       },
       Qt::QueuedConnection);
 }

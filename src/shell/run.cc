@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "app/app.h"
-#include "app/texts.h"
 #include "app/dispatcher.h"
+#include "app/texts.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/thread.h"

@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto item = parse_epic_item(fuzz_text(data, size));
   if (!item) return 0;
   Value arr = Value::array();
-  for (const std::string* t : {&item->display_name, &item->install_location, &item->launch_executable,
-                               &item->app_name, &item->catalog_namespace, &item->catalog_item_id,
-                               &item->main_game_app_name}) {
+  for (const std::string* t : {&item->display_name, &item->install_location, &item->launch_executable, &item->app_name,
+                               &item->catalog_namespace, &item->catalog_item_id, &item->main_game_app_name}) {
     arr.push(Value::from_string(*t));
   }
   arr.push(Value::from_bool(item->incomplete_install)).push(Value::from_bool(item->dlc));

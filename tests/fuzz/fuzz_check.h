@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#define QN_FUZZ_CHECK(cond)                                                       \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
+#define QN_FUZZ_CHECK(cond)                                                           \
+  do {                                                                                \
+    if (!(cond)) {                                                                    \
       std::fprintf(stderr, "%s:%d: broken promise: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort();                                                                   \
+    }                                                                                 \
   } while (false)
 
 inline std::string_view fuzz_text(const unsigned char* data, std::size_t size) {

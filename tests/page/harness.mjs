@@ -131,7 +131,12 @@ function fakeBridge(config) {
   };
   window.quarnell = {
     core: { invoke },
-    window: { startDragging: op('startDragging'), toggleMaximize: op('toggleMaximize'), minimize: op('minimize'), close: op('close') },
+    window: {
+      startDragging: op('startDragging'),
+      toggleMaximize: op('toggleMaximize'),
+      minimize: op('minimize'),
+      close: op('close'),
+    },
   };
 }
 
@@ -176,7 +181,8 @@ export async function openPage(t, options = {}) {
   page.on('pageerror', (err) => problems.push(`page error: ${err.message}`));
   page.on('console', (msg) => {
     // The browser asks for a site icon by itself; the page never does.
-    if (msg.type() === 'error' && !/\/favicon\.ico$/.test(msg.location().url || '')) problems.push(`console error: ${msg.text()}`);
+    if (msg.type() === 'error' && !/\/favicon\.ico$/.test(msg.location().url || ''))
+      problems.push(`console error: ${msg.text()}`);
   });
   if (options.time !== undefined) {
     // The pause must lie ahead of the blank page's clock, which runs on meanwhile.
@@ -184,7 +190,8 @@ export async function openPage(t, options = {}) {
     if (options.paused) await page.clock.pauseAt(options.time);
   }
   await page.addInitScript(watchPolicy);
-  if (!options.url) await page.addInitScript(fakeBridge, { answers: { ...defaultAnswers(), ...(options.answers || {}) } });
+  if (!options.url)
+    await page.addInitScript(fakeBridge, { answers: { ...defaultAnswers(), ...(options.answers || {}) } });
   if (options.storage) {
     const items = Object.fromEntries(Object.entries(options.storage).map(([k, v]) => [`qn-${k}`, JSON.stringify(v)]));
     await page.addInitScript(seedStorage, items);
@@ -205,7 +212,10 @@ export async function openPage(t, options = {}) {
     answer: (name, reply) => page.evaluate(([n, s]) => (window.__qn.answers[n] = s), [name, reply]),
     held: () => page.evaluate(() => window.__qn.heldNames()),
     release: (index, reply) => page.evaluate(([i, s]) => window.__qn.release(i, s), [index, reply]),
-    notice: () => page.evaluate(() => (document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent)),
+    notice: () =>
+      page.evaluate(() =>
+        document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent,
+      ),
     async clean() {
       const violations = await page.evaluate(() => window.__qnViolations).catch(() => []);
       const all = [...problems, ...violations.map((v) => `policy violation: ${v}`)];
@@ -244,21 +254,20 @@ export const look = (page) =>
   }));
 
 export const goHome = (h) => h.page.click('nav button[data-page="home"]');
-export const skyShows = (h, name) => h.page.waitForFunction((n) => {
-  const sky = document.getElementById('sky');
-  return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
-}, name);
+export const skyShows = (h, name) =>
+  h.page.waitForFunction((n) => {
+    const sky = document.getElementById('sky');
+    return sky.lastElementChild && sky.lastElementChild.dataset.image === n && sky.lastElementChild.complete;
+  }, name);
 
 // The settings' Backups tab, once the native listing has answered.
 export async function openBackups(page) {
   await page.click('#settings');
   await page.click('#panel .settingsTabs button:has-text("Backups")');
   await page.waitForSelector('#panel h2:text("Local backups")');
-  await page.waitForFunction(
-    () => !document.querySelector('.backupList')?.textContent.startsWith('Checking'),
-    null,
-    { timeout: 60000 },
-  );
+  await page.waitForFunction(() => !document.querySelector('.backupList')?.textContent.startsWith('Checking'), null, {
+    timeout: 60000,
+  });
 }
 
 export function artifact(name) {

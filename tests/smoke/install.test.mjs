@@ -66,7 +66,9 @@ test('the real window installs a game from the store and starts it', { timeout: 
   await page("localStorage.setItem('qn-tourComplete', 'true'), true");
   await click('#account');
   await page(`(document.querySelector('#panel input[type="password"]').value = ${JSON.stringify(CODE)}, true)`);
-  await page(`([...document.querySelectorAll('#panel button')].find((b) => b.textContent === 'Connect').click(), true)`);
+  await page(
+    `([...document.querySelectorAll('#panel button')].find((b) => b.textContent === 'Connect').click(), true)`,
+  );
   await until('the account', "Boolean(document.querySelector('#account .initial'))");
   await until('the game in the rail', "Boolean(document.querySelector('.railGame'))");
   await click('.railGame');
@@ -75,7 +77,7 @@ test('the real window installs a game from the store and starts it', { timeout: 
   await click('#panel button.main');
   await until('the meter', "Boolean(document.getElementById('dlPercent'))");
   mkdirSync(artifacts, { recursive: true });
-  await screenshot(env, join(artifacts, "install-meter.png"));
+  await screenshot(env, join(artifacts, 'install-meter.png'));
   await until('the install to end', "Boolean(document.querySelector('.dlHistory small'))", 200000);
   assert.match(await page("document.querySelector('.dlHistory small').textContent"), /^Installed · 3\.1 · /);
 

@@ -1,8 +1,8 @@
 // The real program with its real window, pointed at the test store: the same start-up as the
 // shipped entry, with the store hosts mapped to a loopback port and the test authority trusted.
 // Usage: install_probe PORT CA_FILE
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "shell/run.h"

@@ -24,14 +24,22 @@ test('the real window saves the sessions export through its save dialog', { time
   writeFileSync(exe, Buffer.concat([Buffer.from('MZ'), Buffer.alloc(512, 7)]));
   const sha = (b) => createHash('sha256').update(b).digest('hex');
   const id = `pc-${sha(exe)}`;
-  writeFileSync(join(library, 'shortcuts.json'), JSON.stringify({ [id]: { path: exe, title: '=Lantern "Keeper"', hash: sha(readFileSync(exe)), steam: null } }));
+  writeFileSync(
+    join(library, 'shortcuts.json'),
+    JSON.stringify({ [id]: { path: exe, title: '=Lantern "Keeper"', hash: sha(readFileSync(exe)), steam: null } }),
+  );
   const target = join(root, 'chosen', 'sessions.csv');
   mkdirSync(join(root, 'chosen'));
 
   const x = await startXvfb();
   t.after(() => x.stop());
   const port = freePort();
-  const env = { ...x.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+  const env = {
+    ...x.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
   const app = spawn(probe, ['-', target], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let stderr = '';
@@ -53,15 +61,23 @@ test('the real window saves the sessions export through its save dialog', { time
   const sessions = JSON.stringify([{ id, start: Date.now() - 3600000, seconds: 1500 }]);
   // The reload waits a moment so the answer gets back first: a lost answer would be asked again,
   // reloading again.
-  await page(`(addEventListener('pagehide', () => localStorage.setItem('qn-sessions', ${JSON.stringify(sessions)})), setTimeout(() => location.reload(), 200), true)`);
+  await page(
+    `(addEventListener('pagehide', () => localStorage.setItem('qn-sessions', ${JSON.stringify(sessions)})), setTimeout(() => location.reload(), 200), true)`,
+  );
   await sleep(1000);
-  await until('the game in the list', () => page(`document.querySelectorAll('#rail button').length > 0 && JSON.parse(localStorage.getItem('qn-sessions')).length === 1`));
+  await until('the game in the list', () =>
+    page(
+      `document.querySelectorAll('#rail button').length > 0 && JSON.parse(localStorage.getItem('qn-sessions')).length === 1`,
+    ),
+  );
   const exportCsv = () =>
     page(`(document.querySelector('nav button[data-page="activity"]').click(),
       [...document.querySelectorAll('#activity button')].find((b) => b.textContent === 'Export CSV')?.click(), true)`);
 
   // A download the page did not make from its own file is refused without a dialog.
-  await page(`(() => { const a = document.createElement('a'); a.href = 'data:text/plain,x'; a.download = 'x.txt'; document.body.append(a); a.click(); a.remove(); return true; })()`);
+  await page(
+    `(() => { const a = document.createElement('a'); a.href = 'data:text/plain,x'; a.download = 'x.txt'; document.body.append(a); a.click(); a.remove(); return true; })()`,
+  );
   await exportCsv();
   await until('the first dialog', () => out.split('\n').filter((l) => l.startsWith('suggested ')).length >= 1);
   await sleep(1500);
@@ -69,7 +85,11 @@ test('the real window saves the sessions export through its save dialog', { time
   await exportCsv();
   await until('the file', () => existsSync(target) && readFileSync(target, 'utf8').includes('\r\n'));
   const lines = out.split('\n').filter((l) => l.startsWith('suggested '));
-  assert.deepEqual(lines, Array(2).fill(`suggested ${join(home, 'Downloads', 'Quarnell-sessions.csv')}`), 'only the page’s own file asked');
+  assert.deepEqual(
+    lines,
+    Array(2).fill(`suggested ${join(home, 'Downloads', 'Quarnell-sessions.csv')}`),
+    'only the page’s own file asked',
+  );
   const text = readFileSync(target, 'utf8');
   const [head, row, ...rest] = text.split('\r\n');
   assert.equal(head, 'Game,Started (UTC),Seconds');

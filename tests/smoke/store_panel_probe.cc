@@ -18,9 +18,12 @@ namespace {
 
 const char* word(qn::PanelOutcome outcome) {
   switch (outcome) {
-    case qn::PanelOutcome::focused: return "focused";
-    case qn::PanelOutcome::blocked: return "blocked";
-    case qn::PanelOutcome::closed: break;
+    case qn::PanelOutcome::focused:
+      return "focused";
+    case qn::PanelOutcome::blocked:
+      return "blocked";
+    case qn::PanelOutcome::closed:
+      break;
   }
   return "closed";
 }
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
     auto r = request(url, storage);
     auto shown = qn::shell::run_store_panel(&anchor, r);
     say(shown ? std::string("outcome ") + word(*r.outcome) : "failed " + shown.error().text);
-    QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
   });
 
   QTimer watch;

@@ -16,7 +16,8 @@ const ASKS = {
   camera: 'navigator.mediaDevices.getUserMedia({ video: true })',
   both: 'navigator.mediaDevices.getUserMedia({ audio: true, video: true })',
   screen: 'navigator.mediaDevices.getDisplayMedia({ video: true })',
-  notifications: 'Notification.requestPermission().then((p) => { if (p !== "granted") throw { name: p }; return null; })',
+  notifications:
+    'Notification.requestPermission().then((p) => { if (p !== "granted") throw { name: p }; return null; })',
 };
 
 test('the real window offers WebRTC and the microphone, and nothing else', { timeout: 180000 }, async (t) => {
@@ -52,7 +53,9 @@ test('the real window offers WebRTC and the microphone, and nothing else', { tim
   await page(`(() => {
     window.__asks = {};
     // The page's policy allows no eval: each ask is written into this expression as a function.
-    const asks = { ${Object.entries(ASKS).map(([name, ask]) => `${name}: () => ${ask}`).join(', ')} };
+    const asks = { ${Object.entries(ASKS)
+      .map(([name, ask]) => `${name}: () => ${ask}`)
+      .join(', ')} };
     for (const [name, ask] of Object.entries(asks)) {
       Promise.resolve()
         .then(ask)

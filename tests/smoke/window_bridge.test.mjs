@@ -17,7 +17,13 @@ async function evaluate(port, expression) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('evaluate timed out: ' + expression)), 30000);
     ws.onopen = () =>
-      ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true, awaitPromise: true } }));
+      ws.send(
+        JSON.stringify({
+          id: 1,
+          method: 'Runtime.evaluate',
+          params: { expression, returnByValue: true, awaitPromise: true },
+        }),
+      );
     ws.onmessage = (m) => {
       const reply = JSON.parse(m.data);
       if (reply.id !== 1) return;
@@ -46,17 +52,33 @@ test('bridge, guard, origin and policy of the real window', { timeout: 180000 },
     })()`,
   );
   assert.deepEqual(shape, {
-    top: ['core', 'window'], core: ['invoke'], win: ['close', 'minimize', 'startDragging', 'toggleMaximize'], frozen: true, kept: true,
+    top: ['core', 'window'],
+    core: ['invoke'],
+    win: ['close', 'minimize', 'startDragging', 'toggleMaximize'],
+    frozen: true,
+    kept: true,
   });
 
   const progress = await evaluate(port, "window.quarnell.core.invoke('progress', {})");
   assert.deepEqual(Object.keys(progress), [
-    'label', 'phase', 'bytes_done', 'bytes_total', 'percent', 'current_speed_bps', 'avg_speed_bps', 'eta_secs',
-    'part_index', 'part_count', 'cached_bytes', 'paused',
+    'label',
+    'phase',
+    'bytes_done',
+    'bytes_total',
+    'percent',
+    'current_speed_bps',
+    'avg_speed_bps',
+    'eta_secs',
+    'part_index',
+    'part_count',
+    'cached_bytes',
+    'paused',
   ]);
   assert.equal(progress.phase, 'preparing');
   const rejected = (call) => evaluate(port, `${call}.then((v) => ({ resolved: v }), (e) => ({ rejected: e }))`);
-  assert.deepEqual(await rejected("window.quarnell.core.invoke('Progress', {})"), { rejected: 'Command Progress not found' });
+  assert.deepEqual(await rejected("window.quarnell.core.invoke('Progress', {})"), {
+    rejected: 'Command Progress not found',
+  });
   assert.deepEqual(await rejected("window.quarnell.core.invoke('storefront', {})"), {
     rejected: 'command storefront missing required key page',
   });
@@ -64,8 +86,14 @@ test('bridge, guard, origin and policy of the real window', { timeout: 180000 },
     rejected: 'Download is no longer active.',
   });
 
-  const policy = await evaluate(port, `document.head.firstElementChild.getAttribute('http-equiv') + ' ' + document.head.firstElementChild.content`);
-  assert.match(policy, /^Content-Security-Policy default-src 'self'; .*; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='$/);
+  const policy = await evaluate(
+    port,
+    `document.head.firstElementChild.getAttribute('http-equiv') + ' ' + document.head.firstElementChild.content`,
+  );
+  assert.match(
+    policy,
+    /^Content-Security-Policy default-src 'self'; .*; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='$/,
+  );
   const inline = await evaluate(
     port,
     `(() => { window.inlineRan = false; const s = document.createElement('script'); s.textContent = 'window.inlineRan = true';

@@ -5,9 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  startWindow, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage,
-} from './xvfb.mjs';
+import { startWindow, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -33,100 +31,122 @@ async function until(what, check, timeoutMs = 15000) {
   }
 }
 
-test('title bar drags, maximizes, restores, minimizes and closes the window; the page guards every close', { timeout: 240000 }, async (t) => {
-  mkdirSync(artifacts, { recursive: true });
-  const { env, port: debugPort, app, id } = await startWindow(t, program);
-  await until('the page to draw', async () => (await screenshot(env, join(artifacts, 'controls-start.png'))) >= 40, 30000);
-  await sleep(1000);
-  // A fresh profile without games gets the first-run tour over the title bar; closing it ends it.
-  await until('the first-run tour', async () => (await evaluateInPage(debugPort, "document.querySelector('#modal.tour[open]') !== null")) === true);
-  assert.equal(await evaluateInPage(debugPort, "(document.getElementById('dismiss').click(), true)"), true);
-  await until('the tour to close', async () => (await evaluateInPage(debugPort, "localStorage.getItem('qn-tourComplete')")) === 'true');
-  assert.equal(await evaluateInPage(debugPort, "localStorage.setItem('qn-smoke', '\"kept\"'), 'ok'"), 'ok');
+test(
+  'title bar drags, maximizes, restores, minimizes and closes the window; the page guards every close',
+  { timeout: 240000 },
+  async (t) => {
+    mkdirSync(artifacts, { recursive: true });
+    const { env, port: debugPort, app, id } = await startWindow(t, program);
+    await until(
+      'the page to draw',
+      async () => (await screenshot(env, join(artifacts, 'controls-start.png'))) >= 40,
+      30000,
+    );
+    await sleep(1000);
+    // A fresh profile without games gets the first-run tour over the title bar; closing it ends it.
+    await until(
+      'the first-run tour',
+      async () => (await evaluateInPage(debugPort, "document.querySelector('#modal.tour[open]') !== null")) === true,
+    );
+    assert.equal(await evaluateInPage(debugPort, "(document.getElementById('dismiss').click(), true)"), true);
+    await until(
+      'the tour to close',
+      async () => (await evaluateInPage(debugPort, "localStorage.getItem('qn-tourComplete')")) === 'true',
+    );
+    assert.equal(await evaluateInPage(debugPort, "localStorage.setItem('qn-smoke', '\"kept\"'), 'ok'"), 'ok');
 
-  const g0 = await geometry(env, id);
-  await xdotool(env, 'mousemove', String(g0.x + header.emptyX), String(g0.y + header.y));
-  await xdotool(env, 'mousedown', '1');
-  for (const step of [20, 50, 80, 100]) {
-    await sleep(120);
-    await xdotool(env, 'mousemove', String(g0.x + header.emptyX + step), String(g0.y + header.y + step * 0.8));
-  }
-  await sleep(200);
-  await xdotool(env, 'mouseup', '1');
-  const g1 = await until('the window to move', async () => {
-    const g = await geometry(env, id);
-    return g.x !== g0.x || g.y !== g0.y ? g : null;
-  });
-  assert.ok(Math.abs(g1.x - g0.x - 100) <= 12 && Math.abs(g1.y - g0.y - 80) <= 12, `moved to ${g1.x},${g1.y} from ${g0.x},${g0.y}`);
-  assert.equal(g1.width, 1260);
+    const g0 = await geometry(env, id);
+    await xdotool(env, 'mousemove', String(g0.x + header.emptyX), String(g0.y + header.y));
+    await xdotool(env, 'mousedown', '1');
+    for (const step of [20, 50, 80, 100]) {
+      await sleep(120);
+      await xdotool(env, 'mousemove', String(g0.x + header.emptyX + step), String(g0.y + header.y + step * 0.8));
+    }
+    await sleep(200);
+    await xdotool(env, 'mouseup', '1');
+    const g1 = await until('the window to move', async () => {
+      const g = await geometry(env, id);
+      return g.x !== g0.x || g.y !== g0.y ? g : null;
+    });
+    assert.ok(
+      Math.abs(g1.x - g0.x - 100) <= 12 && Math.abs(g1.y - g0.y - 80) <= 12,
+      `moved to ${g1.x},${g1.y} from ${g0.x},${g0.y}`,
+    );
+    assert.equal(g1.width, 1260);
 
-  await click(env, g1.x + g1.width - header.maxFromRight, g1.y + header.y);
-  const big = await until('maximize', async () => {
-    const g = await geometry(env, id);
-    return g.width > 1260 ? g : null;
-  });
-  assert.ok(big.width >= 1590 && big.height >= 900, `maximized to ${big.width}x${big.height}`);
-  await screenshot(env, join(artifacts, 'controls-maximized.png'));
+    await click(env, g1.x + g1.width - header.maxFromRight, g1.y + header.y);
+    const big = await until('maximize', async () => {
+      const g = await geometry(env, id);
+      return g.width > 1260 ? g : null;
+    });
+    assert.ok(big.width >= 1590 && big.height >= 900, `maximized to ${big.width}x${big.height}`);
+    await screenshot(env, join(artifacts, 'controls-maximized.png'));
 
-  await click(env, big.x + big.width - header.maxFromRight, big.y + header.y);
-  const back = await until('restore', async () => {
-    const g = await geometry(env, id);
-    return g.width === 1260 ? g : null;
-  });
-  assert.equal(back.height, 820);
+    await click(env, big.x + big.width - header.maxFromRight, big.y + header.y);
+    const back = await until('restore', async () => {
+      const g = await geometry(env, id);
+      return g.width === 1260 ? g : null;
+    });
+    assert.equal(back.height, 820);
 
-  await click(env, back.x + back.width - header.minFromRight, back.y + header.y);
-  await until('minimize', async () => (await xdotool(env, 'getwindowname', id).then(() => xprop(env, id))).includes('HIDDEN'));
-  await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
-  await sleep(800);
+    await click(env, back.x + back.width - header.minFromRight, back.y + header.y);
+    await until('minimize', async () =>
+      (await xdotool(env, 'getwindowname', id).then(() => xprop(env, id))).includes('HIDDEN'),
+    );
+    await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
+    await sleep(800);
 
-  const g2 = await geometry(env, id);
-  await click(env, g2.x + g2.width - header.closeFromRight, g2.y + header.y);
-  assert.equal(await waitExit(app, 30000), 0, 'the close button ends the program');
+    const g2 = await geometry(env, id);
+    await click(env, g2.x + g2.width - header.closeFromRight, g2.y + header.y);
+    assert.equal(await waitExit(app, 30000), 0, 'the close button ends the program');
 
-  // Puts a stand-in for the page's close handler in place, then closes as the window manager does.
-  async function closeFromManager(windowId, install, installed) {
-    await sleep(1500);
-    assert.equal(await evaluateInPage(debugPort, install), installed);
-    await xdotool(env, 'windowactivate', '--sync', windowId).catch(() => {});
-    await xdotool(env, 'key', '--clearmodifiers', 'alt+F4');
-  }
+    // Puts a stand-in for the page's close handler in place, then closes as the window manager does.
+    async function closeFromManager(windowId, install, installed) {
+      await sleep(1500);
+      assert.equal(await evaluateInPage(debugPort, install), installed);
+      await xdotool(env, 'windowactivate', '--sync', windowId).catch(() => {});
+      await xdotool(env, 'key', '--clearmodifiers', 'alt+F4');
+    }
 
-  // The next run finds what the page stored.
-  const again = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => again.kill('SIGKILL'));
-  const againId = await waitForWindow(env, '^Quarnell$');
-  assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"kept"');
+    // The next run finds what the page stored.
+    const again = spawn(program, [], { env, stdio: 'ignore' });
+    t.after(() => again.kill('SIGKILL'));
+    const againId = await waitForWindow(env, '^Quarnell$');
+    assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"kept"');
 
-  // Closing from the window manager asks the page first: its close guard runs, then it closes.
-  await closeFromManager(
-    againId,
-    `(() => { const guard = window.quarnellCloseRequested;
+    // Closing from the window manager asks the page first: its close guard runs, then it closes.
+    await closeFromManager(
+      againId,
+      `(() => { const guard = window.quarnellCloseRequested;
       window.quarnellCloseRequested = () => { localStorage.setItem('qn-smoke', '"guarded"'); return guard(); };
       return typeof guard; })()`,
-    'function',
-  );
-  assert.equal(await waitExit(again, 30000), 0, 'the window manager closed the program');
+      'function',
+    );
+    assert.equal(await waitExit(again, 30000), 0, 'the window manager closed the program');
 
-  const third = spawn(program, [], { env, stdio: 'ignore' });
-  t.after(() => third.kill('SIGKILL'));
-  const thirdId = await waitForWindow(env, '^Quarnell$');
-  assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"guarded"');
+    const third = spawn(program, [], { env, stdio: 'ignore' });
+    t.after(() => third.kill('SIGKILL'));
+    const thirdId = await waitForWindow(env, '^Quarnell$');
+    assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-smoke')"), '"guarded"');
 
-  // A page that keeps the window open (a download runs, the user said Cancel) is not closed over
-  // by the shell's net for a page that never answers, which waits 10 s.
-  await closeFromManager(
-    thirdId,
-    `(() => { window.quarnellRefused = 0; window.quarnellCloseRequested = () => { window.quarnellRefused += 1; }; return 'set'; })()`,
-    'set',
-  );
-  await until('the page to be asked', async () => (await evaluateInPage(debugPort, 'window.quarnellRefused')) === 1);
-  await sleep(12000);
-  assert.equal(third.exitCode, null, 'the refused close keeps the program running');
-  assert.equal(await evaluateInPage(debugPort, "document.getElementById('close') !== null"), true);
-  await click(env, ...(await geometry(env, thirdId).then((g) => [g.x + g.width - header.closeFromRight, g.y + header.y])));
-  assert.equal(await waitExit(third, 30000), 0, 'the page closes it when ready');
-});
+    // A page that keeps the window open (a download runs, the user said Cancel) is not closed over
+    // by the shell's net for a page that never answers, which waits 10 s.
+    await closeFromManager(
+      thirdId,
+      `(() => { window.quarnellRefused = 0; window.quarnellCloseRequested = () => { window.quarnellRefused += 1; }; return 'set'; })()`,
+      'set',
+    );
+    await until('the page to be asked', async () => (await evaluateInPage(debugPort, 'window.quarnellRefused')) === 1);
+    await sleep(12000);
+    assert.equal(third.exitCode, null, 'the refused close keeps the program running');
+    assert.equal(await evaluateInPage(debugPort, "document.getElementById('close') !== null"), true);
+    await click(
+      env,
+      ...(await geometry(env, thirdId).then((g) => [g.x + g.width - header.closeFromRight, g.y + header.y])),
+    );
+    assert.equal(await waitExit(third, 30000), 0, 'the page closes it when ready');
+  },
+);
 
 async function xprop(env, id) {
   const { execFile } = await import('node:child_process');

@@ -25,35 +25,43 @@ async function until(port, what, check, timeoutMs = 20000) {
   }
 }
 
-test('Ctrl+K and Ctrl+, pressed on the real window open the quick search and the settings', { timeout: 240000 }, async (t) => {
-  mkdirSync(artifacts, { recursive: true });
-  const { env, port: debugPort, app, id } = await startWindow(t, program);
+test(
+  'Ctrl+K and Ctrl+, pressed on the real window open the quick search and the settings',
+  { timeout: 240000 },
+  async (t) => {
+    mkdirSync(artifacts, { recursive: true });
+    const { env, port: debugPort, app, id } = await startWindow(t, program);
 
-  // A fresh profile with no games: the tour opens by itself.
-  await until(debugPort, 'the first-run tour', (s) => s.open && s.cls === 'tour');
-  await screenshot(env, join(artifacts, 'search-tour.png'));
+    // A fresh profile with no games: the tour opens by itself.
+    await until(debugPort, 'the first-run tour', (s) => s.open && s.cls === 'tour');
+    await screenshot(env, join(artifacts, 'search-tour.png'));
 
-  await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
-  await sleep(500);
-  await xdotool(env, 'key', '--clearmodifiers', 'ctrl+k');
-  const search = await until(debugPort, 'the quick search', (s) => s.cls === 'palette');
-  assert.deepEqual([search.open, search.title, search.focus], [true, 'Quick search', 'Search games and actions']);
-  assert.equal(await evaluateInPage(debugPort, "localStorage.getItem('qn-tourComplete')"), 'true', 'the tour was skipped');
+    await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
+    await sleep(500);
+    await xdotool(env, 'key', '--clearmodifiers', 'ctrl+k');
+    const search = await until(debugPort, 'the quick search', (s) => s.cls === 'palette');
+    assert.deepEqual([search.open, search.title, search.focus], [true, 'Quick search', 'Search games and actions']);
+    assert.equal(
+      await evaluateInPage(debugPort, "localStorage.getItem('qn-tourComplete')"),
+      'true',
+      'the tour was skipped',
+    );
 
-  await xdotool(env, 'type', '--delay', '60', 'settings');
-  await until(debugPort, 'the typed text to filter', (s) => s.text === 'settings' && s.results === 1);
-  await screenshot(env, join(artifacts, 'search-window.png'));
+    await xdotool(env, 'type', '--delay', '60', 'settings');
+    await until(debugPort, 'the typed text to filter', (s) => s.text === 'settings' && s.results === 1);
+    await screenshot(env, join(artifacts, 'search-window.png'));
 
-  // Escape first empties the search field, as such fields do, then closes the dialog.
-  await xdotool(env, 'key', '--clearmodifiers', 'Escape');
-  await until(debugPort, 'the field to empty', (s) => s.open && s.text === '' && s.results === 22);
-  await xdotool(env, 'key', '--clearmodifiers', 'Escape');
-  await until(debugPort, 'the dialog to close', (s) => !s.open);
-  await xdotool(env, 'key', '--clearmodifiers', 'ctrl+comma');
-  const settings = await until(debugPort, 'the settings', (s) => s.open && s.cls === 'settings');
-  assert.equal(settings.title, 'Settings');
-  await screenshot(env, join(artifacts, 'search-settings.png'));
+    // Escape first empties the search field, as such fields do, then closes the dialog.
+    await xdotool(env, 'key', '--clearmodifiers', 'Escape');
+    await until(debugPort, 'the field to empty', (s) => s.open && s.text === '' && s.results === 22);
+    await xdotool(env, 'key', '--clearmodifiers', 'Escape');
+    await until(debugPort, 'the dialog to close', (s) => !s.open);
+    await xdotool(env, 'key', '--clearmodifiers', 'ctrl+comma');
+    const settings = await until(debugPort, 'the settings', (s) => s.open && s.cls === 'settings');
+    assert.equal(settings.title, 'Settings');
+    await screenshot(env, join(artifacts, 'search-settings.png'));
 
-  app.kill('SIGTERM');
-  await waitExit(app, 30000);
-});
+    app.kill('SIGTERM');
+    await waitExit(app, 30000);
+  },
+);

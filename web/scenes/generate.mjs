@@ -119,8 +119,7 @@ class Picture {
 
   disc(cx, cy, r, c, clipY = H) {
     for (let y = Math.floor(cy - r); y <= cy + r; y++)
-      for (let x = Math.floor(cx - r); x <= cx + r; x++)
-        if (y < clipY && Math.hypot(x - cx, y - cy) <= r) this.set(x, y, c);
+      for (let x = Math.floor(cx - r); x <= cx + r; x++) if (y < clipY && Math.hypot(x - cx, y - cy) <= r) this.set(x, y, c);
   }
 
   // A mountain or hill range: fills below the ridge line, with a lit rim on one side.
@@ -324,13 +323,39 @@ function paletteOf(entries) {
 
 function summit() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#2f4d6e', sky1: '#4f6f8c', sky2: '#8c8f97', sky3: '#d8a772', sky4: '#f4c98a', sun: '#fff1c9',
-    haze: '#b98a73', far: '#7d6c78', farLit: '#c99a82', mid: '#4b4558', midLit: '#a86a52', snow: '#fbe6cf',
-    near: '#2a2a36', nearLit: '#7a4634', pine: '#16181f', leaf: '#c8512c', rock: '#3b3443', cloud: '#f6d5a8', cloudShade: '#c79a86',
+    sky0: '#2f4d6e',
+    sky1: '#4f6f8c',
+    sky2: '#8c8f97',
+    sky3: '#d8a772',
+    sky4: '#f4c98a',
+    sun: '#fff1c9',
+    haze: '#b98a73',
+    far: '#7d6c78',
+    farLit: '#c99a82',
+    mid: '#4b4558',
+    midLit: '#a86a52',
+    snow: '#fbe6cf',
+    near: '#2a2a36',
+    nearLit: '#7a4634',
+    pine: '#16181f',
+    leaf: '#c8512c',
+    rock: '#3b3443',
+    cloud: '#f6d5a8',
+    cloudShade: '#c79a86',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3, c.sky4], 0, 170, 1.15);
-  p.glow(392, 128, [[c.sun, 11], [c.sky4, 40], [c.sky3, 78]], 1, [c.sky2, c.sky3, c.sky4, c.sky1]);
+  p.glow(
+    392,
+    128,
+    [
+      [c.sun, 11],
+      [c.sky4, 40],
+      [c.sky3, 78],
+    ],
+    1,
+    [c.sky2, c.sky3, c.sky4, c.sky1],
+  );
   p.cloud(120, 52, 130, 16, c.cloud, c.cloudShade, 11);
   p.cloud(300, 34, 90, 10, c.cloud, c.cloudShade, 12);
   p.streak(420, 96, 110, c.cloudShade, 2);
@@ -362,13 +387,39 @@ function summit() {
 
 function morning() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#3a2f5e', sky1: '#6d4f85', sky2: '#b0729a', sky3: '#e79a9e', sky4: '#f8c4a4', sky5: '#ffe6bf', sun: '#fff8e6',
-    cloud: '#ffd3cf', cloudShade: '#c48aa8', far: '#9a7ea6', farLit: '#d8a8b6', mid: '#6a5584', mid2: '#4b3d66',
-    near: '#2f2744', blossom: '#ffb2bd', blossomDark: '#d77c9a', water: '#8f7aa6', water2: '#5d4d7c', glint: '#fff1dd',
+    sky0: '#3a2f5e',
+    sky1: '#6d4f85',
+    sky2: '#b0729a',
+    sky3: '#e79a9e',
+    sky4: '#f8c4a4',
+    sky5: '#ffe6bf',
+    sun: '#fff8e6',
+    cloud: '#ffd3cf',
+    cloudShade: '#c48aa8',
+    far: '#9a7ea6',
+    farLit: '#d8a8b6',
+    mid: '#6a5584',
+    mid2: '#4b3d66',
+    near: '#2f2744',
+    blossom: '#ffb2bd',
+    blossomDark: '#d77c9a',
+    water: '#8f7aa6',
+    water2: '#5d4d7c',
+    glint: '#fff1dd',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3, c.sky4, c.sky5], 0, 150, 1.1);
-  p.glow(330, 148, [[c.sun, 14], [c.sky5, 38], [c.sky4, 72]], 1, [c.sky3, c.sky4, c.sky5, c.sky2]);
+  p.glow(
+    330,
+    148,
+    [
+      [c.sun, 14],
+      [c.sky5, 38],
+      [c.sky4, 72],
+    ],
+    1,
+    [c.sky3, c.sky4, c.sky5, c.sky2],
+  );
   p.cloud(90, 40, 120, 14, c.cloud, c.cloudShade, 21);
   p.cloud(400, 62, 100, 12, c.cloud, c.cloudShade, 22);
   p.streak(240, 84, 200, c.cloud, 2);
@@ -378,14 +429,29 @@ function morning() {
   p.range(ridge(32, { scale: 60, sharp: 0.3 }), { base: 156, top: 120, fill: c.mid, rim: c.far, light: 1 });
   const shore = 160;
   p.gradient([c.mid2, c.mid2], 152, shore);
-  p.water(shore, { [c.sky0]: c.water2, [c.sky1]: c.water2, [c.sky2]: c.water, [c.sky3]: c.water, [c.sky4]: c.cloudShade, [c.sky5]: c.sky4,
-    [c.sun]: c.glint, [c.cloud]: c.water, [c.cloudShade]: c.water, [c.far]: c.water2, [c.farLit]: c.water, [c.mid]: c.mid2 },
-  { seed: 5, glint: c.glint, glintX: 330, glintW: 16, base: c.water2 });
+  p.water(
+    shore,
+    {
+      [c.sky0]: c.water2,
+      [c.sky1]: c.water2,
+      [c.sky2]: c.water,
+      [c.sky3]: c.water,
+      [c.sky4]: c.cloudShade,
+      [c.sky5]: c.sky4,
+      [c.sun]: c.glint,
+      [c.cloud]: c.water,
+      [c.cloudShade]: c.water,
+      [c.far]: c.water2,
+      [c.farLit]: c.water,
+      [c.mid]: c.mid2,
+    },
+    { seed: 5, glint: c.glint, glintX: 330, glintW: 16, base: c.water2 },
+  );
   p.ripples(shore, c.cloudShade, 6, 70);
   // blossom tree and bank in the left foreground
   const bank = ridge(35, { scale: 50 });
   for (let x = 0; x < 190; x++) {
-    const top = Math.round(196 + bank(x) * 16 + ((x / 190) ** 2) * 40);
+    const top = Math.round(196 + bank(x) * 16 + (x / 190) ** 2 * 40);
     for (let y = top; y < H; y++) p.set(x, y, c.near);
   }
   const r = rng(36);
@@ -407,13 +473,39 @@ function morning() {
 
 function noon() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#1f66b8', sky1: '#3385d1', sky2: '#5aa6e3', sky3: '#8ccbef', sky4: '#c4ebf7', sun: '#fffdeb',
-    cloud: '#ffffff', cloudShade: '#cfe3f2', cloudDeep: '#9dbfdc', far: '#6b9ac4', farLit: '#a9cfe6', hill: '#3f9a6a',
-    hillLit: '#79c57a', hill2: '#2b7a58', near: '#1c5a46', sea: '#1aa3b0', sea2: '#0e7a8f', foam: '#e9fffb', flower: '#ffe27a',
+    sky0: '#1f66b8',
+    sky1: '#3385d1',
+    sky2: '#5aa6e3',
+    sky3: '#8ccbef',
+    sky4: '#c4ebf7',
+    sun: '#fffdeb',
+    cloud: '#ffffff',
+    cloudShade: '#cfe3f2',
+    cloudDeep: '#9dbfdc',
+    far: '#6b9ac4',
+    farLit: '#a9cfe6',
+    hill: '#3f9a6a',
+    hillLit: '#79c57a',
+    hill2: '#2b7a58',
+    near: '#1c5a46',
+    sea: '#1aa3b0',
+    sea2: '#0e7a8f',
+    foam: '#e9fffb',
+    flower: '#ffe27a',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3, c.sky4], 0, 140, 1.25);
-  p.glow(398, 26, [[c.sun, 9], [c.sky4, 20], [c.sky3, 36]], 1, [c.sky0, c.sky1, c.sky2, c.sky3]);
+  p.glow(
+    398,
+    26,
+    [
+      [c.sun, 9],
+      [c.sky4, 20],
+      [c.sky3, 36],
+    ],
+    1,
+    [c.sky0, c.sky1, c.sky2, c.sky3],
+  );
   p.cloud(110, 58, 150, 26, c.cloud, c.cloudShade, 41);
   p.cloud(290, 86, 120, 18, c.cloud, c.cloudShade, 42);
   p.cloud(440, 70, 90, 14, c.cloud, c.cloudDeep, 43);
@@ -421,15 +513,30 @@ function noon() {
   p.range(ridge(44, { scale: 60, sharp: 0.7 }), { base: 140, top: 100, fill: c.far, rim: c.farLit, light: -1, rimWidth: 1 });
   const shore = 146;
   p.gradient([c.sea2, c.sea], 140, H);
-  p.water(140, { [c.sky0]: c.sea2, [c.sky1]: c.sea2, [c.sky2]: c.sea, [c.sky3]: c.sea, [c.sky4]: c.sea, [c.far]: c.sea2, [c.farLit]: c.sea,
-    [c.cloud]: c.farLit, [c.cloudShade]: c.sea, [c.cloudDeep]: c.sea, [c.sun]: c.foam }, { seed: 8, waves: 1, base: c.sea2 });
+  p.water(
+    140,
+    {
+      [c.sky0]: c.sea2,
+      [c.sky1]: c.sea2,
+      [c.sky2]: c.sea,
+      [c.sky3]: c.sea,
+      [c.sky4]: c.sea,
+      [c.far]: c.sea2,
+      [c.farLit]: c.sea,
+      [c.cloud]: c.farLit,
+      [c.cloudShade]: c.sea,
+      [c.cloudDeep]: c.sea,
+      [c.sun]: c.foam,
+    },
+    { seed: 8, waves: 1, base: c.sea2 },
+  );
   p.ripples(shore, c.foam, 45, 90);
   // green headlands framing the bay
   const left = ridge(46, { scale: 70 });
   const right = ridge(47, { scale: 60 });
   for (let x = 0; x < W; x++) {
-    const l = x < 220 ? 150 + ((x / 220) ** 1.6) * 90 - left(x) * 34 : H;
-    const rr = x > 300 ? 240 - (((x - 300) / 180) ** 1.2) * 92 - right(x) * 20 : H;
+    const l = x < 220 ? 150 + (x / 220) ** 1.6 * 90 - left(x) * 34 : H;
+    const rr = x > 300 ? 240 - ((x - 300) / 180) ** 1.2 * 92 - right(x) * 20 : H;
     const top = Math.round(Math.min(l, rr));
     for (let y = Math.max(0, top); y < H; y++) {
       const d = y - top;
@@ -440,15 +547,15 @@ function noon() {
   const r = rng(48);
   for (let i = 0; i < 7; i++) {
     const x = 20 + i * 28 + r() * 10;
-    p.tree(x, 180 + ((x / 220) ** 1.6) * 60 - left(x) * 30, 26 + r() * 12, c.near, c.hill, 100 + i);
+    p.tree(x, 180 + (x / 220) ** 1.6 * 60 - left(x) * 30, 26 + r() * 12, c.near, c.hill, 100 + i);
   }
   for (let i = 0; i < 5; i++) {
     const x = 380 + i * 22 + r() * 8;
-    p.tree(x, 240 - (((x - 300) / 180) ** 1.2) * 92 - right(x) * 20 + 8, 22 + r() * 10, c.near, c.hill, 200 + i);
+    p.tree(x, 240 - ((x - 300) / 180) ** 1.2 * 92 - right(x) * 20 + 8, 22 + r() * 10, c.near, c.hill, 200 + i);
   }
   // a curve of surf along the left shore
   for (let x = 120; x < 240; x++) {
-    const y = Math.round(150 + ((x / 220) ** 1.6) * 90 - left(x) * 34);
+    const y = Math.round(150 + (x / 220) ** 1.6 * 90 - left(x) * 34);
     if (y > shore && y < H) {
       p.set(x, y - 1, c.foam);
       if (dither(x, y) > 0.5) p.set(x + 2, y - 3, c.foam);
@@ -459,14 +566,40 @@ function noon() {
 
 function evening() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#24163f', sky1: '#4a2157', sky2: '#83315f', sky3: '#c44d58', sky4: '#ec7f4c', sky5: '#ffb661', sun: '#fff0b3',
-    cloud: '#ff9a6a', cloudShade: '#8c3a5e', far: '#6b2f5a', far2: '#4d2450', mid: '#351a40', near: '#1e0f29',
-    rim: '#ff8a52', sea: '#a4465c', sea2: '#5a2650', glint: '#ffd27f', star: '#ffe3c2', lamp: '#ffe9a8',
+    sky0: '#24163f',
+    sky1: '#4a2157',
+    sky2: '#83315f',
+    sky3: '#c44d58',
+    sky4: '#ec7f4c',
+    sky5: '#ffb661',
+    sun: '#fff0b3',
+    cloud: '#ff9a6a',
+    cloudShade: '#8c3a5e',
+    far: '#6b2f5a',
+    far2: '#4d2450',
+    mid: '#351a40',
+    near: '#1e0f29',
+    rim: '#ff8a52',
+    sea: '#a4465c',
+    sea2: '#5a2650',
+    glint: '#ffd27f',
+    star: '#ffe3c2',
+    lamp: '#ffe9a8',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3, c.sky4, c.sky5], 0, 160, 0.95);
   p.stars(51, 40, 50, [c.star], [c.sky0, c.sky1]);
-  p.glow(300, 150, [[c.sun, 20], [c.sky5, 46], [c.sky4, 86]], 1, [c.sky3, c.sky4, c.sky5, c.sky2]);
+  p.glow(
+    300,
+    150,
+    [
+      [c.sun, 20],
+      [c.sky5, 46],
+      [c.sky4, 86],
+    ],
+    1,
+    [c.sky3, c.sky4, c.sky5, c.sky2],
+  );
   p.streak(180, 100, 240, c.cloud, 2);
   p.streak(360, 116, 180, c.cloud, 2);
   p.streak(120, 70, 140, c.cloudShade, 3);
@@ -475,17 +608,33 @@ function evening() {
   p.range(ridge(52, { scale: 90, sharp: 0.5 }), { base: 162, top: 118, fill: c.far, rim: c.rim, light: 1, rimWidth: 1 });
   p.range(ridge(53, { scale: 55, sharp: 0.4 }), { base: 166, top: 140, fill: c.far2 });
   const shore = 166;
-  p.water(shore, { [c.sky0]: c.sea2, [c.sky1]: c.sea2, [c.sky2]: c.sea2, [c.sky3]: c.sea, [c.sky4]: c.sea, [c.sky5]: c.sky4, [c.sun]: c.glint,
-    [c.cloud]: c.sea, [c.cloudShade]: c.sea2, [c.far]: c.sea2, [c.far2]: c.sea2, [c.rim]: c.sea, [c.star]: c.sea2 },
-  { seed: 54, glint: c.glint, glintX: 300, glintW: 22, base: c.sea2 });
+  p.water(
+    shore,
+    {
+      [c.sky0]: c.sea2,
+      [c.sky1]: c.sea2,
+      [c.sky2]: c.sea2,
+      [c.sky3]: c.sea,
+      [c.sky4]: c.sea,
+      [c.sky5]: c.sky4,
+      [c.sun]: c.glint,
+      [c.cloud]: c.sea,
+      [c.cloudShade]: c.sea2,
+      [c.far]: c.sea2,
+      [c.far2]: c.sea2,
+      [c.rim]: c.sea,
+      [c.star]: c.sea2,
+    },
+    { seed: 54, glint: c.glint, glintX: 300, glintW: 22, base: c.sea2 },
+  );
   // the lookout: a cliff on the left with a railing and a small shelter
   const cliff = ridge(55, { scale: 30 });
   for (let x = 0; x < 200; x++) {
-    const top = Math.round(122 + ((x / 200) ** 2.4) * 120 + cliff(x) * 10);
+    const top = Math.round(122 + (x / 200) ** 2.4 * 120 + cliff(x) * 10);
     for (let y = top; y < H; y++) p.set(x, y, y - top < 2 && x > 60 ? c.mid : c.near);
   }
   for (let x = 18; x < 118; x++) {
-    const top = Math.round(122 + ((x / 200) ** 2.4) * 120 + cliff(x) * 10);
+    const top = Math.round(122 + (x / 200) ** 2.4 * 120 + cliff(x) * 10);
     p.set(x, top - 9, c.near);
     if (x % 9 === 0) for (let k = 1; k < 9; k++) p.set(x, top - k, c.near);
   }
@@ -499,16 +648,32 @@ function evening() {
   for (let y = 0; y < 12; y++) p.set(96, 121 - y, c.near);
   p.disc(96, 107, 2, c.near);
   const r = rng(56);
-  for (let x = 150; x < 200; x += 7) p.pine(x + r() * 3, Math.round(122 + ((x / 200) ** 2.4) * 120) + 4, 16 + r() * 14, c.near);
+  for (let x = 150; x < 200; x += 7) p.pine(x + r() * 3, Math.round(122 + (x / 200) ** 2.4 * 120) + 4, 16 + r() * 14, c.near);
   for (let x = 420; x < W; x += 6) p.pine(x, 170 + r() * 3, 10 + r() * 18, c.mid);
   return p;
 }
 
 function night() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#050a1f', sky1: '#0a1638', sky2: '#14275a', sky3: '#23407a', glow: '#4a6aa6', moon: '#f2f5ff', moonShade: '#c5d0ee',
-    star: '#ffffff', star2: '#9fb6e8', far: '#1b2c5c', farLit: '#5b76b2', mid: '#111d42', midLit: '#3d5893',
-    near: '#070d24', water: '#0d1a44', water2: '#071031', glint: '#dfe8ff', aurora: '#3d8f9c', lamp: '#ffd98a',
+    sky0: '#050a1f',
+    sky1: '#0a1638',
+    sky2: '#14275a',
+    sky3: '#23407a',
+    glow: '#4a6aa6',
+    moon: '#f2f5ff',
+    moonShade: '#c5d0ee',
+    star: '#ffffff',
+    star2: '#9fb6e8',
+    far: '#1b2c5c',
+    farLit: '#5b76b2',
+    mid: '#111d42',
+    midLit: '#3d5893',
+    near: '#070d24',
+    water: '#0d1a44',
+    water2: '#071031',
+    glint: '#dfe8ff',
+    aurora: '#3d8f9c',
+    lamp: '#ffd98a',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3], 0, 160, 0.9);
@@ -519,21 +684,55 @@ function night() {
     const y0 = 40 + rib(x / 40) * 30;
     for (let k = 0; k < 10; k++) if (dither(x, y0 + k) < 0.35 - k * 0.03) p.set(x, y0 + k, c.aurora);
   }
-  p.glow(352, 54, [[c.moon, 17], [c.glow, 30], [c.sky3, 62]], 1, [c.sky0, c.sky1, c.sky2, c.sky3, c.star, c.star2, c.aurora]);
+  p.glow(
+    352,
+    54,
+    [
+      [c.moon, 17],
+      [c.glow, 30],
+      [c.sky3, 62],
+    ],
+    1,
+    [c.sky0, c.sky1, c.sky2, c.sky3, c.star, c.star2, c.aurora],
+  );
   p.disc(352, 54, 17, c.moon);
-  for (const [x, y, r] of [[345, 49, 4], [358, 60, 3], [354, 45, 2], [343, 62, 2]]) p.disc(x, y, r, c.moonShade);
+  for (const [x, y, r] of [
+    [345, 49, 4],
+    [358, 60, 3],
+    [354, 45, 2],
+    [343, 62, 2],
+  ])
+    p.disc(x, y, r, c.moonShade);
   p.range(ridge(63, { scale: 80, sharp: 0.7 }), { base: 160, top: 92, fill: c.far, rim: c.farLit, light: 1, rimWidth: 1 });
   p.range(ridge(64, { scale: 45, sharp: 0.5 }), { base: 166, top: 128, fill: c.mid, rim: c.midLit, light: 1 });
   const shore = 166;
-  p.water(shore, { [c.sky0]: c.water2, [c.sky1]: c.water2, [c.sky2]: c.water, [c.sky3]: c.water, [c.glow]: c.far, [c.moon]: c.glint,
-    [c.moonShade]: c.glint, [c.star]: c.water, [c.star2]: c.water, [c.far]: c.water2, [c.farLit]: c.far, [c.mid]: c.water2, [c.midLit]: c.water, [c.aurora]: c.water },
-  { seed: 65, glint: c.glint, glintX: 352, glintW: 12, base: c.water2 });
+  p.water(
+    shore,
+    {
+      [c.sky0]: c.water2,
+      [c.sky1]: c.water2,
+      [c.sky2]: c.water,
+      [c.sky3]: c.water,
+      [c.glow]: c.far,
+      [c.moon]: c.glint,
+      [c.moonShade]: c.glint,
+      [c.star]: c.water,
+      [c.star2]: c.water,
+      [c.far]: c.water2,
+      [c.farLit]: c.far,
+      [c.mid]: c.water2,
+      [c.midLit]: c.water,
+      [c.aurora]: c.water,
+    },
+    { seed: 65, glint: c.glint, glintX: 352, glintW: 12, base: c.water2 },
+  );
   p.ripples(shore, c.far, 66, 50);
   const r = rng(67);
   // Both banks slope into the water, so no edge of the shore runs straight down.
   const left = (x) => 196 + Math.pow(Math.max(0, x) / 190, 2.2) * 48;
   const right = (x) => 194 + Math.pow(Math.max(0, 480 - x) / 110, 2) * 48;
-  for (let x = 0; x < 176; x += 4 + Math.floor(r() * 6)) p.pine(x, left(x) + 1, Math.max(8, 30 + r() * 34 - x * 0.14), c.near, r() > 0.6 ? c.mid : null);
+  for (let x = 0; x < 176; x += 4 + Math.floor(r() * 6))
+    p.pine(x, left(x) + 1, Math.max(8, 30 + r() * 34 - x * 0.14), c.near, r() > 0.6 ? c.mid : null);
   for (let x = 392; x < W; x += 4 + Math.floor(r() * 6)) p.pine(x, right(x) + 1, Math.max(8, 16 + r() * 30 - (480 - x) * 0.1), c.near);
   for (let x = 0; x < W; x++) {
     const top = Math.min(Math.round(left(x)), Math.round(right(x)));
@@ -544,15 +743,39 @@ function night() {
   const floor = Math.round(left(cabin + 9));
   for (let y = floor - 11; y <= floor; y++) for (let x = 0; x < 18; x++) p.set(cabin + x, y, c.near);
   for (let k = 0; k < 11; k++) for (let x = -k - 1; x <= k + 1; x++) p.set(cabin + 9 + x, floor - 21 + k, c.near);
-  for (const [dx, dy, col] of [[5, -7, c.lamp], [6, -7, c.lamp], [5, -6, c.lamp], [6, -6, c.lamp], [11, -7, c.lamp], [12, -7, c.lamp]]) p.set(cabin + dx, floor + dy, col);
+  for (const [dx, dy, col] of [
+    [5, -7, c.lamp],
+    [6, -7, c.lamp],
+    [5, -6, c.lamp],
+    [6, -6, c.lamp],
+    [11, -7, c.lamp],
+    [12, -7, c.lamp],
+  ])
+    p.set(cabin + dx, floor + dy, col);
   return p;
 }
 
 function world0() {
   const { colours, ix: c } = paletteOf({
-    space0: '#07061a', space1: '#141037', space2: '#241a52', space3: '#3a2a6e', star: '#ffffff', star2: '#9dd6ff',
-    planet0: '#2b4f8f', planet1: '#3f7fc2', planet2: '#7ec0e8', planetShade: '#1b2c5e', ring: '#e9d7b0', ringShade: '#9a8a9a',
-    dune0: '#1d3a5a', dune1: '#2f5f7c', duneLit: '#67a5b8', near: '#0e1a2e', moon: '#f3c9a0', crystal: '#9df2ff', nebula: '#6a3a8a',
+    space0: '#07061a',
+    space1: '#141037',
+    space2: '#241a52',
+    space3: '#3a2a6e',
+    star: '#ffffff',
+    star2: '#9dd6ff',
+    planet0: '#2b4f8f',
+    planet1: '#3f7fc2',
+    planet2: '#7ec0e8',
+    planetShade: '#1b2c5e',
+    ring: '#e9d7b0',
+    ringShade: '#9a8a9a',
+    dune0: '#1d3a5a',
+    dune1: '#2f5f7c',
+    duneLit: '#67a5b8',
+    near: '#0e1a2e',
+    moon: '#f3c9a0',
+    crystal: '#9df2ff',
+    nebula: '#6a3a8a',
   });
   const p = new Picture(colours);
   p.gradient([c.space0, c.space1, c.space2, c.space3], 0, 170, 1);
@@ -560,15 +783,18 @@ function world0() {
   const neb = valueNoise(71, 30);
   for (let y = 0; y < 150; y++)
     for (let x = 0; x < W; x++) {
-      const v = neb(x / 30 + y / 50) * neb(y / 18 + 3) * 1.9 - (Math.abs(y - 60 - x * 0.12) / 60);
+      const v = neb(x / 30 + y / 50) * neb(y / 18 + 3) * 1.9 - Math.abs(y - 60 - x * 0.12) / 60;
       if (v > 0.2 && dither(x, y) < v - 0.2) p.set(x, y, c.nebula);
     }
   p.stars(72, 320, 170, [c.star, c.star2, c.star2], [c.space0, c.space1, c.space2, c.space3, c.nebula]);
   // the planet with its bands, shadowed on the lower right
-  const cx = 150, cy = 84, R = 56;
+  const cx = 150,
+    cy = 84,
+    R = 56;
   const band = valueNoise(73, 16);
   const ringBack = (x, y) => {
-    const dx = (x - cx) / (R * 2.05), dy = (y - cy - (x - cx) * 0.18) / (R * 0.42);
+    const dx = (x - cx) / (R * 2.05),
+      dy = (y - cy - (x - cx) * 0.18) / (R * 0.42);
     const d = Math.hypot(dx, dy);
     return d > 0.72 && d < 1 ? (d > 0.86 ? c.ring : c.ringShade) : null;
   };
@@ -581,7 +807,7 @@ function world0() {
     for (let x = cx - R; x <= cx + R; x++) {
       const d = Math.hypot(x - cx, y - cy);
       if (d > R) continue;
-      const lat = band((y - cy) / 7 + 4) + (y - cy) / R * 0.2;
+      const lat = band((y - cy) / 7 + 4) + ((y - cy) / R) * 0.2;
       let col = lat > 0.62 ? c.planet2 : lat > 0.38 ? c.planet1 : c.planet0;
       const lightD = Math.hypot(x - cx + R * 0.45, y - cy + R * 0.45) / (R * 1.7);
       if (lightD > 0.75 && dither(x, y) < (lightD - 0.75) * 3.2) col = c.planetShade;
@@ -596,29 +822,66 @@ function world0() {
   p.disc(392, 40, 7, c.moon);
   p.disc(395, 38, 5, c.space2);
   p.range(ridge(74, { scale: 110, octaves: 3 }), { base: 196, top: 150, fill: c.dune0, rim: c.duneLit, light: -1, rimWidth: 1 });
-  p.range(ridge(75, { scale: 70, octaves: 3 }), { base: 222, top: 176, fill: c.dune1, rim: c.duneLit, light: -1, rimWidth: 2, shade: c.dune0 });
+  p.range(ridge(75, { scale: 70, octaves: 3 }), {
+    base: 222,
+    top: 176,
+    fill: c.dune1,
+    rim: c.duneLit,
+    light: -1,
+    rimWidth: 2,
+    shade: c.dune0,
+  });
   const nh = p.range(ridge(76, { scale: 60, sharp: 0.4 }), { base: 250, top: 205, fill: c.near });
   const r = rng(77);
   for (let i = 0; i < 9; i++) {
-    const x = Math.floor(r() * W), h = 6 + r() * 16, base = Math.round(nh[x]) + 3;
-    for (let y = 0; y < h; y++) for (let k = -2 + y / h * 2; k <= 2 - y / h * 2; k++) p.set(x + k, base - y, k < 0 ? c.crystal : c.planet2);
+    const x = Math.floor(r() * W),
+      h = 6 + r() * 16,
+      base = Math.round(nh[x]) + 3;
+    for (let y = 0; y < h; y++)
+      for (let k = -2 + (y / h) * 2; k <= 2 - (y / h) * 2; k++) p.set(x + k, base - y, k < 0 ? c.crystal : c.planet2);
   }
   return p;
 }
 
 function world1() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#150a2e', sky1: '#2e1352', sky2: '#5a1d6e', sky3: '#9a2f73', sky4: '#e0566e', sun: '#ffc49a',
-    far: '#3b1f5e', mid: '#24123f', near: '#120a24', neonPink: '#ff4fa3', neonCyan: '#4ff3ff', neonGold: '#ffd166',
-    window: '#ff9985', windowDim: '#7b3a78', street: '#0b0618', reflect: '#44215e', haze: '#c14a8a', star: '#ffd9ee', rail: '#7a5cff',
+    sky0: '#150a2e',
+    sky1: '#2e1352',
+    sky2: '#5a1d6e',
+    sky3: '#9a2f73',
+    sky4: '#e0566e',
+    sun: '#ffc49a',
+    far: '#3b1f5e',
+    mid: '#24123f',
+    near: '#120a24',
+    neonPink: '#ff4fa3',
+    neonCyan: '#4ff3ff',
+    neonGold: '#ffd166',
+    window: '#ff9985',
+    windowDim: '#7b3a78',
+    street: '#0b0618',
+    reflect: '#44215e',
+    haze: '#c14a8a',
+    star: '#ffd9ee',
+    rail: '#7a5cff',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3, c.sky4], 0, 150, 1.05);
   p.stars(81, 90, 70, [c.star], [c.sky0, c.sky1]);
   // a huge setting sun striped like an old arcade poster
-  p.glow(250, 112, [[c.sun, 46], [c.sky4, 58]], 1, [c.sky2, c.sky3, c.sky4, c.sky1]);
+  p.glow(
+    250,
+    112,
+    [
+      [c.sun, 46],
+      [c.sky4, 58],
+    ],
+    1,
+    [c.sky2, c.sky3, c.sky4, c.sky1],
+  );
   p.disc(250, 112, 46, c.sun, 150);
-  for (let y = 92; y < 160; y += 6) for (let x = 200; x < 300; x++) for (let k = 0; k < 1 + (y - 92) / 18; k++) if (p.get(x, y + k) === c.sun) p.set(x, y + k, c.sky4);
+  for (let y = 92; y < 160; y += 6)
+    for (let x = 200; x < 300; x++) for (let k = 0; k < 1 + (y - 92) / 18; k++) if (p.get(x, y + k) === c.sun) p.set(x, y + k, c.sky4);
   p.streak(140, 70, 160, c.haze, 2);
   p.streak(380, 86, 140, c.haze, 2);
   const r = rng(82);
@@ -656,35 +919,94 @@ function world1() {
   // a wet street reflecting the neon
   const shore = 204;
   p.gradient([c.street, c.street], 196, H);
-  p.water(shore, { [c.sky0]: c.street, [c.sky1]: c.street, [c.far]: c.street, [c.mid]: c.street, [c.near]: c.street,
-    [c.window]: c.neonPink, [c.neonCyan]: c.neonCyan, [c.windowDim]: c.reflect, [c.rail]: c.reflect, [c.sun]: c.sky3 },
-  { seed: 83, waves: 2.4, base: c.street });
+  p.water(
+    shore,
+    {
+      [c.sky0]: c.street,
+      [c.sky1]: c.street,
+      [c.far]: c.street,
+      [c.mid]: c.street,
+      [c.near]: c.street,
+      [c.window]: c.neonPink,
+      [c.neonCyan]: c.neonCyan,
+      [c.windowDim]: c.reflect,
+      [c.rail]: c.reflect,
+      [c.sun]: c.sky3,
+    },
+    { seed: 83, waves: 2.4, base: c.street },
+  );
   for (let x = 0; x < W; x += 2) if (dither(x, 200) > 0.5) p.set(x, 200, c.neonGold);
   return p;
 }
 
 function world2() {
   const { colours, ix: c } = paletteOf({
-    sky0: '#3c7f86', sky1: '#6fb0a4', sky2: '#b6dcae', sky3: '#eef3b8', sun: '#ffffd6', cloud: '#f4fbe6',
-    far: '#5d9a8e', farLit: '#a8d3b0', mid: '#2f7265', midLit: '#6fae84', forest: '#1d5a4a', forest2: '#124236',
-    lake: '#23a58a', lake2: '#157a6a', lakeDeep: '#0d5650', glint: '#ffffac', rock: '#8a9c7e', fall: '#e6fbf0', near: '#0b2d26',
+    sky0: '#3c7f86',
+    sky1: '#6fb0a4',
+    sky2: '#b6dcae',
+    sky3: '#eef3b8',
+    sun: '#ffffd6',
+    cloud: '#f4fbe6',
+    far: '#5d9a8e',
+    farLit: '#a8d3b0',
+    mid: '#2f7265',
+    midLit: '#6fae84',
+    forest: '#1d5a4a',
+    forest2: '#124236',
+    lake: '#23a58a',
+    lake2: '#157a6a',
+    lakeDeep: '#0d5650',
+    glint: '#ffffac',
+    rock: '#8a9c7e',
+    fall: '#e6fbf0',
+    near: '#0b2d26',
   });
   const p = new Picture(colours);
   p.gradient([c.sky0, c.sky1, c.sky2, c.sky3], 0, 130, 1.1);
-  p.glow(110, 70, [[c.sun, 12], [c.sky3, 30], [c.sky2, 56]], 1, [c.sky0, c.sky1, c.sky2, c.sky3]);
+  p.glow(
+    110,
+    70,
+    [
+      [c.sun, 12],
+      [c.sky3, 30],
+      [c.sky2, 56],
+    ],
+    1,
+    [c.sky0, c.sky1, c.sky2, c.sky3],
+  );
   p.cloud(300, 40, 140, 16, c.cloud, c.sky2, 91);
   p.cloud(440, 70, 80, 10, c.cloud, c.sky2, 92);
   p.range(ridge(93, { scale: 70, sharp: 0.8 }), { base: 128, top: 58, fill: c.far, rim: c.farLit, light: -1, rimWidth: 2, shade: c.mid });
   // a thin waterfall down the far cliffs
-  for (let y = 86; y < 138; y++) if (dither(300, y) < 0.9) { p.set(300, y, c.fall); if (y % 3) p.set(301, y, c.farLit); }
+  for (let y = 86; y < 138; y++)
+    if (dither(300, y) < 0.9) {
+      p.set(300, y, c.fall);
+      if (y % 3) p.set(301, y, c.farLit);
+    }
   const mh = p.range(ridge(94, { scale: 50, sharp: 0.3 }), { base: 146, top: 106, fill: c.mid, rim: c.midLit, light: -1 });
   const r = rng(95);
-  for (let x = 0; x < W; x += 3 + Math.floor(r() * 4)) p.pine(x, Math.round(mh[x]) + 10, 10 + r() * 14, c.forest, r() > 0.5 ? c.midLit : null);
+  for (let x = 0; x < W; x += 3 + Math.floor(r() * 4))
+    p.pine(x, Math.round(mh[x]) + 10, 10 + r() * 14, c.forest, r() > 0.5 ? c.midLit : null);
   p.gradient([c.forest, c.forest], 138, 146);
   const shore = 146;
-  p.water(shore, { [c.sky0]: c.lake2, [c.sky1]: c.lake, [c.sky2]: c.lake, [c.sky3]: c.lake, [c.sun]: c.glint, [c.cloud]: c.lake,
-    [c.far]: c.lake2, [c.farLit]: c.lake, [c.mid]: c.lake2, [c.midLit]: c.lake2, [c.forest]: c.lakeDeep, [c.fall]: c.lake },
-  { seed: 96, glint: c.glint, glintX: 110, glintW: 12, base: c.lakeDeep });
+  p.water(
+    shore,
+    {
+      [c.sky0]: c.lake2,
+      [c.sky1]: c.lake,
+      [c.sky2]: c.lake,
+      [c.sky3]: c.lake,
+      [c.sun]: c.glint,
+      [c.cloud]: c.lake,
+      [c.far]: c.lake2,
+      [c.farLit]: c.lake,
+      [c.mid]: c.lake2,
+      [c.midLit]: c.lake2,
+      [c.forest]: c.lakeDeep,
+      [c.fall]: c.lake,
+    },
+    { seed: 96, glint: c.glint, glintX: 110, glintW: 12, base: c.lakeDeep },
+  );
   p.ripples(shore, c.farLit, 97, 60);
   // rocks and firs on the near shore
   for (let x = 0; x < W; x++) {

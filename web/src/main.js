@@ -81,7 +81,25 @@ const kit = createKit({
 const { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, emptyBlock, modal, panel } = kit;
 // The page kit: the element builders and the dialog, handed to every module that draws; each
 // takes from it what its signature names.
-const ui = { doc, $, node, wrap, icon, btn, glyph, select, field, popup, panel, hide, notice, confirmAction, guarded, emptyBlock, modal };
+const ui = {
+  doc,
+  $,
+  node,
+  wrap,
+  icon,
+  btn,
+  glyph,
+  select,
+  field,
+  popup,
+  panel,
+  hide,
+  notice,
+  confirmAction,
+  guarded,
+  emptyBlock,
+  modal,
+};
 
 // Voice calls in a friend's conversation.
 const voice = createVoice({ doc, win, clock, node, btn });
@@ -96,7 +114,15 @@ const support = createSupport({
 });
 
 // The community service's requests, the people badge and presence, for the panel and the voice call.
-const communityRequests = createCommunityRequests({ doc, $, node, invoke, state, clock, storage: () => win.localStorage });
+const communityRequests = createCommunityRequests({
+  doc,
+  $,
+  node,
+  invoke,
+  state,
+  clock,
+  storage: () => win.localStorage,
+});
 const { communityRequest, setPeopleBadge, mutedOf, saveMuted, seenOf, saveSeen } = communityRequests;
 // The community panel, with the conversations and posts it draws; the game opener is late-bound.
 const community = createCommunity({
@@ -237,7 +263,11 @@ const backups = createBackups({
     go('home');
   },
   blocked: () =>
-    state.storeBusy || state.localBusy || Boolean(state.activeDownload) || importer.busy() || local.all().some((g) => g.running),
+    state.storeBusy ||
+    state.localBusy ||
+    Boolean(state.activeDownload) ||
+    importer.busy() ||
+    local.all().some((g) => g.running),
 });
 
 const fx = createFx({
@@ -294,7 +324,22 @@ const dashboard = createDashboard({
   journal: (el, back) => journal.journal(el, back),
   go,
 });
-const scenery = createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods });
+const scenery = createScenery({
+  $,
+  node,
+  icon,
+  doc,
+  win,
+  prefs,
+  state,
+  clock,
+  notice,
+  save,
+  guarded,
+  modal,
+  fx,
+  dayPeriods,
+});
 const { setPref } = scenery;
 const update = createUpdate({ ...ui, invoke, prefs, setPref, state, clock });
 const settings = createSettings({

@@ -27,7 +27,6 @@
 #include "support/temp.h"
 #include "update/fixtures.h"
 
-
 namespace qn {
 namespace {
 

@@ -18,23 +18,53 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WindowsNames, Table) {
-  const std::string u190 = std::string(188, 'a') + "\xC3\xA9" + "b";          // 190 units
-  const std::string astral = std::string(188, 'a') + "\xF0\x9F\x8E\xAE";      // 188 + 2
+  const std::string u190 = std::string(188, 'a') + "\xC3\xA9" + "b";           // 190 units
+  const std::string astral = std::string(188, 'a') + "\xF0\x9F\x8E\xAE";       // 188 + 2
   const std::string astral_over = std::string(189, 'a') + "\xF0\x9F\x8E\xAE";  // 191
   const struct {
     std::string name;
     bool safe;
   } cases[] = {
-      {"game.exe", true},    {"COM10", true},        {"console", true},      {"aux_file", true},
-      {"caf\xC3\xA9.txt", true}, {u190, true},       {u190 + "c", false},    {astral, true},
-      {astral_over, false},  {"", false},            {"con.txt", false},     {"Con .log", false},
-      {"conout$", false},    {"CONIN$.dat", false},  {"clock$", false},      {"com1", false},
-      {"COM0", false},       {"LPT\xC2\xB3", false}, {"lpt\xC2\xB9.txt", false}, {"nul", false},
-      {"a|b", false},        {"a<b", false},         {"a>b", false},         {"a:b", false},
-      {"a\"b", false},       {"a?b", false},         {"a*b", false},         {"a\\b", false},
-      {"a/b", false},        {"name.", false},       {"name ", false},       {".", false},
-      {"..", false},         {"tab\there", false},   {"del\x7F", false},     {"c1\xC2\x85", false},
-      {"bad\xFF", false},    {".hidden", true},      {"prn-file", true},     {"CON\xE2\x80\x83.txt", false},
+      {"game.exe", true},
+      {"COM10", true},
+      {"console", true},
+      {"aux_file", true},
+      {"caf\xC3\xA9.txt", true},
+      {u190, true},
+      {u190 + "c", false},
+      {astral, true},
+      {astral_over, false},
+      {"", false},
+      {"con.txt", false},
+      {"Con .log", false},
+      {"conout$", false},
+      {"CONIN$.dat", false},
+      {"clock$", false},
+      {"com1", false},
+      {"COM0", false},
+      {"LPT\xC2\xB3", false},
+      {"lpt\xC2\xB9.txt", false},
+      {"nul", false},
+      {"a|b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a:b", false},
+      {"a\"b", false},
+      {"a?b", false},
+      {"a*b", false},
+      {"a\\b", false},
+      {"a/b", false},
+      {"name.", false},
+      {"name ", false},
+      {".", false},
+      {"..", false},
+      {"tab\there", false},
+      {"del\x7F", false},
+      {"c1\xC2\x85", false},
+      {"bad\xFF", false},
+      {".hidden", true},
+      {"prn-file", true},
+      {"CON\xE2\x80\x83.txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(library::is_safe_windows_name(c.name), c.safe) << c.name;
 }
@@ -47,9 +77,18 @@ TEST(SafeRelativePath, Table) {
     std::string path;
     bool ok;
   } cases[] = {
-      {"Game/Bin/game.exe", true}, {"game.exe", true}, {deep32, true}, {deep33, false},
-      {"/game.exe", false},        {"Game/", false},   {"a//b", false}, {"a\\b/c", false},
-      {"C:/x", false},             {"a/../b", false},  {"./a", false},  {"", false},
+      {"Game/Bin/game.exe", true},
+      {"game.exe", true},
+      {deep32, true},
+      {deep33, false},
+      {"/game.exe", false},
+      {"Game/", false},
+      {"a//b", false},
+      {"a\\b/c", false},
+      {"C:/x", false},
+      {"a/../b", false},
+      {"./a", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     auto result = library::safe_relative_path(c.path);
@@ -137,9 +176,9 @@ TEST_F(IndexTest, DriveRoots) {
 }
 
 TEST_F(IndexTest, UninstallKeepsChangedFilesAndTheirFolders) {
-  const auto zip = make_zip({file_item("game.exe", "exe"), file_item("saves/slot1.sav", "new game"),
-                             file_item("saves/slot2.sav", "new game 2"), file_item("data/deep/a.pak", "a"),
-                             folder_item("empty/")});
+  const auto zip =
+      make_zip({file_item("game.exe", "exe"), file_item("saves/slot1.sav", "new game"),
+                file_item("saves/slot2.sav", "new game 2"), file_item("data/deep/a.pak", "a"), folder_item("empty/")});
   ASSERT_TRUE(library::install_from_zip(root, game(42), memory_build(zip), "", {}).has_value());
   const std::string folder = index().at(42).folder;
   const fs::path dir = root / "games" / folder;
@@ -185,8 +224,9 @@ TEST_F(IndexTest, RefusedFolderNamesRemoveNothing) {
   write_file(root / "games" / "x" / "game.exe", "exe");
   for (const std::string folder : {"x", "game-7-abc", "game-8", "..", "game-8-/../x"}) {
     records::InstalledIndex seeded;
-    seeded[8] = records::Installed{"1", std::string(64, 'a'), "", {{"game.exe", *library::sha256_file(root / "games/x/game.exe")}},
-                                   folder, "game.exe", std::string(64, 'b')};
+    seeded[8] = records::Installed{
+        "1",        std::string(64, 'a'), "", {{"game.exe", *library::sha256_file(root / "games/x/game.exe")}}, folder,
+        "game.exe", std::string(64, 'b')};
     ASSERT_TRUE(library::save_installed_index(root, seeded).has_value());
     const std::string before = index_bytes();
     auto r = library::uninstall_game(root, 8);

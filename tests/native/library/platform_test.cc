@@ -35,7 +35,9 @@ TEST(Drives, LettersAndTypes) {
 // A stand-in for wine: records its arguments, folder, environment and open descriptors.
 std::string recorder_script(const fs::path& out) {
   return "#!/bin/sh\n"
-         "out='" + out.string() + "'\n"
+         "out='" +
+         out.string() +
+         "'\n"
          "fds=$(ls /proc/self/fd | sort -n | tr '\\n' ' ')\n"
          "{ printf 'args:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo\n"
          "  echo \"cwd: $(pwd)\"\n"
@@ -89,7 +91,8 @@ TEST(Process, WindowsProgramsStartThroughWineWithNothingOfOurs) {
   EXPECT_NE(record.find("cwd: " + (dir / "game").string()), std::string::npos);
   EXPECT_NE(record.find("env: FERN_QUILL_TICKET=abc"), std::string::npos);
   // Only the three standard descriptors (and the one ls opens for itself) are there.
-  const auto fds = record.substr(record.find("fds: ") + 5, record.find('\n', record.find("fds: ")) - record.find("fds: ") - 5);
+  const auto fds =
+      record.substr(record.find("fds: ") + 5, record.find('\n', record.find("fds: ")) - record.find("fds: ") - 5);
   EXPECT_EQ(fds, "0 1 2 3 ") << fds;
   for (int i = 0; i < 200 && (*running)->alive(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_FALSE((*running)->alive());

@@ -92,7 +92,7 @@ TEST_F(Discovery, ManifestLineRules) {
   struct Case {
     std::string file;
     std::string text;
-    std::string folder;  // made under common when not empty
+    std::string folder;                // made under common when not empty
     std::optional<std::string> title;  // nothing: no game
     std::uint32_t id;
   };

@@ -51,16 +51,20 @@ class LocalDriver : public ::testing::Test {
     write_file(root / "bin" / "wine",
                "#!/bin/sh\n"
                "fds=$(ls -l /proc/$$/fd 2>&1)\n"
-               "rec=\"" + (root / "records").string() + "/$$\"\n"
-               "{ echo \"cwd=$(pwd)\"; echo \"args=$*\"; echo \"$fds\"; env; } > \"$rec.tmp\" && mv \"$rec.tmp\" \"$rec\"\n"
-               "i=0\n"
-               "while [ ! -e \"" + (root / "release").string() + "\" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n");
+               "rec=\"" +
+                   (root / "records").string() +
+                   "/$$\"\n"
+                   "{ echo \"cwd=$(pwd)\"; echo \"args=$*\"; echo \"$fds\"; env; } > \"$rec.tmp\" && mv \"$rec.tmp\" "
+                   "\"$rec\"\n"
+                   "i=0\n"
+                   "while [ ! -e \"" +
+                   (root / "release").string() + "\" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n");
     fs::permissions(root / "bin" / "wine", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
-    env = test::base_env({"HOME=" + home.string(), "PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"),
-                          "FERN_QUILL_TICKET=ticket-secret", "fern_quill_ticket=lower-secret",
-                          "Quarnell_Game_Token=token-secret", "QN_KEPT=kept-value",
-                          "WINEPREFIX=" + (root / "prefix").string()});
+    env = test::base_env(
+        {"HOME=" + home.string(), "PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"),
+         "FERN_QUILL_TICKET=ticket-secret", "fern_quill_ticket=lower-secret", "Quarnell_Game_Token=token-secret",
+         "QN_KEPT=kept-value", "WINEPREFIX=" + (root / "prefix").string()});
   }
 
   // The records the wine script wrote, one per start.
@@ -232,15 +236,35 @@ TEST_F(LocalDriver, PickRefusals) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"text file", [&] { write_file(root / "t" / "notes.exe", "hello"); return root / "t" / "notes.exe"; },
+      {"text file",
+       [&] {
+         write_file(root / "t" / "notes.exe", "hello");
+         return root / "t" / "notes.exe";
+       },
        std::string(texts::kChooseExe)},
-      {"empty", [&] { write_file(root / "e" / "empty.exe", ""); return root / "e" / "empty.exe"; },
+      {"empty",
+       [&] {
+         write_file(root / "e" / "empty.exe", "");
+         return root / "e" / "empty.exe";
+       },
        std::string(texts::kChooseExe)},
-      {"no extension", [&] { test::write_fake_exe(root / "n" / "game"); return root / "n" / "game"; },
+      {"no extension",
+       [&] {
+         test::write_fake_exe(root / "n" / "game");
+         return root / "n" / "game";
+       },
        std::string(texts::kChooseExe)},
-      {"lnk", [&] { test::write_fake_exe(root / "l" / "game.exe.lnk"); return root / "l" / "game.exe.lnk"; },
+      {"lnk",
+       [&] {
+         test::write_fake_exe(root / "l" / "game.exe.lnk");
+         return root / "l" / "game.exe.lnk";
+       },
        std::string(texts::kChooseExe)},
-      {"folder", [&] { fs::create_directories(root / "d" / "dir.exe"); return root / "d" / "dir.exe"; },
+      {"folder",
+       [&] {
+         fs::create_directories(root / "d" / "dir.exe");
+         return root / "d" / "dir.exe";
+       },
        std::string(texts::kChooseExe)},
       {"link to exe",
        [&] {
@@ -257,7 +281,11 @@ TEST_F(LocalDriver, PickRefusals) {
        },
        std::string(texts::kChooseExe)},
       {"relative", [&] { return fs::path("relative/game.exe"); }, std::string(texts::kChooseExe)},
-      {"dot dot", [&] { test::write_fake_exe(root / "u" / "g.exe"); return root / "u" / ".." / "u" / "g.exe"; },
+      {"dot dot",
+       [&] {
+         test::write_fake_exe(root / "u" / "g.exe");
+         return root / "u" / ".." / "u" / "g.exe";
+       },
        std::string(texts::kChooseExe)},
       {"inside the library",
        [&] {
@@ -271,7 +299,12 @@ TEST_F(LocalDriver, PickRefusals) {
          return data / "Library2" / "game.exe";
        },
        ""},
-      {"upper case EXE", [&] { test::write_fake_exe(root / "c" / "GAME.EXE"); return root / "c" / "GAME.EXE"; }, ""},
+      {"upper case EXE",
+       [&] {
+         test::write_fake_exe(root / "c" / "GAME.EXE");
+         return root / "c" / "GAME.EXE";
+       },
+       ""},
   };
   for (const auto& c : cases) {
     const fs::path path = c.make();
@@ -335,8 +368,8 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
   const auto prefix = root / "prefix";
   test::make_wine_prefix(prefix);
   const auto epic_exe = prefix / "drive_c" / "Games" / "Celeste" / "Celeste.exe";
-  const bool real_pe = test::have_pe_tools() &&
-                       test::make_pe(epic_exe, test::ico_file({test::dib_icon(32, 24, 10, 20, 30, 0, false)}));
+  const bool real_pe =
+      test::have_pe_tools() && test::make_pe(epic_exe, test::ico_file({test::dib_icon(32, 24, 10, 20, 30, 0, false)}));
   if (!real_pe) test::write_fake_exe(epic_exe);
   write_file(prefix / "drive_c" / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests" / "c.item",
              test::epic_item_text("Celeste", "C:\\Games\\Celeste\\", "Celeste.exe", "Salt", "ns", "item"));

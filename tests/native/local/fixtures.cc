@@ -68,8 +68,8 @@ std::string acf_text(std::uint32_t appid, std::optional<std::string> name, std::
   return s;
 }
 
-void add_steam_app(const fs::path& library, std::uint32_t appid, const std::string& name,
-                   const std::string& installdir, bool make_folder) {
+void add_steam_app(const fs::path& library, std::uint32_t appid, const std::string& name, const std::string& installdir,
+                   bool make_folder) {
   qn::test::write_file(library / "steamapps" / ("appmanifest_" + std::to_string(appid) + ".acf"),
                        acf_text(appid, name, installdir));
   fs::create_directories(library / "steamapps" / "common");
@@ -227,8 +227,9 @@ bool make_pe(const fs::path& path, const std::optional<std::string>& ico) {
   qn::test::write_file(work / "start.s", ".text\n.globl start\nstart:\n\tret\n");
   auto as = qn::test::run({"x86_64-w64-mingw32-as", (work / "start.s").string(), "-o", (work / "start.o").string()});
   if (as.status != 0) return false;
-  std::vector<std::string> ld{"x86_64-w64-mingw32-ld", "-o", path.string(), (work / "start.o").string(),
-                              "--entry=start", "--subsystem=windows"};
+  std::vector<std::string> ld{"x86_64-w64-mingw32-ld", "-o",
+                              path.string(),           (work / "start.o").string(),
+                              "--entry=start",         "--subsystem=windows"};
   if (ico) {
     qn::test::write_file(work / "icon.ico", *ico);
     qn::test::write_file(work / "icon.rc", "1 ICON \"" + (work / "icon.ico").string() + "\"\n");

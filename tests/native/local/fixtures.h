@@ -20,8 +20,8 @@ std::string acf_text(std::uint32_t appid, std::optional<std::string> name, std::
                      std::optional<std::string> state_flags = std::string("4"));
 
 // Writes a manifest and (when asked) the game's folder under steamapps/common.
-void add_steam_app(const fs::path& library, std::uint32_t appid, const std::string& name,
-                   const std::string& installdir, bool make_folder = true);
+void add_steam_app(const fs::path& library, std::uint32_t appid, const std::string& name, const std::string& installdir,
+                   bool make_folder = true);
 
 // "libraryfolders.vdf" of the nested layout.
 std::string libraryfolders_text(const std::vector<fs::path>& libraries);

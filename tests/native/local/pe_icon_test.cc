@@ -102,8 +102,10 @@ TEST_F(PeIcon, DamagedFilesGiveNothingAndNeverCrash) {
   }
   // Hand-made headers.
   const std::vector<std::string> handmade = {
-      "", "MZ", std::string(64, 'M'),
-      "MZ" + std::string(58, '\0') + std::string("\xFF\xFF\xFF\x7F", 4),        // PE header far past the end
+      "",
+      "MZ",
+      std::string(64, 'M'),
+      "MZ" + std::string(58, '\0') + std::string("\xFF\xFF\xFF\x7F", 4),  // PE header far past the end
       "MZ" + std::string(58, '\0') + std::string("\x40\0\0\0", 4) + "PE\0\0" + std::string(20, '\xFF'),
   };
   for (const auto& h : handmade) EXPECT_FALSE(read_exe_icon(MemorySource(bytes_of(h))));

@@ -20,18 +20,18 @@ TEST(AcfValue, LineRules) {
   };
   const std::vector<Case> cases = {
       {"\"appid\"\t\t\"440\"\n", "appid", "440"},
-      {"  \"AppID\"  \"440\"  \n", "appid", "440"},                       // key case ignored, spaces trimmed
-      {"\"appid\"\t\t\"440\"\r\n\"appid\" \"441\"\n", "appid", "440"},   // the first line wins
+      {"  \"AppID\"  \"440\"  \n", "appid", "440"},                     // key case ignored, spaces trimmed
+      {"\"appid\"\t\t\"440\"\r\n\"appid\" \"441\"\n", "appid", "440"},  // the first line wins
       {"{\n\t\"UserConfig\"\n\t{\n\t\t\"name\"\t\"inner\"\n}\n\"name\" \"outer\"", "name", "inner"},  // any block
-      {"\"appid\" x \"440\"\n", "appid", std::nullopt},                 // something between key and value
-      {"appid \"440\"\n", "appid", std::nullopt},                       // no opening quote
-      {"\"appid\"\n", "appid", std::nullopt},                           // no value
-      {"\"appidx\" \"1\"\n", "appid", std::nullopt},                    // other key of another length
-      {"\"name\" \"a\\\"b\"\n", "name", "a\\"},                          // escapes are not undone
-      {"\"name\" \"value\" trailing\n", "name", "value"},               // after the closing quote nothing matters
+      {"\"appid\" x \"440\"\n", "appid", std::nullopt},    // something between key and value
+      {"appid \"440\"\n", "appid", std::nullopt},          // no opening quote
+      {"\"appid\"\n", "appid", std::nullopt},              // no value
+      {"\"appidx\" \"1\"\n", "appid", std::nullopt},       // other key of another length
+      {"\"name\" \"a\\\"b\"\n", "name", "a\\"},            // escapes are not undone
+      {"\"name\" \"value\" trailing\n", "name", "value"},  // after the closing quote nothing matters
       {"\"name\" \"unterminated\n", "name", "unterminated"},
       {"\"name\" \"\"\n", "name", ""},
-      {"\xC2\xA0\"name\" \"nbsp\"\xE3\x80\x80\n", "name", "nbsp"},        // Unicode white space trimmed
+      {"\xC2\xA0\"name\" \"nbsp\"\xE3\x80\x80\n", "name", "nbsp"},  // Unicode white space trimmed
   };
   for (const auto& c : cases) {
     auto v = acf_value(c.text, c.key);
@@ -50,7 +50,7 @@ TEST(VdfLibraryPath, LineRules) {
   const std::vector<Case> cases = {
       {"\t\t\"path\"\t\t\"/home/u/SteamLibrary\"", "/home/u/SteamLibrary"},
       {"\"PATH\" \"/mnt/games\"", "/mnt/games"},
-      {"\"1\"\t\t\"/mnt/old\"", "/mnt/old"},                  // older layout: numbered keys
+      {"\"1\"\t\t\"/mnt/old\"", "/mnt/old"},  // older layout: numbered keys
       {"\"+2\" \"/mnt/plus\"", "/mnt/plus"},
       {"\"4294967295\" \"/mnt/max\"", "/mnt/max"},
       {"\"4294967296\" \"/mnt/overflow\"", std::nullopt},
@@ -58,10 +58,10 @@ TEST(VdfLibraryPath, LineRules) {
       {"\"-1\" \"/mnt/x\"", std::nullopt},
       {"\"\" \"/mnt/x\"", std::nullopt},
       {"\"label\" \"/mnt/x\"", std::nullopt},
-      {"\"0\"", std::nullopt},                                   // a block header
-      {"\"path\" \"D:\\\\SteamLibrary\"", std::nullopt},        // a Windows drive path names nothing here
+      {"\"0\"", std::nullopt},                            // a block header
+      {"\"path\" \"D:\\\\SteamLibrary\"", std::nullopt},  // a Windows drive path names nothing here
       {"\"path\" \"relative/lib\"", std::nullopt},
-      {"\"path\" \"/odd\\\\\\\\name\"", "/odd\\\\name"},         // doubled backslashes undone
+      {"\"path\" \"/odd\\\\\\\\name\"", "/odd\\\\name"},  // doubled backslashes undone
       {"path \"/mnt/x\"", std::nullopt},
       {"\"path\" x \"/mnt/x\"", std::nullopt},
   };
@@ -75,10 +75,13 @@ TEST(VdfLibraryPath, LineRules) {
 }
 
 TEST(ShortcutExistsFor, Table) {
-  const FoundGame steam_game{"Portal", "/lib/steamapps/common/Portal", "steam://rungameid/400", std::nullopt, 400u,
+  const FoundGame steam_game{"Portal",    "/lib/steamapps/common/Portal", "steam://rungameid/400", std::nullopt, 400u,
                              std::nullopt};
-  const FoundGame epic_game{"Celeste", "/prefix/drive_c/Games/Celeste", "com.epicgames.launcher://apps/x",
-                            std::filesystem::path("/prefix/drive_c/Games/Celeste/Celeste.exe"), std::nullopt,
+  const FoundGame epic_game{"Celeste",
+                            "/prefix/drive_c/Games/Celeste",
+                            "com.epicgames.launcher://apps/x",
+                            std::filesystem::path("/prefix/drive_c/Games/Celeste/Celeste.exe"),
+                            std::nullopt,
                             std::nullopt};
   FoundGame epic_trailing = epic_game;
   epic_trailing.path = "/prefix/drive_c/Games/Celeste/";
@@ -98,15 +101,21 @@ TEST(ShortcutExistsFor, Table) {
       {"no shortcuts", {}, &steam_game, false},
       {"its own id", {{"steam-400", imported("/elsewhere", 400u, "Steam")}}, &steam_game, true},
       {"a local shortcut with the app id", {{"pc-1", local("/other/game.exe", 400u)}}, &steam_game, true},
-      {"a local shortcut in its folder", {{"pc-1", local("/prefix/drive_c/Games/Celeste/bin/c.exe")}}, &epic_game,
+      {"a local shortcut in its folder",
+       {{"pc-1", local("/prefix/drive_c/Games/Celeste/bin/c.exe")}},
+       &epic_game,
        true},
-      {"the folder written with a separator", {{"pc-1", local("/prefix/drive_c/Games/Celeste/c.exe")}},
-       &epic_trailing, true},
+      {"the folder written with a separator",
+       {{"pc-1", local("/prefix/drive_c/Games/Celeste/c.exe")}},
+       &epic_trailing,
+       true},
       {"a sibling folder", {{"pc-1", local("/prefix/drive_c/Games/Celeste2/c.exe")}}, &epic_game, false},
       {"another app id", {{"pc-1", local("/other/game.exe", 401u)}}, &steam_game, false},
       {"an imported game with the app id", {{"steam-9", imported("/x", 400u, "Steam")}}, &steam_game, false},
       {"an imported game in the folder",
-       {{"epic-1", imported("/prefix/drive_c/Games/Celeste/sub", std::nullopt, "Epic Games")}}, &epic_game, false},
+       {{"epic-1", imported("/prefix/drive_c/Games/Celeste/sub", std::nullopt, "Epic Games")}},
+       &epic_game,
+       false},
   };
   for (const auto& c : cases) {
     const std::string id = c.game->steam ? "steam-400" : "epic-0";
@@ -116,27 +125,40 @@ TEST(ShortcutExistsFor, Table) {
 
 TEST(CleanRelativePath, Table) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Game", true},          {"Binaries/Win64/Game.exe", true}, {"Binaries\\Game.exe", true},
-      {"", false},             {"..", false},                     {".", false},
-      {"a/../b", false},       {"/abs", false},                   {"trailing/", false},
-      {"a//b", false},         {"name.", false},                  {"name ", false},
-      {"C:game.exe", false},   {"tab\tname", false},              {"ctl\xC2\x85", false},
-      {"\xFF\xFE", false},     {"Spaced Name/x.exe", true},
+      {"Game", true},
+      {"Binaries/Win64/Game.exe", true},
+      {"Binaries\\Game.exe", true},
+      {"", false},
+      {"..", false},
+      {".", false},
+      {"a/../b", false},
+      {"/abs", false},
+      {"trailing/", false},
+      {"a//b", false},
+      {"name.", false},
+      {"name ", false},
+      {"C:game.exe", false},
+      {"tab\tname", false},
+      {"ctl\xC2\x85", false},
+      {"\xFF\xFE", false},
+      {"Spaced Name/x.exe", true},
   };
   for (const auto& [text, ok] : cases) EXPECT_EQ(is_clean_relative_path(text), ok) << text;
 }
 
 TEST(CleanAbsolute, Table) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"/home/u/game.exe", true}, {"relative/game.exe", false}, {"/a/../b", false}, {"/a/..", false},
-      {"/a/..b/c", true},         {"/a/\x01/b", false},          {"C:\\Games", false}, {"/\xC3\x28", false},
+      {"/home/u/game.exe", true}, {"relative/game.exe", false}, {"/a/../b", false},   {"/a/..", false},
+      {"/a/..b/c", true},         {"/a/\x01/b", false},         {"C:\\Games", false}, {"/\xC3\x28", false},
   };
   for (const auto& [text, ok] : cases) EXPECT_EQ(is_clean_absolute(text), ok) << text;
 }
 
 TEST(TextRules, TitlesAndNames) {
   EXPECT_EQ(display_title("  Half-Life  "), "Half-Life");
-  EXPECT_EQ(display_title("A\tB\x7F" "C"), "ABC");
+  EXPECT_EQ(display_title("A\tB\x7F"
+                          "C"),
+            "ABC");
   EXPECT_EQ(display_title(" \t "), std::nullopt);
   EXPECT_EQ(display_title(""), std::nullopt);
   EXPECT_EQ(display_title(std::string(150, 'x'))->size(), 100u);
@@ -189,7 +211,10 @@ TEST(ImageHeader, MeasuresPngAndJpeg) {
   EXPECT_EQ(j->type, ImageType::jpeg);
   EXPECT_EQ(j->width, 460u);
   EXPECT_EQ(j->height, 215u);
-  std::string app1("\xFF\xD8\xFF\xE1\x00\x06" "Exif\xFF\xFF\xFF\xC2\x00\x11\x08\x04\xD8\x0F\x00\x03", 22);
+  std::string app1(
+      "\xFF\xD8\xFF\xE1\x00\x06"
+      "Exif\xFF\xFF\xFF\xC2\x00\x11\x08\x04\xD8\x0F\x00\x03",
+      22);
   auto k = measure_image(app1 + std::string(20, '\0'));
   ASSERT_TRUE(k);
   EXPECT_EQ(k->width, 3840u);

@@ -225,8 +225,8 @@ struct RecordCase {
 };
 
 std::string game_with(std::string_view extra_members) {
-  return std::string(R"({"id":1,"order":2,"title":"T","version":"1.0","sha256":"ab")") +
-         std::string(extra_members) + "}";
+  return std::string(R"({"id":1,"order":2,"title":"T","version":"1.0","sha256":"ab")") + std::string(extra_members) +
+         "}";
 }
 
 TEST(RecordReading, Conformance) {

@@ -57,24 +57,25 @@ TEST(StoreRecords, Page) {
   ASSERT_TRUE(b);
   EXPECT_EQ(*b, *p);
 
-  run_table("page",
-            {
-                {"staff true", R"({"name":"n","staff":true,"games":[],"more":false})", true},
-                {"without more", R"({"name":"n","games":[]})", false},
-                {"staff null", R"({"name":"n","staff":null,"games":[],"more":false})", false},
-                {"games null", R"({"name":"n","games":null,"more":false})", false},
-                {"one bad game fails the page", R"({"name":"n","games":[)" + kGame + R"(,{"id":1}],"more":false})", false},
-                {"cover null fails the page",
-                 R"({"name":"n","games":[{"id":1,"order":2,"title":"T","cover":null,"version":"1","sha256":"a"}],"more":false})",
-                 false},
-                {"array of four", R"(["n",false,[],false])", true},
-                {"array of three", R"(["n",false,[]])", false},
-                {"array of five", R"(["n",false,[],false,1])", false},
-                {"trailing text", R"({"name":"n","games":[],"more":false} x)", false},
-                {"not JSON", "<html>", false},
-                {"empty", "", false},
-            },
-            parse_page, texts::kStoreUnexpected);
+  run_table(
+      "page",
+      {
+          {"staff true", R"({"name":"n","staff":true,"games":[],"more":false})", true},
+          {"without more", R"({"name":"n","games":[]})", false},
+          {"staff null", R"({"name":"n","staff":null,"games":[],"more":false})", false},
+          {"games null", R"({"name":"n","games":null,"more":false})", false},
+          {"one bad game fails the page", R"({"name":"n","games":[)" + kGame + R"(,{"id":1}],"more":false})", false},
+          {"cover null fails the page",
+           R"({"name":"n","games":[{"id":1,"order":2,"title":"T","cover":null,"version":"1","sha256":"a"}],"more":false})",
+           false},
+          {"array of four", R"(["n",false,[],false])", true},
+          {"array of three", R"(["n",false,[]])", false},
+          {"array of five", R"(["n",false,[],false,1])", false},
+          {"trailing text", R"({"name":"n","games":[],"more":false} x)", false},
+          {"not JSON", "<html>", false},
+          {"empty", "", false},
+      },
+      parse_page, texts::kStoreUnexpected);
 }
 
 TEST(StoreRecords, TicketAndLaunch) {
@@ -126,8 +127,10 @@ TEST(SnapshotRecord, WriteReadRoundTrip) {
   s.profile = json::normalized(*profile);
   const auto text = format_snapshot(s);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, R"({"version":1,"created":1700000000123,"checksum":")" + s.checksum +
-                       R"(","profile":{"compass":{},"homeLayout":{},"notes":{},"pins":[],"playNext":[],"playerMeta":{},"prefs":{}}})");
+  EXPECT_EQ(
+      *text,
+      R"({"version":1,"created":1700000000123,"checksum":")" + s.checksum +
+          R"(","profile":{"compass":{},"homeLayout":{},"notes":{},"pins":[],"playNext":[],"playerMeta":{},"prefs":{}}})");
   const auto back = parse_snapshot(*text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, s);
@@ -167,7 +170,8 @@ TEST(SnapshotRecord, ChecksumFromPageArgumentVerifiesAtRestore) {
 TEST(SnapshotRecord, NumbersRoundTripAsValues) {
   // Found by fuzzing: a real's spelling and the sign of "-0" must not make a re-read differ.
   for (const char* number : {"1e06", "-0", "-0.0", "100e-2", "18446744073709551616", "0.10"}) {
-    const auto s = parse_snapshot(std::string(R"({"version":1,"created":0,"checksum":"c","profile":{"n":[)") + number + "]}}");
+    const auto s =
+        parse_snapshot(std::string(R"({"version":1,"created":0,"checksum":"c","profile":{"n":[)") + number + "]}}");
     ASSERT_TRUE(s) << number;
     const auto text = format_snapshot(*s);
     ASSERT_TRUE(text) << number;
@@ -179,28 +183,31 @@ TEST(SnapshotRecord, NumbersRoundTripAsValues) {
 }
 
 TEST(SnapshotRecord, Reading) {
-  run_table("snapshot",
-            {
-                {"profile null is a value", R"({"version":1,"created":0,"checksum":"c","profile":null})", true},
-                {"version 255", R"({"version":255,"created":0,"checksum":"c","profile":1})", true},
-                {"version 256", R"({"version":256,"created":0,"checksum":"c","profile":1})", false},
-                {"version -1", R"({"version":-1,"created":0,"checksum":"c","profile":1})", false},
-                {"created negative", R"({"version":1,"created":-5,"checksum":"c","profile":1})", false},
-                {"created u64 max", R"({"version":1,"created":18446744073709551615,"checksum":"c","profile":1})", true},
-                {"missing checksum", R"({"version":1,"created":0,"profile":1})", false},
-                {"two profiles", R"({"version":1,"created":0,"checksum":"c","profile":1,"profile":2})", false},
-                {"unknown member twice", R"({"note":1,"version":1,"created":0,"checksum":"c","profile":1,"note":[]})", true},
-                {"array of three", R"([1,0,"c"])", false},
-                {"array of five", R"([1,0,"c",{},1])", false},
-                {"trailing text", R"({"version":1,"created":0,"checksum":"c","profile":1}x)", false},
-                {"profile too deep",
-                 R"({"version":1,"created":0,"checksum":"c","profile":)" + std::string(127, '[') + std::string(127, ']') + "}",
-                 false},
-                {"profile 126 deep", R"({"version":1,"created":0,"checksum":"c","profile":)" + std::string(126, '[') +
-                                         std::string(126, ']') + "}",
-                 true},
-            },
-            parse_snapshot, texts::kBackupDamaged);
+  run_table(
+      "snapshot",
+      {
+          {"profile null is a value", R"({"version":1,"created":0,"checksum":"c","profile":null})", true},
+          {"version 255", R"({"version":255,"created":0,"checksum":"c","profile":1})", true},
+          {"version 256", R"({"version":256,"created":0,"checksum":"c","profile":1})", false},
+          {"version -1", R"({"version":-1,"created":0,"checksum":"c","profile":1})", false},
+          {"created negative", R"({"version":1,"created":-5,"checksum":"c","profile":1})", false},
+          {"created u64 max", R"({"version":1,"created":18446744073709551615,"checksum":"c","profile":1})", true},
+          {"missing checksum", R"({"version":1,"created":0,"profile":1})", false},
+          {"two profiles", R"({"version":1,"created":0,"checksum":"c","profile":1,"profile":2})", false},
+          {"unknown member twice", R"({"note":1,"version":1,"created":0,"checksum":"c","profile":1,"note":[]})", true},
+          {"array of three", R"([1,0,"c"])", false},
+          {"array of five", R"([1,0,"c",{},1])", false},
+          {"trailing text", R"({"version":1,"created":0,"checksum":"c","profile":1}x)", false},
+          {"profile too deep",
+           R"({"version":1,"created":0,"checksum":"c","profile":)" + std::string(127, '[') + std::string(127, ']') +
+               "}",
+           false},
+          {"profile 126 deep",
+           R"({"version":1,"created":0,"checksum":"c","profile":)" + std::string(126, '[') + std::string(126, ']') +
+               "}",
+           true},
+      },
+      parse_snapshot, texts::kBackupDamaged);
 }
 
 TEST(SnapshotRecord, ProfileOutline) {
@@ -209,7 +216,8 @@ TEST(SnapshotRecord, ProfileOutline) {
     EXPECT_TRUE(v) << text;
     return profile_checksum(*v);
   };
-  const std::string seven = R"("prefs":{},"pins":[],"playNext":[],"notes":{},"playerMeta":{},"homeLayout":{},"compass":{})";
+  const std::string seven =
+      R"("prefs":{},"pins":[],"playNext":[],"notes":{},"playerMeta":{},"homeLayout":{},"compass":{})";
   struct Outline {
     const char* name;
     std::string text;
@@ -222,8 +230,10 @@ TEST(SnapshotRecord, ProfileOutline) {
       {"references null", "{" + seven + R"(,"references":null})", false},
       {"extra member", "{" + seven + R"(,"wishes":[]})", false},
       {"without compass", R"({"prefs":{},"pins":[],"playNext":[],"notes":{},"playerMeta":{},"homeLayout":{}})", false},
-      {"pins object", R"({"prefs":{},"pins":{},"playNext":[],"notes":{},"playerMeta":{},"homeLayout":{},"compass":{}})", false},
-      {"notes array", R"({"prefs":{},"pins":[],"playNext":[],"notes":[],"playerMeta":{},"homeLayout":{},"compass":{}})", false},
+      {"pins object", R"({"prefs":{},"pins":{},"playNext":[],"notes":{},"playerMeta":{},"homeLayout":{},"compass":{}})",
+       false},
+      {"notes array", R"({"prefs":{},"pins":[],"playNext":[],"notes":[],"playerMeta":{},"homeLayout":{},"compass":{}})",
+       false},
       {"doubled member counts once", "{" + seven + R"(,"pins":[1]})", true},
       {"not an object", "[]", false},
   };
@@ -279,9 +289,9 @@ TEST(UpdateManifest, Forms) {
   EXPECT_EQ(choose_release(*single, "stable")->version, "1.2.0");
   EXPECT_EQ(choose_release(*single, "beta").error().text, "No beta update channel is published yet.");
 
-  const auto both = parse_update_manifest(
-      R"({"schema":1,"channels":{"stable":["2.0.0","https://h/s.zip","cd",20],"beta":{)" + kRelease +
-      R"(,"x":[1]},"stable":["3.0.0","https://h/s.zip","cd",30]},)" + kRelease + "}");
+  const auto both =
+      parse_update_manifest(R"({"schema":1,"channels":{"stable":["2.0.0","https://h/s.zip","cd",20],"beta":{)" +
+                            kRelease + R"(,"x":[1]},"stable":["3.0.0","https://h/s.zip","cd",30]},)" + kRelease + "}");
   ASSERT_TRUE(both);
   EXPECT_EQ(choose_release(*both, "stable")->version, "3.0.0");  // later channel entry, channels win
   EXPECT_EQ(choose_release(*both, "stable")->notes, "");
@@ -309,27 +319,28 @@ TEST(UpdateManifest, Reading) {
   EXPECT_FALSE(top(R"({"version":"1","sha256":"s","size":1})"));
   EXPECT_FALSE(top("{" + kRelease + R"(,"version":"2"})"));
   EXPECT_TRUE(top("{" + kRelease + R"(,"other":1,"other":{"a":[]}})"));  // leftovers may repeat
-  run_table("manifest",
-            {
-                {"schema u32 max", R"({"schema":4294967295})", true},
-                {"schema past u32", R"({"schema":4294967296})", false},
-                {"schema negative", R"({"schema":-1})", false},
-                {"schema string", R"({"schema":"1"})", false},
-                {"schema twice", R"({"schema":1,"schema":1})", false},
-                {"channels null", R"({"channels":null})", false},
-                {"channels array", R"({"channels":[]})", false},
-                {"channels twice", R"({"channels":{},"channels":{}})", false},
-                {"bad size in channel", R"({"channels":{"stable":{"version":"1","url":"u","sha256":"s","size":-1}}})", false},
-                {"missing url in channel", R"({"channels":{"beta":{"version":"1","sha256":"s","size":1}}})", false},
-                {"channel array of three", R"({"channels":{"beta":["1","u","s"]}})", false},
-                {"channel array of seven", R"({"channels":{"beta":["1","u","s",1,"n","m","sig"]}})", true},
-                {"top-level array", "[]", false},
-                {"top-level string", "\"x\"", false},
-                {"unknown key any value", R"({"whatever":{"deep":[[[[null]]]]}})", true},
-                {"leftover too deep", R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}", false},
-                {"trailing text", "{}x", false},
-            },
-            parse_update_manifest, texts::kManifestNotJson);
+  run_table(
+      "manifest",
+      {
+          {"schema u32 max", R"({"schema":4294967295})", true},
+          {"schema past u32", R"({"schema":4294967296})", false},
+          {"schema negative", R"({"schema":-1})", false},
+          {"schema string", R"({"schema":"1"})", false},
+          {"schema twice", R"({"schema":1,"schema":1})", false},
+          {"channels null", R"({"channels":null})", false},
+          {"channels array", R"({"channels":[]})", false},
+          {"channels twice", R"({"channels":{},"channels":{}})", false},
+          {"bad size in channel", R"({"channels":{"stable":{"version":"1","url":"u","sha256":"s","size":-1}}})", false},
+          {"missing url in channel", R"({"channels":{"beta":{"version":"1","sha256":"s","size":1}}})", false},
+          {"channel array of three", R"({"channels":{"beta":["1","u","s"]}})", false},
+          {"channel array of seven", R"({"channels":{"beta":["1","u","s",1,"n","m","sig"]}})", true},
+          {"top-level array", "[]", false},
+          {"top-level string", "\"x\"", false},
+          {"unknown key any value", R"({"whatever":{"deep":[[[[null]]]]}})", true},
+          {"leftover too deep", R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}", false},
+          {"trailing text", "{}x", false},
+      },
+      parse_update_manifest, texts::kManifestNotJson);
 }
 
 const std::string kEntry = R"({"version":"1","sha256":"s","folder":"f","executable":"e.exe","exe_hash":"h"})";
@@ -343,7 +354,8 @@ TEST(InstalledIndex, Reading) {
   EXPECT_EQ(idx->at(3).drive, "C");
   EXPECT_EQ(idx->at(3).files.at("a/b"), "x");
   // Written back, defaults are written out, unknown keys are gone.
-  const auto one = parse_installed_index(R"({"1":{"v":[1],"version":"1","sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})");
+  const auto one = parse_installed_index(
+      R"({"1":{"v":[1],"version":"1","sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})");
   ASSERT_TRUE(one);
   EXPECT_EQ(*format_installed_index(*one),
             "{\n  \"1\": {\n    \"version\": \"1\",\n    \"sha256\": \"s\",\n    \"drive\": \"\",\n    \"files\": {},\n"
@@ -355,30 +367,35 @@ TEST(InstalledIndex, Reading) {
   EXPECT_EQ(later->at(5).version, "2");
 
   const auto entry_key = [](std::string key) { return "{\"" + key + "\":" + kEntry + "}"; };
-  run_table("index",
-            {
-                {"empty object", "{}", true},
-                {"no bytes", "", false},
-                {"white space only", "  ", false},
-                {"an array", "[]", false},
-                {"drive null", R"({"1":{"version":"1","sha256":"s","drive":null,"folder":"f","executable":"e","exe_hash":"h"}})", false},
-                {"number for text", R"({"1":{"version":1,"sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})", false},
-                {"version twice", R"({"1":{"version":"1","version":"1","sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})", false},
-                {"files value number", R"({"1":{"version":"1","sha256":"s","files":{"a":1},"folder":"f","executable":"e","exe_hash":"h"}})", false},
-                {"largest id", entry_key("18446744073709551615"), true},
-                {"id zero", entry_key("0"), true},
-                {"id past u64", entry_key("18446744073709551616"), false},
-                {"id minus one", entry_key("-1"), false},
-                {"id leading zero", entry_key("012"), false},
-                {"id exponent", entry_key("1e3"), false},
-                {"id with space", entry_key(" 1"), false},
-                {"id plus", entry_key("+1"), false},
-                {"id empty", entry_key(""), false},
-                {"id word", entry_key("game"), false},
-                {"array of six", R"({"1":["1","s","",{},"f","e"]})", false},
-                {"array of eight", R"({"1":["1","s","",{},"f","e","h","x"]})", false},
-            },
-            parse_installed_index, texts::kIndexUnreadable);
+  run_table(
+      "index",
+      {
+          {"empty object", "{}", true},
+          {"no bytes", "", false},
+          {"white space only", "  ", false},
+          {"an array", "[]", false},
+          {"drive null",
+           R"({"1":{"version":"1","sha256":"s","drive":null,"folder":"f","executable":"e","exe_hash":"h"}})", false},
+          {"number for text", R"({"1":{"version":1,"sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})",
+           false},
+          {"version twice",
+           R"({"1":{"version":"1","version":"1","sha256":"s","folder":"f","executable":"e","exe_hash":"h"}})", false},
+          {"files value number",
+           R"({"1":{"version":"1","sha256":"s","files":{"a":1},"folder":"f","executable":"e","exe_hash":"h"}})", false},
+          {"largest id", entry_key("18446744073709551615"), true},
+          {"id zero", entry_key("0"), true},
+          {"id past u64", entry_key("18446744073709551616"), false},
+          {"id minus one", entry_key("-1"), false},
+          {"id leading zero", entry_key("012"), false},
+          {"id exponent", entry_key("1e3"), false},
+          {"id with space", entry_key(" 1"), false},
+          {"id plus", entry_key("+1"), false},
+          {"id empty", entry_key(""), false},
+          {"id word", entry_key("game"), false},
+          {"array of six", R"({"1":["1","s","",{},"f","e"]})", false},
+          {"array of eight", R"({"1":["1","s","",{},"f","e","h","x"]})", false},
+      },
+      parse_installed_index, texts::kIndexUnreadable);
 }
 
 TEST(BuildManifest, Reading) {
@@ -397,8 +414,9 @@ TEST(BuildManifest, Reading) {
 }
 
 TEST(ShortcutsFile, Reading) {
-  const auto s = parse_shortcuts(R"({"pc-1":{"path":"/g/a.exe","title":"A","hash":"h","x":{"y":[]}},"pc-2":["/p","B",""],)"
-                                 R"("Pc-1":{"path":"/q","title":"C","hash":"","steam":null,"provider":null,"target":"pc-9"}})");
+  const auto s =
+      parse_shortcuts(R"({"pc-1":{"path":"/g/a.exe","title":"A","hash":"h","x":{"y":[]}},"pc-2":["/p","B",""],)"
+                      R"("Pc-1":{"path":"/q","title":"C","hash":"","steam":null,"provider":null,"target":"pc-9"}})");
   ASSERT_TRUE(s);
   ASSERT_EQ(s->size(), 3u);
   const Entry& a = s->at("pc-1");
@@ -410,7 +428,8 @@ TEST(ShortcutsFile, Reading) {
   EXPECT_EQ(s->begin()->first, "Pc-1");  // byte order: upper case first
   // Absent and null optional fields write alike: steam always, provider and target never.
   EXPECT_EQ(*format_shortcuts({{"pc-1", a}}),
-            "{\n  \"pc-1\": {\n    \"path\": \"/g/a.exe\",\n    \"title\": \"A\",\n    \"hash\": \"h\",\n    \"steam\": null\n  }\n}");
+            "{\n  \"pc-1\": {\n    \"path\": \"/g/a.exe\",\n    \"title\": \"A\",\n    \"hash\": \"h\",\n    "
+            "\"steam\": null\n  }\n}");
   const auto later = parse_shortcuts(R"({"a":["/1","A",""],"a":["/2","A",""]})");
   ASSERT_TRUE(later);
   EXPECT_EQ(later->at("a").path, "/2");
@@ -447,30 +466,33 @@ TEST(EpicItemRecord, Reading) {
   EXPECT_EQ(e->main_game_app_name, "");
   EXPECT_FALSE(e->dlc);
   EXPECT_FALSE(e->incomplete_install);
-  const auto full = parse_epic_item(R"({"FormatVersion":0,"bIsIncompleteInstall":true,"AppCategories":["public","games"],)"
-                                    R"("InstallSize":123456789,"ExpectingDLCInstalled":{"x":true},)" +
-                                    six + R"(,"MainGameAppName":"app","bIsDLC":false,"AppVersionString":"1.0"})");
+  const auto full =
+      parse_epic_item(R"({"FormatVersion":0,"bIsIncompleteInstall":true,"AppCategories":["public","games"],)"
+                      R"("InstallSize":123456789,"ExpectingDLCInstalled":{"x":true},)" +
+                      six + R"(,"MainGameAppName":"app","bIsDLC":false,"AppVersionString":"1.0"})");
   ASSERT_TRUE(full);
   EXPECT_TRUE(full->incomplete_install);
   EXPECT_EQ(full->main_game_app_name, "app");
   EXPECT_TRUE(parse_epic_item(R"(["a","b","c","d","e","f"])"));
   EXPECT_TRUE(parse_epic_item(R"(["a","b","c","d","e","f","g",true,true])"));
-  run_table("epic",
-            {
-                {"without item id",
-                 R"({"DisplayName":"G","InstallLocation":"L","LaunchExecutable":"E","AppName":"a","CatalogNamespace":"n"})", false},
-                {"dlc null", "{" + six + R"(,"bIsDLC":null})", false},
-                {"dlc zero", "{" + six + R"(,"bIsDLC":0})", false},
-                {"location twice", "{" + six + R"(,"InstallLocation":"x"})", false},
-                {"app name case",
-                 R"({"DisplayName":"G","InstallLocation":"L","LaunchExecutable":"E","appname":"a","CatalogNamespace":"n","CatalogItemId":"i"})",
-                 false},
-                {"white space around", " \n{" + six + "}\r\n ", true},
-                {"trailing text", "{" + six + "},", false},
-                {"array of five", R"(["a","b","c","d","e"])", false},
-                {"array of ten", R"(["a","b","c","d","e","f","g",true,true,1])", false},
-            },
-            parse_epic_item, texts::kEpicItemUnreadable);
+  run_table(
+      "epic",
+      {
+          {"without item id",
+           R"({"DisplayName":"G","InstallLocation":"L","LaunchExecutable":"E","AppName":"a","CatalogNamespace":"n"})",
+           false},
+          {"dlc null", "{" + six + R"(,"bIsDLC":null})", false},
+          {"dlc zero", "{" + six + R"(,"bIsDLC":0})", false},
+          {"location twice", "{" + six + R"(,"InstallLocation":"x"})", false},
+          {"app name case",
+           R"({"DisplayName":"G","InstallLocation":"L","LaunchExecutable":"E","appname":"a","CatalogNamespace":"n","CatalogItemId":"i"})",
+           false},
+          {"white space around", " \n{" + six + "}\r\n ", true},
+          {"trailing text", "{" + six + "},", false},
+          {"array of five", R"(["a","b","c","d","e"])", false},
+          {"array of ten", R"(["a","b","c","d","e","f","g",true,true,1])", false},
+      },
+      parse_epic_item, texts::kEpicItemUnreadable);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(Writers, Compact) {
     const char* compact;
   };
   const Case cases[] = {
-      {" { \"b\" : [ 1 , -2 , 3.50 , 1E5 ] , \"a\" : { } , \"b\" : null } ", R"({"b":[1,-2,3.50,1E5],"a":{},"b":null})"},
+      {" { \"b\" : [ 1 , -2 , 3.50 , 1E5 ] , \"a\" : { } , \"b\" : null } ",
+       R"({"b":[1,-2,3.50,1E5],"a":{},"b":null})"},
       {"[true,false,null,\"\"]", "[true,false,null,\"\"]"},
       {R"(["\u0001\u001f\b\t\n\f\r\"\\\/é"])", "[\"\\u0001\\u001f\\b\\t\\n\\f\\r\\\"\\\\/\xC3\xA9\"]"},
       {"-0", "-0"},
@@ -128,7 +129,8 @@ TEST(Writers, Indented) {
       {"{}", "{}"},
       {"[]", "[]"},
       {"{\"a\":1}", "{\n  \"a\": 1\n}"},
-      {"{\"a\":{\"b\":[1,{}],\"c\":[]}}", "{\n  \"a\": {\n    \"b\": [\n      1,\n      {}\n    ],\n    \"c\": []\n  }\n}"},
+      {"{\"a\":{\"b\":[1,{}],\"c\":[]}}",
+       "{\n  \"a\": {\n    \"b\": [\n      1,\n      {}\n    ],\n    \"c\": []\n  }\n}"},
       {"\"x\"", "\"x\""},
   };
   for (const auto& c : cases) {
@@ -191,7 +193,8 @@ TEST(Writers, CanonicalNumbers) {
 TEST(Writers, CanonicalObjectsAndText) {
   const auto v = json::parse(R"({"b":{"y":1,"x":2,"y":3},"a":"\u00e9/\u0007","B":[{"d":0,"c":0}],"":null})");
   ASSERT_TRUE(v);
-  EXPECT_EQ(*json::write_canonical(*v), "{\"\":null,\"B\":[{\"c\":0,\"d\":0}],\"a\":\"\xC3\xA9/\\u0007\",\"b\":{\"x\":2,\"y\":3}}");
+  EXPECT_EQ(*json::write_canonical(*v),
+            "{\"\":null,\"B\":[{\"c\":0,\"d\":0}],\"a\":\"\xC3\xA9/\\u0007\",\"b\":{\"x\":2,\"y\":3}}");
   // Marks and bytes that have no canonical text.
   EXPECT_FALSE(json::write_canonical(Value::from_string("\xFF")));
   Value bad_key = Value::object();

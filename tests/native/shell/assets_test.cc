@@ -1,8 +1,8 @@
 #include "shell/assets.h"
 
 #include <brotli/decode.h>
-#include <openssl/evp.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <fstream>
@@ -114,19 +114,20 @@ TEST(Assets, TheElevenKeysAndTheScenePictures) {
     EXPECT_EQ(png->substr(12, 4), "IHDR") << scene;
     EXPECT_EQ(be32(16), 480u) << scene;
     EXPECT_EQ(be32(20), 240u) << scene;
-    EXPECT_EQ((*png)[24], 8) << scene;   // bit depth
-    EXPECT_EQ((*png)[25], 3) << scene;   // indexed colour
-    EXPECT_EQ((*png)[28], 0) << scene;   // not interlaced
+    EXPECT_EQ((*png)[24], 8) << scene;  // bit depth
+    EXPECT_EQ((*png)[25], 3) << scene;  // indexed colour
+    EXPECT_EQ((*png)[28], 0) << scene;  // not interlaced
   }
   EXPECT_FALSE(assets::lookup(assets::key_for_path("dawn.png")));
   EXPECT_EQ(assets::media_type("/night.png"), "image/png");
 }
 
 TEST(Assets, PolicyDirectivesInOrderAndTheHashOfTheInjectedScript) {
-  EXPECT_EQ(assets::base_policy(),
-            "default-src 'self'; connect-src ipc: http://ipc.localhost; img-src 'self' data: https://brackenholt.example "
-            "https://www.brackenholt.example https://shared.akamai.steamstatic.com; style-src 'self'; object-src 'none'; "
-            "frame-src 'none'; base-uri 'none'; form-action 'none'");
+  EXPECT_EQ(
+      assets::base_policy(),
+      "default-src 'self'; connect-src ipc: http://ipc.localhost; img-src 'self' data: https://brackenholt.example "
+      "https://www.brackenholt.example https://shared.akamai.steamstatic.com; style-src 'self'; object-src 'none'; "
+      "frame-src 'none'; base-uri 'none'; form-action 'none'");
   const std::string_view script = assets::bridge_script();
   unsigned char digest[32];
   unsigned int len = 0;

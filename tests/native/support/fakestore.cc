@@ -76,12 +76,9 @@ void FakeStore::start() {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 
   const std::string node = find_node();
-  std::vector<std::string> args = {node,
-                                   std::string(QN_SOURCE_DIR) + "/tests/fakestore/server.js",
-                                   "--state-dir",
-                                   state_dir_.string(),
-                                   "--host",
-                                   qn::store::store_host()};
+  std::vector<std::string> args = {node,          std::string(QN_SOURCE_DIR) + "/tests/fakestore/server.js",
+                                   "--state-dir", state_dir_.string(),
+                                   "--host",      qn::store::store_host()};
   const int rc = spawn(pid_, args, actions);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
@@ -101,8 +98,7 @@ void FakeStore::start() {
     first = read_line(start_timeout);
   }
   const auto hello = nlohmann::json::parse(first, nullptr, false);
-  if (!hello.is_object() || !hello.contains("port") || !hello.contains("ca"))
-    fail("unexpected first line: " + first);
+  if (!hello.is_object() || !hello.contains("port") || !hello.contains("ca")) fail("unexpected first line: " + first);
   port_ = hello["port"].get<int>();
   ca_file_ = hello["ca"].get<std::string>();
 }
@@ -141,7 +137,8 @@ std::string FakeStore::read_line(std::chrono::seconds timeout) {
       pending_.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) fail("no answer in time");
     pollfd p{from_child_, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
@@ -201,9 +198,9 @@ void FakeStore::set(nlohmann::json data) {
 
 nlohmann::json FakeStore::add_build(const std::string& name, const std::string& bytes) {
   // Unique also when several stores share one state folder.
-  const auto file = state_dir_ / "builds" /
-                    ("build-" + std::to_string(::getpid()) + "-" + std::to_string(port_) + "-" +
-                     std::to_string(++builds_) + ".bin");
+  const auto file =
+      state_dir_ / "builds" /
+      ("build-" + std::to_string(::getpid()) + "-" + std::to_string(port_) + "-" + std::to_string(++builds_) + ".bin");
   write_file(file, bytes);
   return add_build_file(name, file);
 }

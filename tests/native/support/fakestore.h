@@ -44,8 +44,8 @@ class FakeStore {
   nlohmann::json add_build(const std::string& name, const std::string& bytes);
   nlohmann::json add_build_file(const std::string& name, const std::filesystem::path& file);
   nlohmann::json add_generated_build(const std::string& name, const std::string& seed, std::uint64_t size);
-  void fault(nlohmann::json fault);  // {"match": {...}, "kind": ..., ...}
-  nlohmann::json log();              // every request so far, oldest first
+  void fault(nlohmann::json fault);                      // {"match": {...}, "kind": ..., ...}
+  nlohmann::json log();                                  // every request so far, oldest first
   nlohmann::json requests(const std::string& endpoint);  // those for one endpoint ("library", "blob" ...)
   void clear_log();
 

@@ -58,8 +58,8 @@ std::string make_zip(const std::vector<ZipItem>& items, const ZipLayout& layout)
     put16(out, 20);
     put16(out, item.flags);
     put16(out, item.method);
-    put16(out, 0);       // time
-    put16(out, 0x21);    // date: 1980-01-01
+    put16(out, 0);     // time
+    put16(out, 0x21);  // date: 1980-01-01
     put32(out, crc);
     put32(out, static_cast<std::uint32_t>(body.size()));
     put32(out, size);

@@ -13,8 +13,8 @@ namespace qn::test {
 struct ZipItem {
   std::string name;
   std::string data;
-  std::uint16_t method = 0;       // 0 stored, 8 deflate; any other number is written as given
-  std::uint16_t flags = 0;        // bit 0 encrypted, bit 11 UTF-8
+  std::uint16_t method = 0;                    // 0 stored, 8 deflate; any other number is written as given
+  std::uint16_t flags = 0;                     // bit 0 encrypted, bit 11 UTF-8
   std::uint16_t made_by = (3 << 8) | 20;       // Unix host
   std::uint32_t external = 0100644u << 16;     // regular file, rw-r--r--
   std::optional<std::uint32_t> declared_size;  // the size in both headers, when not the data's
@@ -23,7 +23,7 @@ struct ZipItem {
 };
 
 struct ZipLayout {
-  std::uint16_t disk = 0;  // the end record's disk numbers (several disks when not 0)
+  std::uint16_t disk = 0;                        // the end record's disk numbers (several disks when not 0)
   std::optional<std::uint16_t> claimed_entries;  // the end record's count, when not the real one
 };
 

@@ -39,9 +39,13 @@ const couch = (page) =>
       title: q('.couchLead h1') ? q('.couchLead h1').textContent : null,
       kicker: q('.couchLead .kicker') ? q('.couchLead .kicker').textContent : null,
       primary: primary ? [primary.textContent, primary.disabled] : null,
-      strip: [...view.querySelectorAll('.couchTile')].map((b) => b.querySelector(':scope > span').textContent + (b.getAttribute('aria-pressed') === 'true' ? ' *' : '')),
+      strip: [...view.querySelectorAll('.couchTile')].map(
+        (b) => b.querySelector(':scope > span').textContent + (b.getAttribute('aria-pressed') === 'true' ? ' *' : ''),
+      ),
       help: [...view.querySelectorAll('.couchHelp span')].map((s) => s.textContent),
-      tabs: [...view.querySelectorAll('.couchTabs button')].filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.textContent),
+      tabs: [...view.querySelectorAll('.couchTabs button')]
+        .filter((b) => b.getAttribute('aria-pressed') === 'true')
+        .map((b) => b.textContent),
       focus: document.activeElement ? document.activeElement.textContent : null,
       inert: ['header', 'main', 'footer'].map((s) => document.querySelector(`body > ${s}`).inert),
     };
@@ -64,55 +68,65 @@ async function openWith(t, { games, recentTimes }, body, storage = {}, options =
 
 test('couch mode: F10, the strip of twelve, wrap-around stepping, Escape back to the header button', async (t) => {
   // Held clock: the running game's play time stays where the test set it.
-  await openWith(t, library({ 3: { running: true } }), async (h) => {
-    const { page } = h;
-    await page.keyboard.press('F10');
-    let c = await couch(page);
-    assert.equal(c.shown, true);
-    assert.deepEqual(c.inert, [true, true, true]);
-    assert.equal(c.title, 'Game 00', 'no selection: the most recently launched');
-    assert.deepEqual(c.tabs, ['All games']);
-    assert.deepEqual(c.primary, ['Play', false]);
-    assert.equal(c.focus, 'Play');
-    assert.equal(c.kicker, 'On this PC  ·  0 min played');
-    assert.deepEqual(c.strip, ['Game 00 *', 'Game 01', 'Game 02', 'Game 03', 'Game 04']);
-    assert.deepEqual(c.help, ['← →  /  LB RB     Switch games', 'Esc  /  B     Back']);
+  await openWith(
+    t,
+    library({ 3: { running: true } }),
+    async (h) => {
+      const { page } = h;
+      await page.keyboard.press('F10');
+      let c = await couch(page);
+      assert.equal(c.shown, true);
+      assert.deepEqual(c.inert, [true, true, true]);
+      assert.equal(c.title, 'Game 00', 'no selection: the most recently launched');
+      assert.deepEqual(c.tabs, ['All games']);
+      assert.deepEqual(c.primary, ['Play', false]);
+      assert.equal(c.focus, 'Play');
+      assert.equal(c.kicker, 'On this PC  ·  0 min played');
+      assert.deepEqual(c.strip, ['Game 00 *', 'Game 01', 'Game 02', 'Game 03', 'Game 04']);
+      assert.deepEqual(c.help, ['← →  /  LB RB     Switch games', 'Esc  /  B     Back']);
 
-    await page.keyboard.press('ArrowLeft');
-    c = await couch(page);
-    assert.equal(c.title, 'Game 11', 'left from the first wraps to the last');
-    assert.deepEqual(c.strip, ['Game 07', 'Game 08', 'Game 09', 'Game 10', 'Game 11 *']);
-    await page.keyboard.press('ArrowLeft');
-    c = await couch(page);
-    assert.equal(c.title, 'Game 10');
-    assert.deepEqual(c.strip, ['Game 07', 'Game 08', 'Game 09', 'Game 10 *', 'Game 11'], 'position 10 of 12 shows 7 to 11');
-    await page.keyboard.press('ArrowRight');
-    await page.keyboard.press('ArrowRight');
-    c = await couch(page);
-    assert.equal(c.title, 'Game 00', 'right from the last wraps to the first');
+      await page.keyboard.press('ArrowLeft');
+      c = await couch(page);
+      assert.equal(c.title, 'Game 11', 'left from the first wraps to the last');
+      assert.deepEqual(c.strip, ['Game 07', 'Game 08', 'Game 09', 'Game 10', 'Game 11 *']);
+      await page.keyboard.press('ArrowLeft');
+      c = await couch(page);
+      assert.equal(c.title, 'Game 10');
+      assert.deepEqual(
+        c.strip,
+        ['Game 07', 'Game 08', 'Game 09', 'Game 10 *', 'Game 11'],
+        'position 10 of 12 shows 7 to 11',
+      );
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      c = await couch(page);
+      assert.equal(c.title, 'Game 00', 'right from the last wraps to the first');
 
-    // a running game: a disabled "Running", and the focus on the first enabled action
-    await page.click('.couchTile:has-text("Game 03")');
-    c = await couch(page);
-    assert.deepEqual([c.title, c.primary, c.focus], ['Game 03', ['Running', true], 'Game details']);
-    assert.equal(c.kicker, 'Running  ·  1h 30m played');
-    assert.deepEqual(c.strip, ['Game 01', 'Game 02', 'Game 03 *', 'Game 04', 'Game 05']);
-    await page.screenshot({ path: artifact('couch-mode.png') });
+      // a running game: a disabled "Running", and the focus on the first enabled action
+      await page.click('.couchTile:has-text("Game 03")');
+      c = await couch(page);
+      assert.deepEqual([c.title, c.primary, c.focus], ['Game 03', ['Running', true], 'Game details']);
+      assert.equal(c.kicker, 'Running  ·  1h 30m played');
+      assert.deepEqual(c.strip, ['Game 01', 'Game 02', 'Game 03 *', 'Game 04', 'Game 05']);
+      await page.screenshot({ path: artifact('couch-mode.png') });
 
-    // Ctrl keys are swallowed while couch mode shows
-    await page.keyboard.press('Control+2');
-    assert.equal(await page.evaluate(() => document.body.dataset.page), 'library');
+      // Ctrl keys are swallowed while couch mode shows
+      await page.keyboard.press('Control+2');
+      assert.equal(await page.evaluate(() => document.body.dataset.page), 'library');
 
-    await page.keyboard.press('Escape');
-    c = await couch(page);
-    assert.deepEqual([c.shown, c.inert], [false, [false, false, false]]);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'couchMode');
-    assert.equal(await page.evaluate(() => document.getElementById('couch').children.length), 0);
-    await page.keyboard.press('F10');
-    assert.equal((await couch(page)).shown, true);
-    await page.keyboard.press('F10');
-    assert.equal((await couch(page)).shown, false, 'F10 closes it again');
-  }, { seconds: { 'pc-3': 5400 } }, { time: Date.UTC(2026, 2, 1, 12), paused: true });
+      await page.keyboard.press('Escape');
+      c = await couch(page);
+      assert.deepEqual([c.shown, c.inert], [false, [false, false, false]]);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'couchMode');
+      assert.equal(await page.evaluate(() => document.getElementById('couch').children.length), 0);
+      await page.keyboard.press('F10');
+      assert.equal((await couch(page)).shown, true);
+      await page.keyboard.press('F10');
+      assert.equal((await couch(page)).shown, false, 'F10 closes it again');
+    },
+    { seconds: { 'pc-3': 5400 } },
+    { time: Date.UTC(2026, 2, 1, 12), paused: true },
+  );
 });
 
 test('couch mode keys do nothing while a dialog is open', async (t) => {
@@ -126,7 +140,11 @@ test('couch mode keys do nothing while a dialog is open', async (t) => {
     let c = await couch(page);
     assert.deepEqual([c.shown, c.title], [true, 'Game 00']);
     await page.keyboard.press('Escape');
-    assert.equal(await page.evaluate(() => document.getElementById('modal').open), false, 'Escape closed the dialog only');
+    assert.equal(
+      await page.evaluate(() => document.getElementById('modal').open),
+      false,
+      'Escape closed the dialog only',
+    );
     c = await couch(page);
     assert.deepEqual([c.shown, c.title], [true, 'Game 00']);
     // F10 with a dialog open and couch mode closed opens nothing
@@ -138,7 +156,10 @@ test('couch mode keys do nothing while a dialog is open', async (t) => {
 });
 
 test('couch mode tabs: one game, the play-next order, an empty queue, the primary actions', async (t) => {
-  const lib = library({ 1: { provider: 'Steam', missing: true, local: true }, 2: { installed: false, local: false, id: 902 } });
+  const lib = library({
+    1: { provider: 'Steam', missing: true, local: true },
+    2: { installed: false, local: false, id: 902 },
+  });
   lib.games.length = 4;
   await openWith(
     t,
@@ -161,7 +182,11 @@ test('couch mode tabs: one game, the play-next order, an empty queue, the primar
       );
       await page.click('.couchTabs button:has-text("Installed")');
       c = await couch(page);
-      assert.deepEqual(c.strip, ['Game 00', 'Game 01', 'Game 03 *'], 'the current game stays when the new tab lists it');
+      assert.deepEqual(
+        c.strip,
+        ['Game 00', 'Game 01', 'Game 03 *'],
+        'the current game stays when the new tab lists it',
+      );
       await page.click('.couchTabs button:has-text("All games")');
       await page.click('.couchTile:has-text("Game 02")');
       c = await couch(page);
@@ -219,11 +244,21 @@ const columns = (page) =>
 
 test('compare: stale stored ids, no game twice, choosing, an owned game, back to the store', async (t) => {
   const catalog = [storeGame(1), storeGame(2, { genre: '' }), storeGame(3), storeGame(4)];
-  const owned = { ...storeGame(3), installed: '3.0', update: false, drive: null, running: false, sha256: '33'.repeat(32) };
+  const owned = {
+    ...storeGame(3),
+    installed: '3.0',
+    update: false,
+    drive: null,
+    running: false,
+    sha256: '33'.repeat(32),
+  };
   await withPage(
     t,
     {
-      answers: { storefront: { value: { games: catalog, more: false } }, action: { value: { connected: true, name: 'mira', staff: false, games: [owned] } } },
+      answers: {
+        storefront: { value: { games: catalog, more: false } },
+        action: { value: { connected: true, name: 'mira', staff: false, games: [owned] } },
+      },
       storage: { prefs: { reduce: true }, tourComplete: true, compareGames: [99, 2, 2] },
     },
     async (h) => {
@@ -258,7 +293,10 @@ test('compare: stale stored ids, no game twice, choosing, an owned game, back to
         ['Version', '2.0'],
       ]);
       assert.deepEqual(cols[2].facts[0], ['Price', 'In library']);
-      assert.equal(await page.$eval('#results .compareGrid', (g) => g.style.gridTemplateColumns), 'repeat(3, minmax(0px, 1fr))');
+      assert.equal(
+        await page.$eval('#results .compareGrid', (g) => g.style.gridTemplateColumns),
+        'repeat(3, minmax(0px, 1fr))',
+      );
       assert.equal(await page.isHidden('#filters'), true);
       await page.screenshot({ path: artifact('compare-view.png') });
 
@@ -288,7 +326,10 @@ test('compare: stale stored ids, no game twice, choosing, an owned game, back to
 test('compare: two games give two columns; one game offers no Compare button', async (t) => {
   await withPage(
     t,
-    { answers: { storefront: { value: { games: [storeGame(1), storeGame(2)], more: false } } }, storage: { prefs: { reduce: true }, tourComplete: true } },
+    {
+      answers: { storefront: { value: { games: [storeGame(1), storeGame(2)], more: false } } },
+      storage: { prefs: { reduce: true }, tourComplete: true },
+    },
     async (h) => {
       await h.page.click('nav button[data-page="store"]');
       await h.page.click('#actions button:has-text("Compare")');
@@ -300,7 +341,10 @@ test('compare: two games give two columns; one game offers no Compare button', a
           ['Title 2', ['2']],
         ],
       );
-      assert.equal(await h.page.$eval('#results .compareGrid', (g) => g.style.gridTemplateColumns), 'repeat(2, minmax(0px, 1fr))');
+      assert.equal(
+        await h.page.$eval('#results .compareGrid', (g) => g.style.gridTemplateColumns),
+        'repeat(2, minmax(0px, 1fr))',
+      );
       await h.page.click('nav button[data-page="library"]');
       await h.page.click('nav button[data-page="store"]');
       assert.equal((await columns(h.page)).length, 0, 'a view switch closes the comparison');
@@ -308,7 +352,10 @@ test('compare: two games give two columns; one game offers no Compare button', a
   );
   await withPage(
     t,
-    { answers: { storefront: { value: { games: [storeGame(1)], more: false } } }, storage: { prefs: { reduce: true }, tourComplete: true } },
+    {
+      answers: { storefront: { value: { games: [storeGame(1)], more: false } } },
+      storage: { prefs: { reduce: true }, tourComplete: true },
+    },
     async (h) => {
       await h.page.click('nav button[data-page="store"]');
       await h.page.waitForSelector('#results .game, #results .card');

@@ -8,7 +8,20 @@ import { withPage, closeBrowser, artifact } from '../harness.mjs';
 after(closeBrowser);
 
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
-const game = (id, title, more = {}) => ({ id, title, version: '2.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false, ...more });
+const game = (id, title, more = {}) => ({
+  id,
+  title,
+  version: '2.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: null,
+  update: false,
+  drive: null,
+  running: false,
+  ...more,
+});
 const keep = game(12, 'Lantern Keep');
 const moss = game(13, 'Moss Garden', { installed: '2.0' });
 const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
@@ -31,7 +44,16 @@ async function connect(h) {
 test('cancel from the meter: later polls are ignored and the history offers Retry', async (t) => {
   const answers = {
     action: [{ value: session([keep]) }, { hold: true }],
-    progress: { value: { phase: 'downloading', bytes_done: 10e6, bytes_total: 40e6, current_speed_bps: 5e6, part_index: 0, part_count: 2 } },
+    progress: {
+      value: {
+        phase: 'downloading',
+        bytes_done: 10e6,
+        bytes_total: 40e6,
+        current_speed_bps: 5e6,
+        part_index: 0,
+        part_count: 2,
+      },
+    },
   };
   await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
     const { page } = h;
@@ -42,10 +64,17 @@ test('cancel from the meter: later polls are ignored and the history offers Retr
     await page.waitForFunction(() => document.getElementById('dlPercent')?.textContent === '25%');
     assert.equal(await page.textContent('#dlParts'), 'Part 1 of 2');
     const install = (await h.calls('action')).at(-1).args;
-    assert.deepEqual(install, { operation: 'install', id: 12, code: JSON.stringify({ repair: false, limit: 0, drive: '' }) });
+    assert.deepEqual(install, {
+      operation: 'install',
+      id: 12,
+      code: JSON.stringify({ repair: false, limit: 0, drive: '' }),
+    });
     await page.click('#cancel');
     await page.waitForFunction(() => document.getElementById('stats').textContent === 'Cancelling…');
-    assert.deepEqual((await h.calls('cancel_download')).map((c) => c.args), [{ id: 12 }]);
+    assert.deepEqual(
+      (await h.calls('cancel_download')).map((c) => c.args),
+      [{ id: 12 }],
+    );
     assert.equal(await page.$eval('#cancel', (b) => b.disabled), true);
     await h.answer('progress', { value: { phase: 'downloading', bytes_done: 30e6, bytes_total: 40e6 } });
     const polls = (await h.calls('progress')).length;
@@ -55,7 +84,10 @@ test('cancel from the meter: later polls are ignored and the history offers Retr
     await page.waitForSelector('.dlHistory');
     assert.match(await page.textContent('.dlHistory small'), /^Cancelled · partial blocks kept for resume · /);
     assert.equal(await h.notice(), 'Download cancelled. Cached blocks are kept, so resuming is fast.');
-    assert.deepEqual(await page.$$eval('.dlHistory button', (bs) => bs.map((b) => b.textContent)), ['Clear history', 'Retry']);
+    assert.deepEqual(await page.$$eval('.dlHistory button', (bs) => bs.map((b) => b.textContent)), [
+      'Clear history',
+      'Retry',
+    ]);
     const polled = (await h.calls('progress')).length;
     await page.evaluate(() => new Promise((r) => setTimeout(r, 1000)));
     assert.equal((await h.calls('progress')).length, polled, 'the poll stopped with the download');
@@ -81,7 +113,10 @@ test('Resume queue while signed out keeps the queue until the session is back', 
     assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
     assert.deepEqual(await page.$$eval('.dlQueue .dlRow h3', (r) => r.map((e) => e.textContent)), ['Moss Garden']);
     const ops = (await h.calls('action')).map((c) => [c.args.operation, c.args.id]);
-    assert.deepEqual(ops, [['connect', 0], ['install', 12]]);
+    assert.deepEqual(ops, [
+      ['connect', 0],
+      ['install', 12],
+    ]);
   });
 });
 
@@ -110,7 +145,10 @@ test('achievements are ordered by unlock time and a late answer for another game
     assert.deepEqual(await page.$$eval('.award h3', (e) => e.map((x) => x.textContent)), ['New', 'Old', 'First light']);
     assert.equal(await page.textContent('.awardScore strong'), '2 of 3 unlocked');
     assert.equal(await page.textContent('.award:not(.earned) small'), '2 / 5');
-    assert.deepEqual((await h.calls('achievements')).map((c) => c.args), [{ id: 12 }, { id: 13 }]);
+    assert.deepEqual(
+      (await h.calls('achievements')).map((c) => c.args),
+      [{ id: 12 }, { id: 13 }],
+    );
   });
 });
 
@@ -119,7 +157,11 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
   await withPage(t, { answers, storage: { prefs: { reduce: true }, selection: 13 } }, async (h) => {
     const { page } = h;
     await page.waitForSelector('.collectionHero');
-    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-selection'))), 13, 'kept while the store list is not loaded');
+    assert.equal(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('qn-selection'))),
+      13,
+      'kept while the store list is not loaded',
+    );
     assert.deepEqual(await headings(page), { hero: 'Your library', heading: 'All games', current: 'All games' });
     await connect(h);
     await page.waitForFunction(() => document.querySelector('.identity h1')?.textContent === 'Moss Garden');
@@ -132,7 +174,9 @@ test('library selection: a filtered-out game loses it, an unknown one keeps it f
     await page.fill('input[aria-label="Collection name"]', '  Cozy nights  ');
     await page.click('button:has-text("Save changes")');
     assert.equal(await h.notice(), 'Changes saved');
-    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-notes'))), { 12: { group: 'Cozy nights', note: '' } });
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-notes'))), {
+      12: { group: 'Cozy nights', note: '' },
+    });
     assert.ok((await page.$$eval('.railLink span', (s) => s.map((x) => x.textContent))).includes('Cozy nights'));
     await page.fill('.railHead input', '');
     await page.click('.railLink:has-text("Cozy nights")');
@@ -164,7 +208,11 @@ test('the queue: one at a time, no doubles, reordering, and removing the last en
     assert.equal(await page.$eval('.dlQueue .dlRow button[aria-label="Move up"]', (b) => b.disabled), true);
     await page.click('.dlQueue .dlRow:nth-of-type(3) button[aria-label="Move up"]');
     assert.deepEqual(await rows(), ['Cinder Vale', 'Moss Garden']);
-    assert.deepEqual((await h.calls('action')).filter((x) => x.args.operation === 'install').length, 1, 'one install at a time');
+    assert.deepEqual(
+      (await h.calls('action')).filter((x) => x.args.operation === 'install').length,
+      1,
+      'one install at a time',
+    );
     await page.click('button:has-text("Pause queue")');
     assert.equal(await page.textContent('.dlSection h2'), 'Queue paused');
     await page.click('.dlQueue .dlRow:nth-of-type(2) button[aria-label="Remove from queue"]');
@@ -184,22 +232,29 @@ test('a changed build is dropped with a notice, and a closed window keeps the qu
   const newer = { ...moss, sha256: 'ff'.repeat(32) };
   const doc = { queue: [moss, keep].map((g) => ({ ...g, repair: false, moveTo: null })), history: [] };
   const answers = { load_download_state: { value: doc }, action: [{ value: session([newer, keep]) }, { hold: true }] };
-  await withPage(t, { answers, time, storage: { prefs: { reduce: true }, delivery: { start: 22, end: 6 } } }, async (h) => {
-    const { page } = h;
-    await connect(h);
-    await page.click('nav button[data-page="downloads"]');
-    await page.click('button:has-text("Resume queue")');
-    assert.equal(await page.textContent('.dlWhere small'), 'Scheduled from 22:00 local');
-    assert.deepEqual(await page.$$eval('.dlQueue .dlRow small', (r) => r.map((e) => e.textContent)), ['Scheduled · 22:00 local · v2.0', 'Scheduled · 22:00 local · v2.0']);
-    assert.equal((await h.calls('action')).length, 1, 'nothing starts outside the window');
-    await page.click('button:has-text("Delivery settings")');
-    await page.selectOption('select[aria-label="Until"]', '22');
-    await page.click('#panel button.main');
-    await page.waitForSelector('.dlActive');
-    assert.equal(await h.notice(), 'The selected version changed. Check your library.');
-    assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
-    assert.equal(await page.$('.dlQueue'), null);
-  });
+  await withPage(
+    t,
+    { answers, time, storage: { prefs: { reduce: true }, delivery: { start: 22, end: 6 } } },
+    async (h) => {
+      const { page } = h;
+      await connect(h);
+      await page.click('nav button[data-page="downloads"]');
+      await page.click('button:has-text("Resume queue")');
+      assert.equal(await page.textContent('.dlWhere small'), 'Scheduled from 22:00 local');
+      assert.deepEqual(await page.$$eval('.dlQueue .dlRow small', (r) => r.map((e) => e.textContent)), [
+        'Scheduled · 22:00 local · v2.0',
+        'Scheduled · 22:00 local · v2.0',
+      ]);
+      assert.equal((await h.calls('action')).length, 1, 'nothing starts outside the window');
+      await page.click('button:has-text("Delivery settings")');
+      await page.selectOption('select[aria-label="Until"]', '22');
+      await page.click('#panel button.main');
+      await page.waitForSelector('.dlActive');
+      assert.equal(await h.notice(), 'The selected version changed. Check your library.');
+      assert.equal(await page.textContent('.dlActive h3'), 'Lantern Keep');
+      assert.equal(await page.$('.dlQueue'), null);
+    },
+  );
 });
 
 test('Move to another drive: the same drive opens the delivery settings, another reinstalls there', async (t) => {
@@ -222,7 +277,11 @@ test('Move to another drive: the same drive opens the delivery settings, another
     await page.click('#panel button.main');
     await page.waitForSelector('.dlActive');
     const install = (await h.calls('action')).at(-1).args;
-    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: 'D' }) });
+    assert.deepEqual(install, {
+      operation: 'install',
+      id: 13,
+      code: JSON.stringify({ repair: false, limit: 0, drive: 'D' }),
+    });
     assert.match(await page.textContent('.dlWhereTo'), /^Installing to D:\\QuarnellLibrary · /);
     await page.screenshot({ path: artifact('downloads-move.png') });
   });
@@ -238,17 +297,33 @@ test('Move to the default library from a drive: the install names no drive and t
     await page.click('.detailTab:has-text("Manage")');
     assert.equal(await page.textContent('.infoColumns.manage small'), 'Installed · D:');
     await page.click('button:has-text("Move to another drive")');
-    assert.match(await page.textContent('#panel .confirmText'), /^Reinstall on the default drive using the latest build\./);
+    assert.match(
+      await page.textContent('#panel .confirmText'),
+      /^Reinstall on the default drive using the latest build\./,
+    );
     await page.click('#panel button.main');
     await page.waitForSelector('.dlActive');
     const install = (await h.calls('action')).at(-1).args;
-    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: false, limit: 0, drive: '' }) });
+    assert.deepEqual(install, {
+      operation: 'install',
+      id: 13,
+      code: JSON.stringify({ repair: false, limit: 0, drive: '' }),
+    });
     assert.match(await page.textContent('.dlWhereTo'), /^Installing to App data library · /);
   });
 });
 
 test('the store page: owned games lead to the library, others to the store panel, with price and sale', async (t) => {
-  const forSale = { id: 70, title: 'Tidewater', genre: 'Puzzle', price: '$15.00', amount: 15, regular: 20, currency: 'USD', summary: 'Tides.' };
+  const forSale = {
+    id: 70,
+    title: 'Tidewater',
+    genre: 'Puzzle',
+    price: '$15.00',
+    amount: 15,
+    regular: 20,
+    currency: 'USD',
+    summary: 'Tides.',
+  };
   const answers = {
     action: { value: session([keep]) },
     storefront: { value: { games: [forSale, { id: 12, title: 'Lantern Keep', genre: 'Puzzle' }], more: false } },
@@ -266,7 +341,10 @@ test('the store page: owned games lead to the library, others to the store panel
       genre: b.querySelector('.metric strong')?.textContent,
     }));
     assert.deepEqual(bar, { main: 'Get game', price: '$15.00', sale: '\u221225%', genre: 'Puzzle' });
-    assert.deepEqual(await page.$$eval('.detailTabs button', (b) => b.map((x) => x.textContent)), ['Overview', 'Community']);
+    assert.deepEqual(await page.$$eval('.detailTabs button', (b) => b.map((x) => x.textContent)), [
+      'Overview',
+      'Community',
+    ]);
     assert.equal(await page.textContent('.infoColumns h2'), 'About this game');
     assert.equal(await page.textContent('.relatedGames h3'), 'Lantern Keep', 'more in the same genre');
     await page.screenshot({ path: artifact('store-page.png') });
@@ -283,7 +361,10 @@ test('the store page: owned games lead to the library, others to the store panel
 test('an achievements failure offers Try again; the quarter-hour check refreshes and queues updates', async (t) => {
   const old = { ...moss, installed: '1.0', update: true };
   const current = game(15, 'Quiet Isle', { installed: '2.0' });
-  const answers = { action: [{ value: session([old, current]) }, { value: session([old, current]) }, { hold: true }], achievements: { error: 'Wait for the current store task to finish.' } };
+  const answers = {
+    action: [{ value: session([old, current]) }, { value: session([old, current]) }, { hold: true }],
+    achievements: { error: 'Wait for the current store task to finish.' },
+  };
   const time = Date.UTC(2026, 5, 3, 12, 0);
   await withPage(t, { answers, time, storage: { prefs: { reduce: true }, delivery: { auto: true } } }, async (h) => {
     const { page } = h;
@@ -296,7 +377,11 @@ test('an achievements failure offers Try again; the quarter-hour check refreshes
     await page.clock.runFor(900000);
     await page.waitForSelector('.railGame[title="Moss Garden · Downloading"]');
     const ops = (await h.calls('action')).map((c) => [c.args.operation, c.args.id]);
-    assert.deepEqual(ops, [['connect', 0], ['refresh', 0], ['install', 13]]);
+    assert.deepEqual(ops, [
+      ['connect', 0],
+      ['refresh', 0],
+      ['install', 13],
+    ]);
     assert.equal(await page.textContent('#count'), '1');
   });
 });

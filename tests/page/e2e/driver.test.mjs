@@ -14,7 +14,9 @@ test('the page runs on the real native side and reports the store status', { tim
   if (!dir) return;
   const driver = await startDriver(t, { dataDir: join(dir, 'data') });
   await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
-    await h.page.waitForFunction(() => document.getElementById('connection').textContent !== 'Checking store', null, { timeout: 60000 });
+    await h.page.waitForFunction(() => document.getElementById('connection').textContent !== 'Checking store', null, {
+      timeout: 60000,
+    });
     const seen = await h.page.evaluate(() => ({
       page: document.body.dataset.page,
       status: document.getElementById('connection').textContent,
@@ -26,7 +28,12 @@ test('the page runs on the real native side and reports the store status', { tim
     await h.page.click('nav button[data-page="home"]');
     await h.page.waitForFunction(() => document.getElementById('sky').lastElementChild?.complete);
     // a failing command reaches the page as its bare message text
-    const refused = await h.page.evaluate(() => window.quarnell.core.invoke('action', { operation: 'refresh', id: 0, code: '' }).then(() => 'resolved', (e) => e));
+    const refused = await h.page.evaluate(() =>
+      window.quarnell.core.invoke('action', { operation: 'refresh', id: 0, code: '' }).then(
+        () => 'resolved',
+        (e) => e,
+      ),
+    );
     assert.equal(refused, 'Connect your account first.');
   });
 });
@@ -35,18 +42,27 @@ test('signing in with a sign-in code and an e-mail code against the test store',
   const rig = await storeRig(t);
   if (!rig) return;
   const { root: dir, store } = rig;
-  const set = await store.control({ cmd: 'set', accounts: [{ code: CODE, email_code: '24681357', name: 'Mira Vale' }] });
+  const set = await store.control({
+    cmd: 'set',
+    accounts: [{ code: CODE, email_code: '24681357', name: 'Mira Vale' }],
+  });
   assert.equal(set.ok, true, set.error);
   const driver = await startDriver(t, { dataDir: join(dir, 'data'), storePort: store.port, caFile: store.ca });
   await withPage(t, { url: driver.url, storage: { tourComplete: true } }, async (h) => {
-    await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, { timeout: 60000 });
+    await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, {
+      timeout: 60000,
+    });
     await h.page.click('#account');
     await h.page.fill('#panel input[type="password"]', CODE);
     await h.page.click('#panel button:has-text("Connect")');
     await h.page.waitForSelector('#modal.verify', { timeout: 60000 });
     await h.page.fill('#panel input[type="password"]', '11111111');
     await h.page.click('#panel button.main');
-    await h.page.waitForFunction(() => document.querySelector('#panel p')?.textContent.startsWith('Code rejected'), null, { timeout: 60000 });
+    await h.page.waitForFunction(
+      () => document.querySelector('#panel p')?.textContent.startsWith('Code rejected'),
+      null,
+      { timeout: 60000 },
+    );
     await h.page.fill('#panel input[type="password"]', '24681357');
     await h.page.check('#panel input[type="checkbox"]');
     await h.page.click('#panel button.main');

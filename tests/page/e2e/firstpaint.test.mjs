@@ -32,7 +32,11 @@ function watchFirstFrame() {
 // A newcomer gets the tour over the first view, a returning user the scan of other launchers;
 // either comes once the view is painted.
 const firstLooks = [
-  ['a newcomer', {}, () => document.getElementById('modal').open && document.getElementById('modal').classList.contains('tour')],
+  [
+    'a newcomer',
+    {},
+    () => document.getElementById('modal').open && document.getElementById('modal').classList.contains('tour'),
+  ],
   ['a returning user', { prefs: {} }, () => window.__qn.log.some((c) => c.name === 'installed_games')],
 ];
 
@@ -45,9 +49,15 @@ test('the first frame draws the library alone; the sky comes with Home, the tour
     await context.route('**/app.js', async (route) => {
       const response = await route.fetch();
       const frame = route.request().frame();
-      await frame.waitForFunction(() => document.readyState !== 'loading' && [...document.styleSheets].some((s) => s.cssRules.length), null, { polling: 20 });
+      await frame.waitForFunction(
+        () => document.readyState !== 'loading' && [...document.styleSheets].some((s) => s.cssRules.length),
+        null,
+        { polling: 20 },
+      );
       shownBeforeScript = await frame.evaluate(() =>
-        [...document.body.children].filter((el) => getComputedStyle(el).display !== 'none').map((el) => el.id || el.tagName),
+        [...document.body.children]
+          .filter((el) => getComputedStyle(el).display !== 'none')
+          .map((el) => el.id || el.tagName),
       );
       await route.fulfill({ response });
     });

@@ -88,7 +88,9 @@ test('a pad held right moves the focus at once, after 360 ms and then every 150 
     await polls(page, 2);
     await page.evaluate(() => {
       window.__clicks = 0;
-      document.querySelector('nav button[data-page="activity"]').addEventListener('click', () => (window.__clicks += 1));
+      document
+        .querySelector('nav button[data-page="activity"]')
+        .addEventListener('click', () => (window.__clicks += 1));
     });
     await press(page, { buttons: [0] });
     await polls(page, 12);
@@ -120,7 +122,10 @@ test('the pad drives couch mode: the bumpers step the games, B closes it', async
     // an empty library: no strip to step, the bumpers leave couch mode open on its view
     await press(page, { buttons: [5] });
     await polls(page, 2);
-    assert.deepEqual([await page.isVisible('#couch'), await page.evaluate(() => document.body.dataset.page)], [true, 'library']);
+    assert.deepEqual(
+      [await page.isVisible('#couch'), await page.evaluate(() => document.body.dataset.page)],
+      [true, 'library'],
+    );
     await press(page, {});
     await polls(page, 1);
     // the focus reaches only couch controls
@@ -238,7 +243,12 @@ test('the wind draws at most every 31 ms on Home and stops when the page is hidd
     assert.ok((await drawn(page)).fill > 0, 'drawn again once shown');
 
     // the library's hero holds the wind; a view without a scene stops it
-    const where = () => page.evaluate(() => document.getElementById('wind').parentElement.className || document.getElementById('wind').parentElement.tagName);
+    const where = () =>
+      page.evaluate(
+        () =>
+          document.getElementById('wind').parentElement.className ||
+          document.getElementById('wind').parentElement.tagName,
+      );
     await page.click('nav button[data-page="library"]');
     assert.equal(await where(), 'collectionHero');
     await drawn(page);

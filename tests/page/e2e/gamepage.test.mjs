@@ -10,7 +10,20 @@ after(closeBrowser);
 
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
 const png = readFileSync(join(WEB, 'scenes', 'summit.png'));
-const game = (id, title, more = {}) => ({ id, title, version: '2.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false, ...more });
+const game = (id, title, more = {}) => ({
+  id,
+  title,
+  version: '2.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: null,
+  update: false,
+  drive: null,
+  running: false,
+  ...more,
+});
 const moss = game(13, 'Moss Garden', { installed: '2.0' });
 const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
 const storage = { prefs: { reduce: true }, tourComplete: true };
@@ -45,14 +58,19 @@ const dialog = (page) =>
     buttons: [...document.querySelectorAll('#panel .pair.end button')].map((b) => b.textContent),
   }));
 
-const tools = (page) => page.$$eval('.infoColumns.manage .infoColumn:last-child button', (bs) => bs.map((b) => b.textContent));
+const tools = (page) =>
+  page.$$eval('.infoColumns.manage .infoColumn:last-child button', (bs) => bs.map((b) => b.textContent));
 const TOOLS = ['Verify and repair', 'Move to another drive', 'Uninstall'];
 const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(`qn-${k}`)), key);
 
 test('Verify and repair and Uninstall: offered only when they apply, asked first, then sent', async (t) => {
   const states = [
     ['installed', moss, ['Verify and repair', 'Move to another drive', 'Uninstall']],
-    ['with an update', game(14, 'Cinder Vale', { installed: '1.0', update: true }), ['Move to another drive', 'Uninstall']],
+    [
+      'with an update',
+      game(14, 'Cinder Vale', { installed: '1.0', update: true }),
+      ['Move to another drive', 'Uninstall'],
+    ],
     ['running', game(15, 'Quiet Isle', { installed: '2.0', running: true }), []],
     ['not installed', game(16, 'Tidewater'), []],
   ];
@@ -65,13 +83,22 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
     await connect(h);
     for (const [name, g, want] of states) {
       await manage(h, g.title);
-      assert.deepEqual((await tools(page)).filter((x) => TOOLS.includes(x)), want, name);
+      assert.deepEqual(
+        (await tools(page)).filter((x) => TOOLS.includes(x)),
+        want,
+        name,
+      );
     }
 
     // Cancel leaves everything as it was.
     await manage(h, 'Moss Garden');
     await page.click('button:has-text("Verify and repair")');
-    assert.deepEqual(await dialog(page), { open: true, title: 'Check all installed files?', text: VERIFY_TEXT, buttons: ['Cancel', 'Verify and repair'] });
+    assert.deepEqual(await dialog(page), {
+      open: true,
+      title: 'Check all installed files?',
+      text: VERIFY_TEXT,
+      buttons: ['Cancel', 'Verify and repair'],
+    });
     await page.click('#panel button:has-text("Cancel")');
     assert.equal((await dialog(page)).open, false);
     assert.equal(await page.evaluate(() => document.body.dataset.page), 'library');
@@ -82,10 +109,17 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
     await page.waitForSelector('.dlActive');
     assert.equal(await page.evaluate(() => document.body.dataset.page), 'downloads');
     const install = (await sent(h)).at(-1).args;
-    assert.deepEqual(install, { operation: 'install', id: 13, code: JSON.stringify({ repair: true, limit: 0, drive: '' }) });
+    assert.deepEqual(install, {
+      operation: 'install',
+      id: 13,
+      code: JSON.stringify({ repair: true, limit: 0, drive: '' }),
+    });
     // While it runs the tools are gone from the game page.
     await manage(h, 'Moss Garden');
-    assert.deepEqual((await tools(page)).filter((x) => x === 'Verify and repair' || x === 'Uninstall'), []);
+    assert.deepEqual(
+      (await tools(page)).filter((x) => x === 'Verify and repair' || x === 'Uninstall'),
+      [],
+    );
     await page.click('nav button[data-page="downloads"]');
     await h.release(0, { value: session(all) });
     await page.waitForSelector('.dlHistory');
@@ -93,24 +127,53 @@ test('Verify and repair and Uninstall: offered only when they apply, asked first
     assert.match(await page.textContent('.dlHistory .dlRow small'), /^Repaired · 2\.0 · /);
     const history = (await stored(page, 'downloads')).history;
     assert.equal(history.length, 1);
-    assert.deepEqual(history[0].g, { id: 13, title: 'Moss Garden', version: '2.0', sha256: moss.sha256, cover: '', repair: true, moveTo: null });
+    assert.deepEqual(history[0].g, {
+      id: 13,
+      title: 'Moss Garden',
+      version: '2.0',
+      sha256: moss.sha256,
+      cover: '',
+      repair: true,
+      moveTo: null,
+    });
     assert.equal(history[0].message, 'Repaired · 2.0');
 
     await manage(h, 'Moss Garden');
     await page.click('.infoColumns.manage button:has-text("Uninstall")');
-    assert.deepEqual(await dialog(page), { open: true, title: 'Uninstall Moss Garden?', text: UNINSTALL_TEXT, buttons: ['Cancel', 'Uninstall'] });
+    assert.deepEqual(await dialog(page), {
+      open: true,
+      title: 'Uninstall Moss Garden?',
+      text: UNINSTALL_TEXT,
+      buttons: ['Cancel', 'Uninstall'],
+    });
     await h.answer('action', { value: session([uninstalled, ...all.slice(1)]) });
     await page.click('#panel button.main');
     await page.waitForFunction(() => !document.querySelector('.infoColumns.manage small'));
-    assert.deepEqual((await h.calls('action')).filter((c) => c.args.operation === 'uninstall').map((c) => c.args), [{ operation: 'uninstall', id: 13, code: '' }]);
+    assert.deepEqual(
+      (await h.calls('action')).filter((c) => c.args.operation === 'uninstall').map((c) => c.args),
+      [{ operation: 'uninstall', id: 13, code: '' }],
+    );
     assert.equal(await page.textContent('.detailTab[aria-pressed="true"]'), 'Manage', 'the page stays on Manage');
     assert.equal(await page.textContent('.primaryPlay'), 'Install');
-    assert.deepEqual((await tools(page)).filter((x) => x === 'Verify and repair' || x === 'Uninstall'), []);
+    assert.deepEqual(
+      (await tools(page)).filter((x) => x === 'Verify and repair' || x === 'Uninstall'),
+      [],
+    );
   });
 });
 
 test('Online game services: asks the state, confirms the opposite, reports by the answer', async (t) => {
-  const local = { id: 'pc-a', title: 'Alpha', local: true, installed: true, missing: false, path: '/games/a.exe', steam: null, provider: null, running: false };
+  const local = {
+    id: 'pc-a',
+    title: 'Alpha',
+    local: true,
+    installed: true,
+    missing: false,
+    path: '/games/a.exe',
+    steam: null,
+    provider: null,
+    running: false,
+  };
   const answers = {
     shortcut: { value: { games: [local] } },
     action: { value: session([moss]) },
@@ -136,18 +199,33 @@ test('Online game services: asks the state, confirms the opposite, reports by th
     const ask = (enable) => ({ community: true, payload: { op: 'consent', game: 13, enable } });
     await page.click('button:has-text("Online game services")');
     await page.waitForSelector('#panel .confirmText');
-    assert.deepEqual(await dialog(page), { open: true, title: 'Online services · Moss Garden', text: SERVICES_TEXT, buttons: ['Cancel', 'Allow services'] });
+    assert.deepEqual(await dialog(page), {
+      open: true,
+      title: 'Online services · Moss Garden',
+      text: SERVICES_TEXT,
+      buttons: ['Cancel', 'Allow services'],
+    });
     await page.click('#panel button.main');
     await page.waitForFunction(() => document.getElementById('notice').textContent === 'Services enabled');
-    assert.deepEqual((await h.calls('support')).map((c) => c.args), [ask(null), ask(true)]);
+    assert.deepEqual(
+      (await h.calls('support')).map((c) => c.args),
+      [ask(null), ask(true)],
+    );
 
     await page.click('button:has-text("Online game services")');
     await page.waitForSelector('#panel .confirmText');
     assert.deepEqual((await dialog(page)).buttons, ['Cancel', 'Disable services']);
     await page.click('#panel button.main');
     await page.waitForFunction((n) => window.__qn.log.filter((c) => c.name === 'support').length === n, 4);
-    await page.waitForFunction(() => !document.getElementById('notice').hidden && document.getElementById('notice').textContent === 'Services enabled');
-    assert.deepEqual((await h.calls('support')).slice(2).map((c) => c.args), [ask(null), ask(false)]);
+    await page.waitForFunction(
+      () =>
+        !document.getElementById('notice').hidden &&
+        document.getElementById('notice').textContent === 'Services enabled',
+    );
+    assert.deepEqual(
+      (await h.calls('support')).slice(2).map((c) => c.args),
+      [ask(null), ask(false)],
+    );
 
     // An answer with an error and a failed command are notices; no dialog opens.
     for (const text of ['Community services are offline.', 'Not signed in to the community.']) {
@@ -155,14 +233,20 @@ test('Online game services: asks the state, confirms the opposite, reports by th
       await page.waitForFunction((x) => document.getElementById('notice').textContent === x, text);
       assert.equal((await dialog(page)).open, false, text);
     }
-    assert.deepEqual((await h.calls('support')).slice(4).map((c) => c.args), [ask(null), ask(null)]);
+    assert.deepEqual(
+      (await h.calls('support')).slice(4).map((c) => c.args),
+      [ask(null), ask(null)],
+    );
 
     // A failing change after the confirmation is a notice too, never a success.
     await page.click('button:has-text("Online game services")');
     await page.waitForSelector('#panel .confirmText');
     await page.click('#panel button.main');
     await page.waitForFunction(() => document.getElementById('notice').textContent === 'Consent could not be saved.');
-    assert.deepEqual((await h.calls('support')).slice(6).map((c) => c.args), [ask(null), ask(true)]);
+    assert.deepEqual(
+      (await h.calls('support')).slice(6).map((c) => c.args),
+      [ask(null), ask(true)],
+    );
   });
 });
 
@@ -172,7 +256,8 @@ test('artwork Change and Reset: the chosen file is stored under the key, shown, 
     const { page } = h;
     await connect(h);
     await manage(h, 'Moss Garden');
-    const artButtons = () => page.$$eval('.infoColumns.manage .infoColumn:first-child button', (bs) => bs.map((b) => b.textContent));
+    const artButtons = () =>
+      page.$$eval('.infoColumns.manage .infoColumn:first-child button', (bs) => bs.map((b) => b.textContent));
     assert.deepEqual(await artButtons(), ['Change banner', 'Change icon']);
     const dbKeys = () =>
       page.evaluate(
@@ -189,24 +274,33 @@ test('artwork Change and Reset: the chosen file is stored under the key, shown, 
       );
 
     const choose = async (label, file) => {
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(`button:has-text("${label}")`)]);
+      const [chooser] = await Promise.all([
+        page.waitForEvent('filechooser'),
+        page.click(`button:has-text("${label}")`),
+      ]);
       assert.equal(await chooser.element().evaluate((e) => e.accept), 'image/png,image/jpeg,image/webp');
       await chooser.setFiles(file);
     };
     await choose('Change banner', { name: 'banner.png', mimeType: 'image/png', buffer: png });
     await page.waitForSelector('button:has-text("Reset banner")');
     assert.deepEqual(await dbKeys(), ['13']);
-    await page.waitForFunction(() => document.querySelector('.heroBanner .cover img')?.src.startsWith('data:image/png;base64,'));
+    await page.waitForFunction(() =>
+      document.querySelector('.heroBanner .cover img')?.src.startsWith('data:image/png;base64,'),
+    );
     assert.equal(await page.textContent('.detailTab[aria-pressed="true"]'), 'Manage');
 
     // A file the store refuses is a notice and stores nothing.
     await choose('Change icon', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a picture') });
-    await page.waitForFunction(() => document.getElementById('notice').textContent === 'Error: Choose a PNG, WebP or JPEG under 8 MiB.');
+    await page.waitForFunction(
+      () => document.getElementById('notice').textContent === 'Error: Choose a PNG, WebP or JPEG under 8 MiB.',
+    );
     assert.deepEqual(await artButtons(), ['Change banner', 'Reset banner', 'Change icon']);
     await choose('Change icon', { name: 'icon.png', mimeType: 'image/png', buffer: png });
     await page.waitForSelector('button:has-text("Reset icon")');
     assert.deepEqual((await dbKeys()).sort(), ['13', 'icon-13']);
-    await page.waitForFunction(() => document.querySelector('.identity .gameIcon img')?.src.startsWith('data:image/png'));
+    await page.waitForFunction(() =>
+      document.querySelector('.identity .gameIcon img')?.src.startsWith('data:image/png'),
+    );
 
     await page.click('button:has-text("Reset banner")');
     await page.waitForFunction(() => !document.querySelector('.heroBanner .cover img[src^="data:image/png"]'));
@@ -216,19 +310,45 @@ test('artwork Change and Reset: the chosen file is stored under the key, shown, 
 });
 
 test('Allow online fallback: offered with a Steam id, toggles the mark and the Steam banner', async (t) => {
-  const local = (id, title, extra = {}) => ({ id, title, local: true, installed: true, missing: false, path: `/games/${id}.exe`, steam: null, provider: null, running: false, ...extra });
-  const games = [local('pc-a', 'Alpha', { steam: 620 }), local('pc-b', 'Beta'), local('pc-c', 'Gamma'), local('pc-d', 'Delta', { provider: 'Epic Games' })];
+  const local = (id, title, extra = {}) => ({
+    id,
+    title,
+    local: true,
+    installed: true,
+    missing: false,
+    path: `/games/${id}.exe`,
+    steam: null,
+    provider: null,
+    running: false,
+    ...extra,
+  });
+  const games = [
+    local('pc-a', 'Alpha', { steam: 620 }),
+    local('pc-b', 'Beta'),
+    local('pc-c', 'Gamma'),
+    local('pc-d', 'Delta', { provider: 'Epic Games' }),
+  ];
   const asked = [];
   // Gamma's Steam id comes from its artwork answer only.
   const gammaAnswer = () => {
     const wrapBridge = (q) => {
       const real = q.core.invoke;
-      q.core.invoke = (name, args) => (name === 'shortcut_art' && args.key === 'pc-c' ? Promise.resolve({ image: null, steam: 440 }) : real(name, args));
+      q.core.invoke = (name, args) =>
+        name === 'shortcut_art' && args.key === 'pc-c'
+          ? Promise.resolve({ image: null, steam: 440 })
+          : real(name, args);
     };
     if (window.quarnell) wrapBridge(window.quarnell);
     else {
       let bridge;
-      Object.defineProperty(window, 'quarnell', { configurable: true, get: () => bridge, set: (v) => { bridge = v; wrapBridge(v); } });
+      Object.defineProperty(window, 'quarnell', {
+        configurable: true,
+        get: () => bridge,
+        set: (v) => {
+          bridge = v;
+          wrapBridge(v);
+        },
+      });
     }
   };
   const beforeLoad = async (context) => {
@@ -241,13 +361,35 @@ test('Allow online fallback: offered with a Steam id, toggles the mark and the S
   const answers = { shortcut: { value: { games } }, shortcut_art: { value: { image: null, steam: null } } };
   await withPage(t, { answers, storage, beforeLoad }, async (h) => {
     const { page } = h;
-    const answerText = () => page.$$eval('.artAnswer > *', (e) => e.map((x) => [x.tagName, x.textContent, x.getAttribute('aria-pressed')]));
-    const HELP = ['SMALL', 'If the banner is missing, this requests artwork from Steam’s public image server using the app ID.', null];
+    const answerText = () =>
+      page.$$eval('.artAnswer > *', (e) => e.map((x) => [x.tagName, x.textContent, x.getAttribute('aria-pressed')]));
+    const HELP = [
+      'SMALL',
+      'If the banner is missing, this requests artwork from Steam’s public image server using the app ID.',
+      null,
+    ];
     const cases = [
-      ['Beta', [['P', 'Quarnell uses the Windows icon when available. No matching Steam installation was detected.', null]]],
+      [
+        'Beta',
+        [['P', 'Quarnell uses the Windows icon when available. No matching Steam installation was detected.', null]],
+      ],
       ['Delta', [['P', 'Quarnell uses the installed game icon when available. You can choose your own banner.', null]]],
-      ['Gamma', [['P', 'Steam App ID 440 · Quarnell checks the local artwork cache first.', null], HELP, ['BUTTON', 'Allow online fallback', 'false']]],
-      ['Alpha', [['P', 'Steam App ID 620 · Quarnell checks the local artwork cache first.', null], HELP, ['BUTTON', 'Allow online fallback', 'false']]],
+      [
+        'Gamma',
+        [
+          ['P', 'Steam App ID 440 · Quarnell checks the local artwork cache first.', null],
+          HELP,
+          ['BUTTON', 'Allow online fallback', 'false'],
+        ],
+      ],
+      [
+        'Alpha',
+        [
+          ['P', 'Steam App ID 620 · Quarnell checks the local artwork cache first.', null],
+          HELP,
+          ['BUTTON', 'Allow online fallback', 'false'],
+        ],
+      ],
     ];
     for (const [title, want] of cases) {
       await manage(h, title);
@@ -257,15 +399,26 @@ test('Allow online fallback: offered with a Steam id, toggles the mark and the S
     assert.equal(asked.filter((u) => u.includes('steamstatic')).length, 0, 'no Steam picture without the mark');
 
     await page.click('.artAnswer button');
-    await page.waitForFunction(() => document.querySelector('.artAnswer button')?.textContent === 'Disable online fallback');
+    await page.waitForFunction(
+      () => document.querySelector('.artAnswer button')?.textContent === 'Disable online fallback',
+    );
     assert.equal(await page.getAttribute('.artAnswer button', 'aria-pressed'), 'true');
     assert.deepEqual(await stored(page, 'onlineArt'), { 'pc-a': true });
-    await page.waitForFunction(() => document.querySelector('.heroBanner .cover img')?.src.includes('/steam/apps/620/library_hero.jpg'));
-    assert.ok(asked.some((u) => u === 'https://shared.akamai.steamstatic.com/store_item_assets/steam/apps/620/library_hero.jpg'), asked.join(' '));
+    await page.waitForFunction(() =>
+      document.querySelector('.heroBanner .cover img')?.src.includes('/steam/apps/620/library_hero.jpg'),
+    );
+    assert.ok(
+      asked.some(
+        (u) => u === 'https://shared.akamai.steamstatic.com/store_item_assets/steam/apps/620/library_hero.jpg',
+      ),
+      asked.join(' '),
+    );
     assert.equal(await page.textContent('.detailTab[aria-pressed="true"]'), 'Manage');
 
     await page.click('.artAnswer button');
-    await page.waitForFunction(() => document.querySelector('.artAnswer button')?.textContent === 'Allow online fallback');
+    await page.waitForFunction(
+      () => document.querySelector('.artAnswer button')?.textContent === 'Allow online fallback',
+    );
     assert.deepEqual(await stored(page, 'onlineArt'), {});
     assert.equal(await page.$('.heroBanner .cover img[src*="steamstatic"]'), null);
   });
@@ -273,15 +426,25 @@ test('Allow online fallback: offered with a Steam id, toggles the mark and the S
 
 test('the gallery: valid shots only, a broken one drops out, the chosen one covers the banner', async (t) => {
   const host = 'https://brackenholt.example';
-  const gallery = [`${host}/a.png`, 'https://evil.example/b.png', `${host}/broken.png`, `${host}/c.png`, `${host}/d.png`, `${host}/e.png`, `${host}/f.png`];
+  const gallery = [
+    `${host}/a.png`,
+    'https://evil.example/b.png',
+    `${host}/broken.png`,
+    `${host}/c.png`,
+    `${host}/d.png`,
+    `${host}/e.png`,
+    `${host}/f.png`,
+  ];
   const shown = { ...moss, gallery, summary: 'A quiet garden.' };
   const asked = [];
-  const beforeLoad = (context) => context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => {
-    const url = route.request().url();
-    asked.push(url);
-    if (url.includes('broken')) return route.fulfill({ status: 200, contentType: 'image/jpeg', body: 'not a picture' });
-    return route.fulfill({ status: 200, contentType: 'image/png', body: png });
-  });
+  const beforeLoad = (context) =>
+    context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => {
+      const url = route.request().url();
+      asked.push(url);
+      if (url.includes('broken'))
+        return route.fulfill({ status: 200, contentType: 'image/jpeg', body: 'not a picture' });
+      return route.fulfill({ status: 200, contentType: 'image/png', body: png });
+    });
   await withPage(t, { answers: { action: { value: session([shown]) } }, storage, beforeLoad }, async (h) => {
     const { page } = h;
     await connect(h);
@@ -306,10 +469,12 @@ test('the gallery: valid shots only, a broken one drops out, the chosen one cove
     assert.deepEqual(await chosen(), { photos: [`${host}/c.png`], marked: [false, true, false, false] });
     await page.click('.gallery .shot:nth-child(4)');
     assert.deepEqual(await chosen(), { photos: [`${host}/e.png`], marked: [false, false, false, true] });
-    const boxes = await page.evaluate(() => [document.querySelector('.heroBanner'), document.querySelector('.heroBanner .chosenPhoto')].map((e) => {
-      const r = e.getBoundingClientRect();
-      return [r.x, r.y, r.width, r.height].map(Math.round);
-    }));
+    const boxes = await page.evaluate(() =>
+      [document.querySelector('.heroBanner'), document.querySelector('.heroBanner .chosenPhoto')].map((e) => {
+        const r = e.getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height].map(Math.round);
+      }),
+    );
     assert.deepEqual(boxes[1], boxes[0], 'the photo takes the banner’s place');
     const onTop = await page.evaluate(() => {
       const r = document.querySelector('.heroBanner').getBoundingClientRect();
@@ -329,7 +494,9 @@ test('Clear cache: only while idle, names the delivery drive, and sends it', asy
     ['D', 'D:'],
   ];
   for (const [drive, where] of cases) {
-    const answers = { action: [{ value: session([keep]) }, { value: session([keep]) }, { hold: true }, { hold: true }] };
+    const answers = {
+      action: [{ value: session([keep]) }, { value: session([keep]) }, { hold: true }, { hold: true }],
+    };
     await withPage(t, { answers, storage: { ...storage, delivery: { drive } } }, async (h) => {
       const { page } = h;
       await connect(h);

@@ -24,8 +24,19 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
   const { root, store } = rig;
   writeFileSync(join(root, 'small.zip'), gameBuild('Small.exe', 4096, 3));
   await store.control({ cmd: 'add_build', name: 'small', file: join(root, 'small.zip') });
-  const storeGames = Array.from({ length: 20 }, (_, i) => ({ id: 100 + i, title: `Harbor Tale ${i + 1}`, version: '1.0', build: 'small', genre: 'Adventure', summary: 'A harbour story.' }));
-  const set = await store.control({ cmd: 'set', games: storeGames, accounts: [{ codes: CODES, name: 'Mira Vale', library: storeGames.map((g) => g.id) }] });
+  const storeGames = Array.from({ length: 20 }, (_, i) => ({
+    id: 100 + i,
+    title: `Harbor Tale ${i + 1}`,
+    version: '1.0',
+    build: 'small',
+    genre: 'Adventure',
+    summary: 'A harbour story.',
+  }));
+  const set = await store.control({
+    cmd: 'set',
+    games: storeGames,
+    accounts: [{ codes: CODES, name: 'Mira Vale', library: storeGames.map((g) => g.id) }],
+  });
   assert.equal(set.ok, true, set.error);
 
   // 26 local shortcuts as the driver keeps them: id "pc-" + SHA-256 of the path, the file's hash.
@@ -52,11 +63,21 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
   const stages = ['Playing', 'Backlog', 'Finished', 'On hold', 'Dropped', 'Unsorted'];
   const playerMeta = {};
   locals.forEach((g, i) => {
-    playerMeta[g.id] = { stage: stages[i % 6], rating: i % 5, tags: i % 3 === 0 ? ['cozy', 'short'] : ['story'], ...(i === 4 ? { resume: 'The lighthouse stair' } : {}) };
+    playerMeta[g.id] = {
+      stage: stages[i % 6],
+      rating: i % 5,
+      tags: i % 3 === 0 ? ['cozy', 'short'] : ['story'],
+      ...(i === 4 ? { resume: 'The lighthouse stair' } : {}),
+    };
   });
   playerMeta[100] = { stage: 'Playing', rating: 5, tags: ['cozy'] };
   const sessions = [];
-  for (let i = 0; i < 360; i++) sessions.push({ id: ids[(i * 7) % ids.length], start: now - (i + 1) * 5 * 3600000, seconds: 600 + ((i * 613) % 5400) });
+  for (let i = 0; i < 360; i++)
+    sessions.push({
+      id: ids[(i * 7) % ids.length],
+      start: now - (i + 1) * 5 * 3600000,
+      seconds: 600 + ((i * 613) % 5400),
+    });
   const recentTimes = {};
   const seconds = {};
   for (const s of sessions) {
@@ -65,26 +86,58 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
   }
   const added = Object.fromEntries(locals.map((g, i) => [g.id, now - (i + 1) * 3 * DAY]));
   const playNext = [locals[7].id, locals[2].id, 100];
-  const storage = { tourComplete: true, prefs: { reduce: true }, playerMeta, playNext, sessions, recentTimes, seconds, added };
+  const storage = {
+    tourComplete: true,
+    prefs: { reduce: true },
+    playerMeta,
+    playNext,
+    sessions,
+    recentTimes,
+    seconds,
+    added,
+  };
 
-  const driver = await startDriver(t, { dataDir: join(root, 'data'), storePort: store.port, caFile: store.ca, env: { ...process.env, HOME: join(root, 'home') } });
+  const driver = await startDriver(t, {
+    dataDir: join(root, 'data'),
+    storePort: store.port,
+    caFile: store.ca,
+    env: { ...process.env, HOME: join(root, 'home') },
+  });
   await withPage(t, { url: driver.url, storage }, async (h) => {
     const { page } = h;
     await signIn(page, CODES[0]);
     await page.keyboard.press('Escape');
     await page.click('nav button[data-page="home"]');
-    await page.waitForFunction(() => document.querySelector('#homeStats .summaryStat strong')?.textContent === '46', null, long);
+    await page.waitForFunction(
+      () => document.querySelector('#homeStats .summaryStat strong')?.textContent === '46',
+      null,
+      long,
+    );
 
     const figures = await page.$$eval('#homeStats > button', (bs) => bs.map((b) => b.textContent));
     const count = (stage) => Object.entries(playerMeta).filter(([, m]) => m.stage === stage).length;
-    assert.deepEqual(figures, ['46Games', `${count('Playing')}Playing`, `${count('Finished')}Finished`, `${count('Backlog')}Backlog`, 'Journal']);
+    assert.deepEqual(figures, [
+      '46Games',
+      `${count('Playing')}Playing`,
+      `${count('Finished')}Finished`,
+      `${count('Backlog')}Backlog`,
+      'Journal',
+    ]);
 
     // The pick: the same rules over the same record, with every local game ready and no store
     // game installed.
-    const all = [...locals.map((g) => ({ ...g, local: true, installed: true })), ...storeGames.map((g) => ({ id: g.id, title: g.title }))];
+    const all = [
+      ...locals.map((g) => ({ ...g, local: true, installed: true })),
+      ...storeGames.map((g) => ({ id: g.id, title: g.title })),
+    ];
     const log = {
       data: (id) => playerMeta[id] || {},
-      typical: (id) => typicalMinutes(playerMeta[id] || {}, sessions.filter((s) => s.id === id), null),
+      typical: (id) =>
+        typicalMinutes(
+          playerMeta[id] || {},
+          sessions.filter((s) => s.id === id),
+          null,
+        ),
       next: () => playNext,
     };
     const picks = compassRanking(all, log, compassDefaults({}), recentTimes, (g) => Boolean(g.installed), now);
@@ -94,13 +147,20 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
       why: document.querySelector('.compassGame .compassWhy').textContent,
       level: document.querySelector('.compassGame .matchLevel').textContent,
     }));
-    assert.deepEqual(card, { title: picks[0].game.title, why: picks[0].reasons.join('  ·  '), level: `${picks[0].confidence} match confidence` });
+    assert.deepEqual(card, {
+      title: picks[0].game.title,
+      why: picks[0].reasons.join('  ·  '),
+      level: `${picks[0].confidence} match confidence`,
+    });
     await page.click('button[title="Another pick"]');
     assert.equal(await page.textContent('.compassGame strong'), picks[1].game.title);
 
     // Continue lists the three latest launches with their stage.
     await page.click('.homeShelf:has-text("Continue")');
-    const latest = Object.entries(recentTimes).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([id]) => all.find((g) => String(g.id) === id).title);
+    const latest = Object.entries(recentTimes)
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 3)
+      .map(([id]) => all.find((g) => String(g.id) === id).title);
     assert.deepEqual(await page.$$eval('#tiles .tile strong', (s) => s.map((x) => x.textContent)), latest);
     await page.screenshot({ path: artifact('home-driver-continue.png') });
 
@@ -111,12 +171,25 @@ test('Home over a library of 46 games and 360 sessions on the real driver', { ti
     await page.click('button.exclusion');
     await page.reload();
     await page.click('nav button[data-page="home"]');
-    await page.waitForFunction(() => document.querySelector('#homeStats .summaryStat strong')?.textContent === '26', null, long);
+    await page.waitForFunction(
+      () => document.querySelector('#homeStats .summaryStat strong')?.textContent === '26',
+      null,
+      long,
+    );
     const hidden = picks[1].game;
-    const again = compassRanking(all.filter((g) => g.local), log, compassDefaults({ excluded: [hidden.id] }), recentTimes, (g) => Boolean(g.installed), now);
+    const again = compassRanking(
+      all.filter((g) => g.local),
+      log,
+      compassDefaults({ excluded: [hidden.id] }),
+      recentTimes,
+      (g) => Boolean(g.installed),
+      now,
+    );
     assert.ok(!again.some((p) => p.game.id === hidden.id));
     assert.equal(await page.textContent('.compassGame strong'), again[0].game.title);
-    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-compass'))), { excluded: [picks[1].game.id] });
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-compass'))), {
+      excluded: [picks[1].game.id],
+    });
     await page.screenshot({ path: artifact('home-driver.png') });
   });
 });

@@ -10,8 +10,32 @@ after(closeBrowser);
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
 const NOW = at(2026, 3, 18, 20, 30);
 const DAY = 86400000;
-const storeGame = (id, title, more = {}) => ({ id, title, version: '1.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: '1.0', update: false, drive: null, running: false, ...more });
-const localGame = (key, title, more = {}) => ({ id: `pc-${key}`, title, local: true, installed: true, missing: false, path: `/games/${key}.exe`, steam: null, provider: null, running: false, ...more });
+const storeGame = (id, title, more = {}) => ({
+  id,
+  title,
+  version: '1.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: '1.0',
+  update: false,
+  drive: null,
+  running: false,
+  ...more,
+});
+const localGame = (key, title, more = {}) => ({
+  id: `pc-${key}`,
+  title,
+  local: true,
+  installed: true,
+  missing: false,
+  path: `/games/${key}.exe`,
+  steam: null,
+  provider: null,
+  running: false,
+  ...more,
+});
 const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
 const base = { prefs: { reduce: true }, tourComplete: true };
 
@@ -24,13 +48,25 @@ async function connect(h) {
 }
 
 const tiles = (page) =>
-  page.$$eval('#tiles > *', (els) => els.map((e) => (e.classList.contains('emptyShelf') ? ['box', e.textContent] : [e.querySelector('strong').textContent, e.querySelector('.tileText small').textContent])));
+  page.$$eval('#tiles > *', (els) =>
+    els.map((e) =>
+      e.classList.contains('emptyShelf')
+        ? ['box', e.textContent]
+        : [e.querySelector('strong').textContent, e.querySelector('.tileText small').textContent],
+    ),
+  );
 const titles = async (page) => (await tiles(page)).map((t) => t[0]);
 const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(`qn-${k}`)), key);
 const shown = (page) =>
   page.evaluate(() => {
     const vis = (id) => !document.getElementById(id).hidden;
-    return { stats: vis('homeStats'), compass: vis('compass'), shelves: vis('shelves'), heading: vis('dockTitle'), add: vis('shortcut') };
+    return {
+      stats: vis('homeStats'),
+      compass: vis('compass'),
+      shelves: vis('shelves'),
+      heading: vis('dockTitle'),
+      add: vis('shortcut'),
+    };
   });
 
 test('an empty library shows the starter tiles, signed out and signed in', async (t) => {
@@ -43,11 +79,16 @@ test('an empty library shows the starter tiles, signed out and signed in', async
       ['Browse store', 'Find your next game'],
     ]);
     assert.deepEqual(await shown(page), { stats: false, compass: false, shelves: false, heading: true, add: false });
-    assert.deepEqual(await page.$$eval('#tiles .tile', (ts) => ts.map((x) => [x.className, x.style.getPropertyValue('--i'), !!x.querySelector('.ghost')])), [
-      ['tile lit special', '0', true],
-      ['tile lit', '1', false],
-      ['tile lit', '2', false],
-    ]);
+    assert.deepEqual(
+      await page.$$eval('#tiles .tile', (ts) =>
+        ts.map((x) => [x.className, x.style.getPropertyValue('--i'), !!x.querySelector('.ghost')]),
+      ),
+      [
+        ['tile lit special', '0', true],
+        ['tile lit', '1', false],
+        ['tile lit', '2', false],
+      ],
+    );
     await page.click('#tiles .tile:has-text("Connect account")');
     assert.equal(await page.evaluate(() => document.getElementById('modal').open), true, 'the account dialog');
     await page.keyboard.press('Escape');
@@ -77,19 +118,34 @@ test('the shelves: Quick launch order, filling, Continue and Recently added', as
     recentTimes: { 'pc-new': NOW - 3600000, 'pc-old': NOW - 5 * DAY, 'pc-run': NOW - 7 * DAY },
     added: { 'pc-old': NOW - 30 * DAY, 'pc-gone': NOW - 2 * DAY, 'pc-fav': NOW - DAY },
     seconds: { 'pc-new': 5400 },
-    playerMeta: { 'pc-new': { stage: 'Playing', resume: 'Past the second bridge' }, 'pc-old': { tasks: [{ title: 'Fix the wheel', done: true }, { title: 'Mill the grain', done: false }] } },
+    playerMeta: {
+      'pc-new': { stage: 'Playing', resume: 'Past the second bridge' },
+      'pc-old': {
+        tasks: [
+          { title: 'Fix the wheel', done: true },
+          { title: 'Mill the grain', done: false },
+        ],
+      },
+    },
   };
   // Held at NOW: the running game's play tick would otherwise add real seconds to its tile.
   await withPage(t, { time: NOW, paused: true, storage, answers: { shortcut: { value: { games } } } }, async (h) => {
     const { page } = h;
     await goHome(h);
     await page.waitForSelector('#tiles .tile.real');
-    assert.deepEqual(await titles(page), ['Rush Hour', 'Fern Hollow', 'New Dawn'], 'running favourite, favourite, latest launch');
-    assert.deepEqual(await page.$$eval('.homeShelf', (bs) => bs.map((b) => [b.textContent, b.getAttribute('aria-pressed')])), [
-      ['Quick launch', 'true'],
-      ['Continue', 'false'],
-      ['Recently added', 'false'],
-    ]);
+    assert.deepEqual(
+      await titles(page),
+      ['Rush Hour', 'Fern Hollow', 'New Dawn'],
+      'running favourite, favourite, latest launch',
+    );
+    assert.deepEqual(
+      await page.$$eval('.homeShelf', (bs) => bs.map((b) => [b.textContent, b.getAttribute('aria-pressed')])),
+      [
+        ['Quick launch', 'true'],
+        ['Continue', 'false'],
+        ['Recently added', 'false'],
+      ],
+    );
     assert.deepEqual(await shown(page), { stats: true, compass: true, shelves: true, heading: false, add: true });
     await page.click('.homeShelf:has-text("Continue")');
     assert.deepEqual(await tiles(page), [
@@ -114,7 +170,10 @@ test('the shelves: Quick launch order, filling, Continue and Recently added', as
 
   const rows = [
     [[localGame('a', 'Alpha')], ['Alpha', 'Add a game', 'My library']],
-    [[localGame('a', 'Alpha'), localGame('b', 'Beta')], ['Alpha', 'Beta', 'Add a game']],
+    [
+      [localGame('a', 'Alpha'), localGame('b', 'Beta')],
+      ['Alpha', 'Beta', 'Add a game'],
+    ],
   ];
   for (const [list, want] of rows) {
     await withPage(t, { time: NOW, storage: base, answers: { shortcut: { value: { games: list } } } }, async (h) => {
@@ -140,10 +199,17 @@ test('the shelves: Quick launch order, filling, Continue and Recently added', as
 
 test('an empty widget list hides the overview; the layout dialog edits and stores the layout', async (t) => {
   const games = [localGame('a', 'Alpha'), localGame('b', 'Beta')];
-  const storage = { ...base, homeLayout: { widgets: [] }, pins: ['pc-b'], seconds: { 'pc-a': 7200, 'pc-b': 1800 }, playerMeta: { 'pc-a': { stage: 'Playing' }, 'pc-b': { stage: 'Finished' } } };
+  const storage = {
+    ...base,
+    homeLayout: { widgets: [] },
+    pins: ['pc-b'],
+    seconds: { 'pc-a': 7200, 'pc-b': 1800 },
+    playerMeta: { 'pc-a': { stage: 'Playing' }, 'pc-b': { stage: 'Finished' } },
+  };
   await withPage(t, { time: NOW, storage, answers: { shortcut: { value: { games } } } }, async (h) => {
     const { page } = h;
-    const widgets = () => page.$$eval('#homeStats > button', (bs) => bs.map((b) => [b.className, b.textContent, b.title]));
+    const widgets = () =>
+      page.$$eval('#homeStats > button', (bs) => bs.map((b) => [b.className, b.textContent, b.title]));
     const layout = () => stored(page, 'homeLayout');
     await goHome(h);
     await page.waitForSelector('#tiles .tile.real');
@@ -165,7 +231,13 @@ test('an empty widget list hides the overview; the layout dialog edits and store
     ]);
     await page.click('button[title="Remove Playing"]');
     assert.equal(await page.textContent('.widgetEditor .kicker'), 'Overview widgets · 4 / 5');
-    assert.deepEqual(await page.$$eval('.widgetAdd', (bs) => bs.map((b) => b.textContent)), ['Playing', 'Play next', 'Favorites', 'Month', 'Tracked']);
+    assert.deepEqual(await page.$$eval('.widgetAdd', (bs) => bs.map((b) => b.textContent)), [
+      'Playing',
+      'Play next',
+      'Favorites',
+      'Month',
+      'Tracked',
+    ]);
     await page.click('.widgetAdd:has-text("Tracked")');
     await page.click('button[title="Move Tracked earlier"]');
     assert.deepEqual((await layout()).widgets, ['Games', 'Finished', 'Backlog', 'Tracked', 'Journal']);
@@ -183,8 +255,18 @@ test('an empty widget list hides the overview; the layout dialog edits and store
     assert.equal(await page.isHidden('#compass'), true);
     await page.selectOption('#panel select[aria-label="Default shelf"]', 'Recently added');
     await page.screenshot({ path: artifact('home-layout-dialog.png') });
-    assert.deepEqual(await layout(), { widgets: ['Games', 'Finished', 'Backlog', 'Tracked', 'Journal'], compact: true, overview: true, compass: false, shelf: 'Recently added' });
-    assert.equal(await page.getAttribute('.homeShelf:has-text("Recently added")', 'aria-pressed'), 'true', 'the new default shows at once');
+    assert.deepEqual(await layout(), {
+      widgets: ['Games', 'Finished', 'Backlog', 'Tracked', 'Journal'],
+      compact: true,
+      overview: true,
+      compass: false,
+      shelf: 'Recently added',
+    });
+    assert.equal(
+      await page.getAttribute('.homeShelf:has-text("Recently added")', 'aria-pressed'),
+      'true',
+      'the new default shows at once',
+    );
     await page.keyboard.press('Escape');
     assert.deepEqual(await widgets(), [
       ['summaryStat', '2Games', 'View All games'],
@@ -205,12 +287,20 @@ test('an empty widget list hides the overview; the layout dialog edits and store
 });
 
 test('the Compass card, its dialog and the game page toggle', async (t) => {
-  const games = [localGame('a', 'Amber Road'), localGame('b', 'Bramble'), localGame('c', 'Cold Start', { missing: true })];
+  const games = [
+    localGame('a', 'Amber Road'),
+    localGame('b', 'Bramble'),
+    localGame('c', 'Cold Start', { missing: true }),
+  ];
   const storage = {
     ...base,
     recentTimes: { 'pc-a': NOW - 2 * DAY },
     playNext: ['pc-b', 'pc-c'],
-    playerMeta: { 'pc-a': { stage: 'Playing', rating: 5, tags: ['cozy'] }, 'pc-b': { rating: 4, tags: ['cozy', 'short'] }, 'pc-c': { rating: 5, tags: ['short'] } },
+    playerMeta: {
+      'pc-a': { stage: 'Playing', rating: 5, tags: ['cozy'] },
+      'pc-b': { rating: 4, tags: ['cozy', 'short'] },
+      'pc-c': { rating: 5, tags: ['short'] },
+    },
   };
   await withPage(t, { time: NOW, storage, answers: { shortcut: { value: { games } } } }, async (h) => {
     const { page } = h;
@@ -242,21 +332,41 @@ test('the Compass card, its dialog and the game page toggle', async (t) => {
     await page.click('.compassGame');
     await page.click('.detailTab:has-text("Manage")');
     const toggle = page.locator('button.exclusion');
-    assert.deepEqual([await toggle.textContent(), await toggle.getAttribute('aria-pressed')], ['Hide from Compass', 'false']);
+    assert.deepEqual(
+      [await toggle.textContent(), await toggle.getAttribute('aria-pressed')],
+      ['Hide from Compass', 'false'],
+    );
     await toggle.click();
-    assert.deepEqual([await toggle.textContent(), await toggle.getAttribute('aria-pressed')], ['Show in Compass', 'true']);
+    assert.deepEqual(
+      [await toggle.textContent(), await toggle.getAttribute('aria-pressed')],
+      ['Show in Compass', 'true'],
+    );
     assert.deepEqual(await stored(page, 'compass'), { excluded: ['pc-b'] });
     await goHome(h);
-    assert.deepEqual(await card(), { title: 'Amber Road', why: 'You rated another #cozy game highly  ·  In progress  ·  Rated 5/5', level: 'High match confidence', tools: ['Tune recommendations'] });
+    assert.deepEqual(await card(), {
+      title: 'Amber Road',
+      why: 'You rated another #cozy game highly  ·  In progress  ·  Rated 5/5',
+      level: 'High match confidence',
+      tools: ['Tune recommendations'],
+    });
 
     // The dialog works on a copy until saved.
     await page.click('button[title="Tune recommendations"]');
     assert.equal(await page.textContent('#panel h2'), 'Quarnell Compass');
     const sample = () => page.$eval('.compassSample', (s) => s.textContent);
-    assert.equal(await sample(), '1 eligibleHigh match confidenceAmber RoadYou rated another #cozy game highly  ·  In progress  ·  Rated 5/5');
-    assert.deepEqual(await page.$$eval('#panel select[aria-label="Mood or tag"] option', (os) => os.map((o) => o.textContent)), ['All tags', 'cozy', 'short']);
+    assert.equal(
+      await sample(),
+      '1 eligibleHigh match confidenceAmber RoadYou rated another #cozy game highly  ·  In progress  ·  Rated 5/5',
+    );
+    assert.deepEqual(
+      await page.$$eval('#panel select[aria-label="Mood or tag"] option', (os) => os.map((o) => o.textContent)),
+      ['All tags', 'cozy', 'short'],
+    );
     await page.selectOption('#panel select[aria-label="Choose from"]', 'Play next');
-    assert.equal(await sample(), '0 eligibleNo match with these filtersTry Any length or add a session length in game Notes.');
+    assert.equal(
+      await sample(),
+      '0 eligibleNo match with these filtersTry Any length or add a session length in game Notes.',
+    );
     assert.equal(await page.textContent('.hiddenGames'), '1 hidden from CompassShow allBrambleShow');
     await page.click('.hiddenGames .hiddenGame button:has-text("Show")');
     assert.equal(await page.isHidden('.hiddenGames'), true);
@@ -273,14 +383,30 @@ test('the Compass card, its dialog and the game page toggle', async (t) => {
     await page.selectOption('#panel select[aria-label="Mood or tag"]', 'cozy');
     await page.click('#panel button:has-text("Save preferences")');
     assert.equal(await page.evaluate(() => document.getElementById('modal').open), false);
-    assert.deepEqual(await stored(page, 'compass'), { minutes: 0, tag: 'cozy', scope: 'Unfinished', excluded: [], rule: 'Discover' });
-    assert.deepEqual(await card(), { title: 'Bramble', why: '#cozy  ·  Play next #1  ·  You rated another #cozy game highly  ·  Rated 4/5  ·  No launches yet', level: 'High match confidence', tools: ['Another pick', 'Tune recommendations'] });
+    assert.deepEqual(await stored(page, 'compass'), {
+      minutes: 0,
+      tag: 'cozy',
+      scope: 'Unfinished',
+      excluded: [],
+      rule: 'Discover',
+    });
+    assert.deepEqual(await card(), {
+      title: 'Bramble',
+      why: '#cozy  ·  Play next #1  ·  You rated another #cozy game highly  ·  Rated 4/5  ·  No launches yet',
+      level: 'High match confidence',
+      tools: ['Another pick', 'Tune recommendations'],
+    });
 
     // A limit no game meets leaves a way back to the filters.
     await page.click('button[title="Tune recommendations"]');
     await page.selectOption('#panel select[aria-label="Time available"]', '10 min');
     await page.click('#panel button:has-text("Save preferences")');
-    assert.deepEqual(await card(), { title: null, why: 'No ready games match. Check session lengths in Notes.', level: null, tools: ['Tune recommendations'] });
+    assert.deepEqual(await card(), {
+      title: null,
+      why: 'No ready games match. Check session lengths in Notes.',
+      level: null,
+      tools: ['Tune recommendations'],
+    });
     await page.click('#compass button:has-text("Adjust your filters")');
     assert.equal(await page.inputValue('#panel select[aria-label="Time available"]'), '10 min');
   });
@@ -295,10 +421,15 @@ function filled() {
     localGame('ember', 'Ember & Ash'),
     localGame('tide', 'Tidewater Chronicles: The Long Voyage Home'),
   ];
-  const stores = [storeGame(41, 'Moss Garden'), storeGame(42, 'Cinder Vale', { update: true }), storeGame(43, 'Quiet Isle', { installed: null })];
+  const stores = [
+    storeGame(41, 'Moss Garden'),
+    storeGame(42, 'Cinder Vale', { update: true }),
+    storeGame(43, 'Quiet Isle', { installed: null }),
+  ];
   const ids = [...locals, ...stores].map((g) => g.id);
   const sessions = [];
-  for (let i = 0; i < 120; i++) sessions.push({ id: ids[i % 5], start: NOW - (i + 1) * 7 * 3600000, seconds: 900 + ((i * 977) % 3600) });
+  for (let i = 0; i < 120; i++)
+    sessions.push({ id: ids[i % 5], start: NOW - (i + 1) * 7 * 3600000, seconds: 900 + ((i * 977) % 3600) });
   const storage = {
     ...base,
     pins: ['pc-lantern'],
@@ -321,31 +452,58 @@ function filled() {
 
 test('Home with a filled library at each day period, kept as screenshots', async (t) => {
   const { games, session: s, storage } = filled();
-  const periods = [['morning', 7, 40], ['noon', 12, 30], ['evening', 18, 45], ['night', 22, 5]];
-  const sizes = [[1260, 820], [890, 590]];
+  const periods = [
+    ['morning', 7, 40],
+    ['noon', 12, 30],
+    ['evening', 18, 45],
+    ['night', 22, 5],
+  ];
+  const sizes = [
+    [1260, 820],
+    [890, 590],
+  ];
   for (const [name, hh, mm] of periods) {
     for (const [width, height] of sizes) {
       const time = at(2026, 3, 18, hh, mm);
-      await withPage(t, { time, storage, viewport: { width, height }, answers: { shortcut: { value: { games } }, action: { value: s } } }, async (h) => {
-        const { page } = h;
-        await connect(h);
-        await goHome(h);
-        await skyShows(h, name);
-        await page.waitForSelector('.compassGame');
-        await page.waitForTimeout(900); // entrance animations run on real time
-        // Nothing of the dashboard may spill out of the window or under the footer.
-        const boxes = await page.evaluate(() => {
-          const r = (el) => el.getBoundingClientRect();
-          const footer = r(document.querySelector('footer')).top;
-          const parts = ['#compass', '#homeStats', '#shelves', '#tiles', '#clock'].map((s) => [s, r(document.querySelector(s))]);
-          return { footer, width: innerWidth, parts: parts.map(([s, b]) => [s, Math.round(b.right), Math.round(b.bottom)]) };
-        });
-        for (const [sel, right, bottom] of boxes.parts) {
-          assert.ok(right <= boxes.width, `${name} ${width}: ${sel} ends at ${right}`);
-          assert.ok(bottom <= boxes.footer + 1, `${name} ${width}: ${sel} reaches ${bottom}, footer at ${boxes.footer}`);
-        }
-        await page.screenshot({ path: artifact(`home-filled-${name}-${width}x${height}.png`) });
-      });
+      await withPage(
+        t,
+        {
+          time,
+          storage,
+          viewport: { width, height },
+          answers: { shortcut: { value: { games } }, action: { value: s } },
+        },
+        async (h) => {
+          const { page } = h;
+          await connect(h);
+          await goHome(h);
+          await skyShows(h, name);
+          await page.waitForSelector('.compassGame');
+          await page.waitForTimeout(900); // entrance animations run on real time
+          // Nothing of the dashboard may spill out of the window or under the footer.
+          const boxes = await page.evaluate(() => {
+            const r = (el) => el.getBoundingClientRect();
+            const footer = r(document.querySelector('footer')).top;
+            const parts = ['#compass', '#homeStats', '#shelves', '#tiles', '#clock'].map((s) => [
+              s,
+              r(document.querySelector(s)),
+            ]);
+            return {
+              footer,
+              width: innerWidth,
+              parts: parts.map(([s, b]) => [s, Math.round(b.right), Math.round(b.bottom)]),
+            };
+          });
+          for (const [sel, right, bottom] of boxes.parts) {
+            assert.ok(right <= boxes.width, `${name} ${width}: ${sel} ends at ${right}`);
+            assert.ok(
+              bottom <= boxes.footer + 1,
+              `${name} ${width}: ${sel} reaches ${bottom}, footer at ${boxes.footer}`,
+            );
+          }
+          await page.screenshot({ path: artifact(`home-filled-${name}-${width}x${height}.png`) });
+        },
+      );
     }
   }
 });

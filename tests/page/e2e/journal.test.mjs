@@ -216,7 +216,10 @@ test('the journal of a filled month: figures, heat, days, months, trend, records
     assert.equal(v.dayHead[1], played(dec[3]));
     const onFourth = (t) => new Date(t).getUTCDate() === 4 && new Date(t).getUTCMonth() === 11;
     const fourth = sessions.filter((s) => inLibrary.has(s.id) && s.seconds > 0 && onFourth(s.start));
-    assert.deepEqual(v.rows, fourth.map((s) => library.find((g) => g.id === s.id).title));
+    assert.deepEqual(
+      v.rows,
+      fourth.map((s) => library.find((g) => g.id === s.id).title),
+    );
     assert.ok(v.rowMeta.includes(`23:50 · ${played(2400)}`), v.rowMeta.join(' | '));
     await h.page.evaluate(() => document.getElementById('activity').scrollTo(0, 0));
     await h.page.screenshot({ path: artifact('journal-day.png') });
@@ -277,7 +280,11 @@ test('the journal of a filled month: figures, heat, days, months, trend, records
 });
 
 test('a journal without sessions says so in every panel', async (t) => {
-  const fresh = { tourComplete: true, prefs: { reduce: true }, sessions: [{ id: 'pc-1', start: NOW - 3600000, seconds: 0 }] };
+  const fresh = {
+    tourComplete: true,
+    prefs: { reduce: true },
+    sessions: [{ id: 'pc-1', start: NOW - 3600000, seconds: 0 }],
+  };
   await withPage(t, { time: NOW, storage: fresh, answers }, async (h) => {
     await openJournal(h);
     const v = await view(h.page);

@@ -24,7 +24,11 @@ test('a newer notice replaces an older one and gets its own 4.4 seconds', async 
     await h.page.press('#panel input', 'Enter');
     assert.equal((await noticeState(h.page)).text, 'Paste the full 40-character code.');
     await h.page.clock.runFor(4300);
-    assert.equal((await noticeState(h.page)).text, 'Paste the full 40-character code.', 'still shown 7.3 s after the first');
+    assert.equal(
+      (await noticeState(h.page)).text,
+      'Paste the full 40-character code.',
+      'still shown 7.3 s after the first',
+    );
     await h.page.clock.runFor(200);
     assert.equal((await noticeState(h.page)).text, null);
   });
@@ -38,7 +42,10 @@ test('a notice shown over the dialog goes with the dialog', async (t) => {
     const onTop = await h.page.evaluate(() => {
       const r = document.getElementById('notice').getBoundingClientRect();
       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return getComputedStyle(document.getElementById('notice')).pointerEvents === 'none' || document.getElementById('notice').contains(hit);
+      return (
+        getComputedStyle(document.getElementById('notice')).pointerEvents === 'none' ||
+        document.getElementById('notice').contains(hit)
+      );
     });
     assert.ok(onTop);
     await h.page.keyboard.press('Escape');
@@ -79,7 +86,11 @@ test('the dialog closes by its button, Escape and the backdrop, not by a click i
       assert.equal(await open(), true, name);
       await close();
       assert.equal(await open(), false, name);
-      assert.equal(await h.page.evaluate(() => document.getElementById('panel').children.length), 0, `${name} empties the panel`);
+      assert.equal(
+        await h.page.evaluate(() => document.getElementById('panel').children.length),
+        0,
+        `${name} empties the panel`,
+      );
     }
     await h.page.click('#network');
     const box = await h.page.locator('#modal').boundingBox();

@@ -8,9 +8,27 @@ import { withPage, closeBrowser, at } from '../harness.mjs';
 after(closeBrowser);
 
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
-const game = (id, title) => ({ id, title, version: '2.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false });
+const game = (id, title) => ({
+  id,
+  title,
+  version: '2.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: null,
+  update: false,
+  drive: null,
+  running: false,
+});
 const games = Array.from({ length: 40 }, (_, i) => game(i + 1, `Game number ${i + 1}`));
-const SIZES = [[890, 590], [1020, 700], [1169, 760], [1260, 820], [1920, 1080]];
+const SIZES = [
+  [890, 590],
+  [1020, 700],
+  [1169, 760],
+  [1260, 820],
+  [1920, 1080],
+];
 
 const options = (width, height, hour = 21) => ({
   viewport: { width, height },
@@ -34,7 +52,8 @@ const railFit = (page) =>
     for (const el of document.querySelectorAll('#rail button, #rail input, #rail select')) {
       const r = el.getBoundingClientRect();
       if (!r.width) continue;
-      if (r.left < rail.left - 0.5 || r.right > rail.right + 0.5) out.push(el.title || el.textContent.trim() || el.tagName);
+      if (r.left < rail.left - 0.5 || r.right > rail.right + 0.5)
+        out.push(el.title || el.textContent.trim() || el.tagName);
     }
     const body = document.querySelector('#rail .railBody');
     return { cut: out, sideways: body.scrollWidth > body.clientWidth };
@@ -55,7 +74,10 @@ test('the library rail shows every control whole at every window size', async (t
 });
 
 test('the Downloads heading and its button end where the content ends', async (t) => {
-  for (const [width, height] of [[1260, 820], [1920, 1080]]) {
+  for (const [width, height] of [
+    [1260, 820],
+    [1920, 1080],
+  ]) {
     await withPage(t, options(width, height), async (h) => {
       await connect(h);
       await h.page.click('nav button[data-page="downloads"]');
@@ -72,10 +94,13 @@ test('the Downloads heading and its button end where the content ends', async (t
 // Relative luminance contrast of two CSS colours.
 function contrast(a, b) {
   const lum = (c) => {
-    const [r, g, bl] = c.match(/[\d.]+/g).slice(0, 3).map((v) => {
-      const x = Number(v) / 255;
-      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
-    });
+    const [r, g, bl] = c
+      .match(/[\d.]+/g)
+      .slice(0, 3)
+      .map((v) => {
+        const x = Number(v) / 255;
+        return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+      });
     return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
   };
   const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
@@ -100,6 +125,9 @@ test('at noon and in the morning the window buttons are drawn light and shadowed
   for (const hour of [8, 12]) {
     assert.notEqual(looks[hour].filter, 'none', `${hour}:00`);
     // Against the noon sky's light blue, the glyph is at least as light as the text colour.
-    assert.ok(contrast(looks[hour].color, 'rgb(120, 170, 220)') >= contrast(looks[21].color, 'rgb(120, 170, 220)'), `${hour}:00`);
+    assert.ok(
+      contrast(looks[hour].color, 'rgb(120, 170, 220)') >= contrast(looks[21].color, 'rgb(120, 170, 220)'),
+      `${hour}:00`,
+    );
   }
 });

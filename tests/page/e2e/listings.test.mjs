@@ -8,8 +8,30 @@ import { withPage, closeBrowser } from '../harness.mjs';
 after(closeBrowser);
 
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
-const storeGame = (id) => ({ id, title: `Game ${id}`, genre: 'Puzzle', price: '€5.00', amount: 5, currency: 'EUR', regular: 5, cover: '', version: '1.0' });
-const owned = (id, title) => ({ id, title, version: '2.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false });
+const storeGame = (id) => ({
+  id,
+  title: `Game ${id}`,
+  genre: 'Puzzle',
+  price: '€5.00',
+  amount: 5,
+  currency: 'EUR',
+  regular: 5,
+  cover: '',
+  version: '1.0',
+});
+const owned = (id, title) => ({
+  id,
+  title,
+  version: '2.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: null,
+  update: false,
+  drive: null,
+  running: false,
+});
 const library = Array.from({ length: 60 }, (_, i) => owned(i + 1, `${i % 3 ? 'Quiet' : 'River'} game ${i + 1}`));
 const signedIn = { action: { value: { connected: true, name: 'mira', staff: false, games: library } } };
 
@@ -26,7 +48,14 @@ const mark = (page, selector) =>
     for (const el of document.querySelectorAll(s)) el.dataset.seen = el.querySelector('h3, span.truncate').textContent;
   }, selector);
 const look = (page, selector) =>
-  page.evaluate((s) => [...document.querySelectorAll(s)].map((el) => ({ title: el.querySelector('h3, span.truncate').textContent, seen: el.dataset.seen || '' })), selector);
+  page.evaluate(
+    (s) =>
+      [...document.querySelectorAll(s)].map((el) => ({
+        title: el.querySelector('h3, span.truncate').textContent,
+        seen: el.dataset.seen || '',
+      })),
+    selector,
+  );
 
 test('"Load more" adds the next page to the cards shown; the first page stays as it was drawn', async (t) => {
   const answers = {
@@ -42,14 +71,21 @@ test('"Load more" adds the next page to the cards shown; the first page stays as
     await h.page.evaluate(() => {
       window.__removed = 0;
       new MutationObserver((records) => {
-        for (const r of records) for (const n of r.removedNodes) if (n.classList && n.classList.contains('item')) window.__removed += 1;
+        for (const r of records)
+          for (const n of r.removedNodes) if (n.classList && n.classList.contains('item')) window.__removed += 1;
       }).observe(document.getElementById('results'), { childList: true, subtree: true });
     });
     await h.page.click('#results > button.more');
     await h.page.waitForFunction(() => document.querySelectorAll('#results .item').length === 24);
     const cards = await look(h.page, '#results .item');
-    assert.deepEqual(cards.map((c) => c.title), Array.from({ length: 24 }, (_, i) => `Game ${i + 1}`));
-    assert.deepEqual(cards.map((c) => c.seen), [...Array.from({ length: 12 }, (_, i) => `Game ${i + 1}`), ...Array(12).fill('')]);
+    assert.deepEqual(
+      cards.map((c) => c.title),
+      Array.from({ length: 24 }, (_, i) => `Game ${i + 1}`),
+    );
+    assert.deepEqual(
+      cards.map((c) => c.seen),
+      [...Array.from({ length: 12 }, (_, i) => `Game ${i + 1}`), ...Array(12).fill('')],
+    );
     assert.equal(await h.page.evaluate(() => window.__removed), 0, 'no card of the first page was taken out');
     assert.equal(await h.page.$('#results > button.more'), null);
   });
@@ -65,13 +101,19 @@ test('a library search shows again the elements it hid; a kept card and rail ent
     await h.page.fill(search, 'river');
     await h.page.waitForFunction(() => document.querySelectorAll('#gamePage .item').length === 20);
     const found = await look(h.page, '#gamePage .item');
-    assert.ok(found.every((c) => c.title.startsWith('River') && c.seen === c.title), JSON.stringify(found.slice(0, 3)));
+    assert.ok(
+      found.every((c) => c.title.startsWith('River') && c.seen === c.title),
+      JSON.stringify(found.slice(0, 3)),
+    );
     await h.page.fill(search, '');
     await h.page.waitForFunction(() => document.querySelectorAll('#gamePage .item').length === 60);
     for (const where of ['#gamePage .item', '#rail .railGame']) {
       const all = await look(h.page, where);
       assert.equal(all.length, 60, where);
-      assert.ok(all.every((c) => c.seen === c.title), `${where}: every element is the one drawn first`);
+      assert.ok(
+        all.every((c) => c.seen === c.title),
+        `${where}: every element is the one drawn first`,
+      );
     }
     // A favourite set on the game page reaches the kept card's star and the rail's mark.
     const name = 'Quiet game 2';
@@ -80,7 +122,10 @@ test('a library search shows again the elements it hid; a kept card and rail ent
     await h.page.click('#gamePage button[aria-label="Favorite"]');
     await h.page.click('#gamePage button.backChip');
     await h.page.waitForFunction(() => document.querySelectorAll('#gamePage .item').length === 60);
-    const star = await h.page.getAttribute(`#gamePage .item:has(h3:text-is("${name}")) button[aria-label="Favorite"]`, 'aria-pressed');
+    const star = await h.page.getAttribute(
+      `#gamePage .item:has(h3:text-is("${name}")) button[aria-label="Favorite"]`,
+      'aria-pressed',
+    );
     assert.equal(star, 'true');
     assert.equal(await h.page.locator(`#rail .railGame:has(span:text-is("${name}")) i.state`).count(), 1);
     // A changed title is a new card: the old element is not shown under the new name.
@@ -89,7 +134,10 @@ test('a library search shows again the elements it hid; a kept card and rail ent
     await h.page.click('#rail button[aria-label="Sync library"]');
     await h.page.waitForSelector('#gamePage .item h3:text-is("Renamed game 5")');
     const after = await look(h.page, '#gamePage .item');
-    assert.deepEqual(after.filter((c) => c.seen !== c.title).map((c) => c.title), ['Renamed game 5']);
+    assert.deepEqual(
+      after.filter((c) => c.seen !== c.title).map((c) => c.title),
+      ['Renamed game 5'],
+    );
   });
 });
 
@@ -110,8 +158,18 @@ test('only the cards on screen make an entrance, each once, and none with reduce
                   const r = c.getBoundingClientRect();
                   return r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
                 });
-                const moving = new Set(document.getAnimations().map((a) => a.effect && a.effect.target).filter((el) => el && el.classList.contains('item')));
-                resolve({ cards: cards.length, onScreen: onScreen.length, moving: moving.size, offScreen: [...moving].filter((el) => !onScreen.includes(el)).length });
+                const moving = new Set(
+                  document
+                    .getAnimations()
+                    .map((a) => a.effect && a.effect.target)
+                    .filter((el) => el && el.classList.contains('item')),
+                );
+                resolve({
+                  cards: cards.length,
+                  onScreen: onScreen.length,
+                  moving: moving.size,
+                  offScreen: [...moving].filter((el) => !onScreen.includes(el)).length,
+                });
               }),
             );
           }),

@@ -7,7 +7,16 @@ import { withPage, closeBrowser } from '../harness.mjs';
 after(closeBrowser);
 
 const localGame = (id, title, extra = {}) => ({
-  id, title, local: true, installed: true, missing: false, path: `C:/Games/${title}.exe`, steam: null, provider: null, running: false, ...extra,
+  id,
+  title,
+  local: true,
+  installed: true,
+  missing: false,
+  path: `C:/Games/${title}.exe`,
+  steam: null,
+  provider: null,
+  running: false,
+  ...extra,
 });
 const base = { tourComplete: true, prefs: { reduce: true } };
 const ctrlO = (page) => page.keyboard.press('Control+o');
@@ -79,7 +88,12 @@ test('removing a shortcut clears what the page kept about it', async (t) => {
     await h.page.click('#panel button.danger:has-text("Remove")');
     await h.page.waitForFunction(() => document.getElementById('notice').textContent === 'Shortcut removed');
     const kept = await h.page.evaluate(() =>
-      Object.fromEntries(['selection', 'pins', 'seconds', 'recentTimes', 'added', 'notes', 'onlineArt', 'references'].map((k) => [k, JSON.parse(localStorage.getItem(`qn-${k}`))])),
+      Object.fromEntries(
+        ['selection', 'pins', 'seconds', 'recentTimes', 'added', 'notes', 'onlineArt', 'references'].map((k) => [
+          k,
+          JSON.parse(localStorage.getItem(`qn-${k}`)),
+        ]),
+      ),
     );
     assert.deepEqual(kept, {
       selection: null,
@@ -113,7 +127,9 @@ test('launch confirmations: an imported game goes to its launcher, a failure ope
     assert.equal(d.title, 'Launch Harbor Lights?');
     assert.equal(d.text, 'This sends a launch request to Steam. You may need to sign in there.');
     await h.page.click('#panel button.main:has-text("Launch")');
-    await h.page.waitForFunction(() => document.getElementById('notice').textContent === 'Launch request sent to Steam');
+    await h.page.waitForFunction(
+      () => document.getElementById('notice').textContent === 'Launch request sent to Steam',
+    );
     const recent = await h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-recentTimes')));
     assert.ok(recent['pc-st'] > 0);
 
@@ -122,7 +138,9 @@ test('launch confirmations: an imported game goes to its launcher, a failure ope
     d = await dialog(h.page);
     assert.equal(d.text, plain.path);
     await h.page.click('#panel button.main:has-text("Launch")');
-    await h.page.waitForFunction(() => document.querySelector('#panel h2')?.textContent === 'Couldn’t launch Broken Thing');
+    await h.page.waitForFunction(
+      () => document.querySelector('#panel h2')?.textContent === 'Couldn’t launch Broken Thing',
+    );
     assert.equal(await h.page.textContent('#panel p'), 'Windows could not start this game. Check its installation.');
     const recentAfter = await h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-recentTimes')));
     assert.equal(recentAfter['pc-p'], undefined, 'a failed launch is no start');
@@ -130,7 +148,10 @@ test('launch confirmations: an imported game goes to its launcher, a failure ope
 });
 
 test('one local task at a time: a second pick while one runs is ignored', async (t) => {
-  const answers = { shortcut: [{ value: { games: [] } }, { hold: true }], shortcut_art: { value: { image: null, steam: null } } };
+  const answers = {
+    shortcut: [{ value: { games: [] } }, { hold: true }],
+    shortcut_art: { value: { image: null, steam: null } },
+  };
   await withPage(t, { answers, storage: base }, async (h) => {
     await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 1);
     await ctrlO(h.page);
@@ -158,7 +179,10 @@ test('the start-up list is a local task: nothing can be added while it runs, so 
     // Adding a game while the list is out asks for nothing: the list would land on top of it.
     await ctrlO(h.page);
     await h.page.click('.railAdd:has-text("Add a game")');
-    assert.deepEqual((await h.calls('shortcut')).map((c) => c.args.operation), ['list']);
+    assert.deepEqual(
+      (await h.calls('shortcut')).map((c) => c.args.operation),
+      ['list'],
+    );
     assert.equal((await dialog(h.page)).open, false);
 
     await h.release(0, { value: { games: [old] } });
@@ -170,37 +194,49 @@ test('the start-up list is a local task: nothing can be added while it runs, so 
     await h.page.click('#panel button:has-text("Save shortcut")');
     await h.page.waitForFunction(() => document.getElementById('notice').textContent === 'Shortcut saved');
     assert.deepEqual(await rail(h.page), ['New Arrival · On this PC', 'Old Friend · On this PC']);
-    assert.deepEqual((await h.calls('shortcut')).map((c) => c.args.operation), ['list', 'pick', 'save']);
+    assert.deepEqual(
+      (await h.calls('shortcut')).map((c) => c.args.operation),
+      ['list', 'pick', 'save'],
+    );
   });
 });
 
 test('the play-time tick: a running game with no known start counts the step; a stopped game redraws', async (t) => {
   const game = localGame('pc-run', 'Runner', { running: true });
   const answers = {
-    shortcut: [{ value: { games: [game] } }, { value: { games: [game] } }, { value: { games: [game] } }, { value: { games: [{ ...game, running: false }] } }],
+    shortcut: [
+      { value: { games: [game] } },
+      { value: { games: [game] } },
+      { value: { games: [game] } },
+      { value: { games: [{ ...game, running: false }] } },
+    ],
     shortcut_art: { value: { image: null, steam: null } },
   };
   // Held clock: each step is the test's own, never real seconds spent loading.
-  await withPage(t, { answers, storage: { ...base, selection: 'pc-run' }, time: Date.UTC(2026, 0, 5, 12), paused: true }, async (h) => {
-    await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 1);
-    const seconds = () => h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-seconds') || '{}')['pc-run']);
-    await h.page.clock.runFor(3000);
-    await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 2);
-    await h.page.waitForFunction(() => localStorage.getItem('qn-seconds') !== null);
-    assert.equal(await seconds(), 3);
-    // The page slept for a minute: at most 10 seconds more.
-    await h.page.clock.fastForward(60000);
-    await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 3);
-    await h.page.waitForFunction(() => JSON.parse(localStorage.getItem('qn-seconds'))['pc-run'] > 3);
-    assert.equal(await seconds(), 13);
-    await h.page.clock.runFor(3000);
-    await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 4);
-    await h.page.waitForFunction(() => !document.getElementById('gamePage').textContent.includes('Running'));
-    assert.equal(await seconds(), 16, 'the last step counts up to the stop');
-    const calls = (await h.calls('shortcut')).length;
-    await h.page.clock.runFor(6000);
-    assert.equal((await h.calls('shortcut')).length, calls, 'nothing running, nothing asked');
-  });
+  await withPage(
+    t,
+    { answers, storage: { ...base, selection: 'pc-run' }, time: Date.UTC(2026, 0, 5, 12), paused: true },
+    async (h) => {
+      await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 1);
+      const seconds = () => h.page.evaluate(() => JSON.parse(localStorage.getItem('qn-seconds') || '{}')['pc-run']);
+      await h.page.clock.runFor(3000);
+      await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 2);
+      await h.page.waitForFunction(() => localStorage.getItem('qn-seconds') !== null);
+      assert.equal(await seconds(), 3);
+      // The page slept for a minute: at most 10 seconds more.
+      await h.page.clock.fastForward(60000);
+      await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 3);
+      await h.page.waitForFunction(() => JSON.parse(localStorage.getItem('qn-seconds'))['pc-run'] > 3);
+      assert.equal(await seconds(), 13);
+      await h.page.clock.runFor(3000);
+      await h.page.waitForFunction(() => window.__qn.log.filter((c) => c.name === 'shortcut').length >= 4);
+      await h.page.waitForFunction(() => !document.getElementById('gamePage').textContent.includes('Running'));
+      assert.equal(await seconds(), 16, 'the last step counts up to the stop');
+      const calls = (await h.calls('shortcut')).length;
+      await h.page.clock.runFor(6000);
+      assert.equal((await h.calls('shortcut')).length, calls, 'nothing running, nothing asked');
+    },
+  );
 });
 
 test('a rename forgets the cached artwork: the next paint asks again', async (t) => {
@@ -211,7 +247,9 @@ test('a rename forgets the cached artwork: the next paint asks again', async (t)
   };
   await withPage(t, { answers, storage: { ...base, selection: 'pc-n' } }, async (h) => {
     await h.page.waitForSelector('#gamePage button.detailTab:has-text("Manage")');
-    await h.page.waitForFunction(() => window.__qn.log.some((c) => c.name === 'shortcut_art' && c.args.kind === 'icon'));
+    await h.page.waitForFunction(() =>
+      window.__qn.log.some((c) => c.name === 'shortcut_art' && c.args.kind === 'icon'),
+    );
     await h.page.waitForTimeout(200);
     const before = (await h.calls('shortcut_art')).filter((c) => c.args.kind === 'icon').length;
     await h.page.click('#gamePage button.detailTab:has-text("Manage")');

@@ -7,14 +7,18 @@ import { withPage, closeBrowser, at, look, goHome, skyShows } from '../harness.m
 after(closeBrowser);
 
 test('a wallpaper that fails to load falls back to summit', async (t) => {
-  await withPage(t, { time: at(2024, 12, 24, 12, 30), missing: ['noon'], storage: { tourComplete: true } }, async (h) => {
-    h.problems.length = 0; // the refused picture itself is the point here
-    await goHome(h);
-    await skyShows(h, 'summit');
-    const l = await look(h.page);
-    assert.deepEqual([l.scene, l.sky], ['noon', ['summit']]);
-    h.problems.splice(0);
-  });
+  await withPage(
+    t,
+    { time: at(2024, 12, 24, 12, 30), missing: ['noon'], storage: { tourComplete: true } },
+    async (h) => {
+      h.problems.length = 0; // the refused picture itself is the point here
+      await goHome(h);
+      await skyShows(h, 'summit');
+      const l = await look(h.page);
+      assert.deepEqual([l.scene, l.sky], ['noon', ['summit']]);
+      h.problems.splice(0);
+    },
+  );
 });
 
 test('two quick wallpaper changes show only the later one, even when the earlier loads last', async (t) => {
@@ -43,18 +47,34 @@ test('scenery mode: F11 on Home, the inert interface, stepping, keeping a previe
     await goHome(h);
     await h.page.click('#network');
     await h.page.keyboard.press('F11');
-    assert.equal(await h.page.evaluate(() => document.body.classList.contains('scenic')), false, 'not with a dialog open');
+    assert.equal(
+      await h.page.evaluate(() => document.body.classList.contains('scenic')),
+      false,
+      'not with a dialog open',
+    );
     await h.page.keyboard.press('Escape');
     await h.page.keyboard.press('F11');
     const on = await h.page.evaluate(() => ({
       scenic: document.body.classList.contains('scenic'),
-      inert: [document.querySelector('header nav'), document.getElementById('cluster'), document.getElementById('dock'), document.querySelector('footer')].map((e) => e.inert),
+      inert: [
+        document.querySelector('header nav'),
+        document.getElementById('cluster'),
+        document.getElementById('dock'),
+        document.querySelector('footer'),
+      ].map((e) => e.inert),
       tools: !document.getElementById('sceneTools').hidden,
       focus: document.activeElement.id,
       exit: document.getElementById('exitScene').textContent,
       label: document.getElementById('sceneLabel').textContent,
     }));
-    assert.deepEqual(on, { scenic: true, inert: [true, true, true, true], tools: true, focus: 'exitScene', exit: 'Exit scenery', label: 'Afternoon14:00 – 17:00' });
+    assert.deepEqual(on, {
+      scenic: true,
+      inert: [true, true, true, true],
+      tools: true,
+      focus: 'exitScene',
+      exit: 'Exit scenery',
+      label: 'Afternoon14:00 – 17:00',
+    });
     await h.page.keyboard.press('ArrowLeft');
     assert.equal((await look(h.page)).scene, 'noon');
     assert.equal(await h.page.textContent('#exitScene'), 'Back to live');
@@ -65,7 +85,10 @@ test('scenery mode: F11 on Home, the inert interface, stepping, keeping a previe
     assert.deepEqual([kept.autoTheme, kept.scene, kept.accent], [false, 5, 7]);
     const off = await look(h.page);
     assert.deepEqual([off.scene, off.accent, off.theme], ['noon', '#65dfe5', 'Customize']);
-    assert.equal(await h.page.evaluate(() => document.body.classList.contains('scenic') || document.querySelector('footer').inert), false);
+    assert.equal(
+      await h.page.evaluate(() => document.body.classList.contains('scenic') || document.querySelector('footer').inert),
+      false,
+    );
     assert.equal(await h.page.evaluate(() => document.activeElement.id), 'panorama');
     // without autoTheme the arrows walk the eight scenes and wrap
     await h.page.keyboard.press('F11');
@@ -82,7 +105,10 @@ test('scenery mode: F11 on Home, the inert interface, stepping, keeping a previe
 });
 
 test('reduced motion leaves no animation running, by preference and by the system', async (t) => {
-  for (const options of [{ storage: { prefs: { reduce: true } } }, { reducedMotion: 'reduce', storage: { tourComplete: true } }]) {
+  for (const options of [
+    { storage: { prefs: { reduce: true } } },
+    { reducedMotion: 'reduce', storage: { tourComplete: true } },
+  ]) {
     await withPage(t, { time: at(2024, 12, 24, 9, 0), ...options }, async (h) => {
       await goHome(h);
       await skyShows(h, 'morning');

@@ -38,7 +38,8 @@ test('Ctrl+1 to Ctrl+5 switch the five views; Ctrl+6 does nothing and keeps its 
     }
     assert.equal(await press(h.page, { key: '6', ctrlKey: true }), false);
     assert.equal((await where(h.page)).page, 'activity');
-    for (const k of ['r', 'p', 's', 'f']) assert.equal(await press(h.page, { key: k, ctrlKey: true }), true, `Ctrl+${k}`);
+    for (const k of ['r', 'p', 's', 'f'])
+      assert.equal(await press(h.page, { key: k, ctrlKey: true }), true, `Ctrl+${k}`);
     assert.equal(await press(h.page, { key: 'a', ctrlKey: true }), false);
   });
 });
@@ -50,7 +51,12 @@ test('the navigation buttons and the underline follow the view', async (t) => {
     const line = await h.page.evaluate(() => {
       const b = document.querySelector('nav button.selected');
       const l = document.getElementById('line');
-      return { width: l.style.width, at: l.style.transform, want: `${b.offsetWidth}px`, left: `translateX(${b.offsetLeft}px)` };
+      return {
+        width: l.style.width,
+        at: l.style.transform,
+        want: `${b.offsetWidth}px`,
+        left: `translateX(${b.offsetLeft}px)`,
+      };
     });
     assert.equal(line.width, line.want);
     assert.equal(line.at, line.left);

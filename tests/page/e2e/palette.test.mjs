@@ -8,18 +8,46 @@ import { withPage, closeBrowser, artifact } from '../harness.mjs';
 after(closeBrowser);
 
 const CODE = '0123456789abcdef0123456789ABCDEF01234567';
-const localGame = (key, title) => ({ id: `pc-${key}`, title, local: true, installed: true, missing: false, path: `/games/${key}.exe`, steam: null, provider: null, running: false });
-const storeGame = (id, title) => ({ id, title, version: '1.0', sha256: String(id).padStart(2, '0').repeat(32), cover: '', gallery: [], summary: '', installed: '', update: false, drive: null, running: false });
+const localGame = (key, title) => ({
+  id: `pc-${key}`,
+  title,
+  local: true,
+  installed: true,
+  missing: false,
+  path: `/games/${key}.exe`,
+  steam: null,
+  provider: null,
+  running: false,
+});
+const storeGame = (id, title) => ({
+  id,
+  title,
+  version: '1.0',
+  sha256: String(id).padStart(2, '0').repeat(32),
+  cover: '',
+  gallery: [],
+  summary: '',
+  installed: '',
+  update: false,
+  drive: null,
+  running: false,
+});
 
 // 31 games: "Game 01" to "Game 29" and two whose titles hold "store"; the last played first.
-const titles = [...Array.from({ length: 29 }, (_, i) => `Game ${String(i + 1).padStart(2, '0')}`), 'Storeroom Escape', 'Restored Kingdom'];
+const titles = [
+  ...Array.from({ length: 29 }, (_, i) => `Game ${String(i + 1).padStart(2, '0')}`),
+  'Storeroom Escape',
+  'Restored Kingdom',
+];
 const games = titles.map((title, i) => localGame(String(i + 1), title));
 const recentTimes = Object.fromEntries(games.map((g, i) => [g.id, 1000 + i]));
 const base = { tourComplete: true, prefs: { reduce: true }, recentTimes };
 const answers = { shortcut: { value: { games } } };
 
-const shown = (page) => page.$$eval('#panel .matches button.result', (b) => b.map((x) => x.querySelector('.truncate').textContent));
-const dialog = (page) => page.evaluate(() => (document.getElementById('modal').open ? document.getElementById('modal').className : null));
+const shown = (page) =>
+  page.$$eval('#panel .matches button.result', (b) => b.map((x) => x.querySelector('.truncate').textContent));
+const dialog = (page) =>
+  page.evaluate(() => (document.getElementById('modal').open ? document.getElementById('modal').className : null));
 
 async function openSearch(page) {
   await page.keyboard.press('Control+k');
@@ -32,11 +60,17 @@ test('with 31 games the empty query shows games only; typed text lists titles be
     await page.waitForFunction(() => document.querySelectorAll('#rail button').length > 0);
     await openSearch(page);
     assert.equal(await page.textContent('#panel > h2'), 'Quick search');
-    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Search games and actions');
+    assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+      'Search games and actions',
+    );
     const first = await shown(page);
     assert.equal(first.length, 30);
     assert.deepEqual(first.slice(0, 3), ['Restored Kingdom', 'Storeroom Escape', 'Game 29'], 'the last played first');
-    assert.ok(first.every((label) => titles.includes(label)), 'no action among the first thirty');
+    assert.ok(
+      first.every((label) => titles.includes(label)),
+      'no action among the first thirty',
+    );
     await page.screenshot({ path: artifact('palette.png') });
 
     const rows = [
@@ -79,14 +113,29 @@ test('Enter runs the first result, ArrowDown reaches it, and Enter with no match
 
 test('each kind of action opens what it names', async (t) => {
   const rows = [
-    ['Settings', async (page) => assert.deepEqual([await dialog(page), await page.textContent('#panel > h2')], ['settings', 'Settings'])],
-    ['Customize', async (page) => assert.deepEqual([await dialog(page), await page.textContent('#panel > h2')], ['settings', 'Customize'])],
+    [
+      'Settings',
+      async (page) =>
+        assert.deepEqual([await dialog(page), await page.textContent('#panel > h2')], ['settings', 'Settings']),
+    ],
+    [
+      'Customize',
+      async (page) =>
+        assert.deepEqual([await dialog(page), await page.textContent('#panel > h2')], ['settings', 'Customize']),
+    ],
     ['Local backups', async (page) => assert.equal(await page.textContent('#panel > h2'), 'Local backups')],
     ['Check connection', async (page) => assert.equal(await page.textContent('#panel > h2'), 'Checking store')],
-    ['Downloads', async (page) => assert.deepEqual([await dialog(page), await page.getAttribute('body', 'data-page')], [null, 'downloads'])],
+    [
+      'Downloads',
+      async (page) =>
+        assert.deepEqual([await dialog(page), await page.getAttribute('body', 'data-page')], [null, 'downloads']),
+    ],
     ['Activity', async (page) => assert.equal(await page.getAttribute('body', 'data-page'), 'activity')],
     ['Break reminder', async (page) => assert.equal(await page.textContent('#panel > h2'), 'Break reminder')],
-    ['Welcome tour', async (page) => assert.equal(await page.textContent('#tourHeading'), 'Your personal gaming universe.')],
+    [
+      'Welcome tour',
+      async (page) => assert.equal(await page.textContent('#tourHeading'), 'Your personal gaming universe.'),
+    ],
     ['Couch mode', async (page) => assert.equal(await page.isVisible('#couch'), true)],
     [
       'Play next',
@@ -96,16 +145,20 @@ test('each kind of action opens what it names', async (t) => {
       },
     ],
   ];
-  await withPage(t, { answers: { ...answers, status: { hold: true } }, storage: { ...base, selection: 'pc-3' } }, async (h) => {
-    const { page } = h;
-    for (const [label, check] of rows) {
-      await page.keyboard.press('Escape');
-      await openSearch(page);
-      await page.fill('#panel input', label);
-      await page.click(`#panel button.result:has(.truncate:text-is("${label}"))`);
-      await check(page);
-    }
-  });
+  await withPage(
+    t,
+    { answers: { ...answers, status: { hold: true } }, storage: { ...base, selection: 'pc-3' } },
+    async (h) => {
+      const { page } = h;
+      for (const [label, check] of rows) {
+        await page.keyboard.press('Escape');
+        await openSearch(page);
+        await page.fill('#panel input', label);
+        await page.click(`#panel button.result:has(.truncate:text-is("${label}"))`);
+        await check(page);
+      }
+    },
+  );
 });
 
 test('a staff account sees its desk and the account; store games it does not own follow its own', async (t) => {

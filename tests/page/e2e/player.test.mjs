@@ -8,7 +8,16 @@ import { withPage, closeBrowser, at } from '../harness.mjs';
 after(closeBrowser);
 
 const localGame = (id, title, extra = {}) => ({
-  id, title, local: true, installed: true, missing: false, path: `C:/Games/${title}.exe`, steam: null, provider: null, running: false, ...extra,
+  id,
+  title,
+  local: true,
+  installed: true,
+  missing: false,
+  path: `C:/Games/${title}.exe`,
+  steam: null,
+  provider: null,
+  running: false,
+  ...extra,
 });
 const games = [localGame('pc-a', '=Formula Run'), localGame('pc-b', 'Quiet "Harbor"'), localGame('pc-c', 'Long Road')];
 const answers = { shortcut: { value: { games } }, shortcut_art: { value: { image: null, steam: null } } };
@@ -25,11 +34,21 @@ const sessions = [
 
 const shown = (page) =>
   page.evaluate(() => ({
-    stats: [...document.querySelectorAll('.activityStat')].map((s) => [s.querySelector('small').textContent, s.querySelector('strong').textContent]),
-    history: [...document.querySelectorAll('.history .historyRow')].map((r) => r.querySelector('.truncate').textContent),
-    most: [...document.querySelectorAll('.most .historyRow')].map((r) => [r.querySelector('.truncate').textContent, r.querySelector('strong').textContent]),
+    stats: [...document.querySelectorAll('.activityStat')].map((s) => [
+      s.querySelector('small').textContent,
+      s.querySelector('strong').textContent,
+    ]),
+    history: [...document.querySelectorAll('.history .historyRow')].map(
+      (r) => r.querySelector('.truncate').textContent,
+    ),
+    most: [...document.querySelectorAll('.most .historyRow')].map((r) => [
+      r.querySelector('.truncate').textContent,
+      r.querySelector('strong').textContent,
+    ]),
     captions: [...document.querySelectorAll('.chartSlot small')].map((s) => s.textContent),
-    bars: [...document.querySelectorAll('.chartSlot')].filter((s) => s.querySelector('.played')).map((s) => s.getAttribute('aria-label')),
+    bars: [...document.querySelectorAll('.chartSlot')]
+      .filter((s) => s.querySelector('.played'))
+      .map((s) => s.getAttribute('aria-label')),
   }));
 
 test('Activity: figures, graph, history, most played, the period and the export', async (t) => {
@@ -39,11 +58,23 @@ test('Activity: figures, graph, history, most played, the period and the export'
     await page.click('nav button[data-page="activity"]');
     await page.waitForSelector('.activityStat');
     let seen = await shown(page);
-    assert.deepEqual(seen.stats, [['Time played', '1h 25m'], ['Sessions', '3'], ['Days played', '3 / 7'], ['Longest session', '40 min']]);
+    assert.deepEqual(seen.stats, [
+      ['Time played', '1h 25m'],
+      ['Sessions', '3'],
+      ['Days played', '3 / 7'],
+      ['Longest session', '40 min'],
+    ]);
     assert.deepEqual(seen.captions, ['Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun', 'Mon']);
-    assert.deepEqual(seen.bars, ['13 Jun · 25 min', '14 Jun · 40 min', '15 Jun · 20 min'], 'the 23:50 session stays on its day');
+    assert.deepEqual(
+      seen.bars,
+      ['13 Jun · 25 min', '14 Jun · 40 min', '15 Jun · 20 min'],
+      'the 23:50 session stays on its day',
+    );
     assert.deepEqual(seen.history, ['=Formula Run', 'Quiet "Harbor"', '=Formula Run']);
-    assert.deepEqual(seen.most, [['=Formula Run', '45 min'], ['Quiet "Harbor"', '40 min']]);
+    assert.deepEqual(seen.most, [
+      ['=Formula Run', '45 min'],
+      ['Quiet "Harbor"', '40 min'],
+    ]);
     await page.focus('.chartSlot:nth-child(6)');
     assert.equal(await page.textContent('.chartLabel'), '14 Jun · 40 min');
 
@@ -98,7 +129,10 @@ test('the notes form saves stage, rating, length, tags, checklist and resume not
     await page.click('button:has-text("Save changes")');
     const meta = await page.evaluate(() => JSON.parse(localStorage.getItem('qn-playerMeta')));
     assert.deepEqual(meta['pc-b'], {
-      tasks: [{ title: 'Find the key', done: false }, { title: 'Open the gate', done: false }],
+      tasks: [
+        { title: 'Find the key', done: false },
+        { title: 'Open the gate', done: false },
+      ],
       stage: 'Playing',
       rating: 4,
       minutes: 20,
@@ -107,15 +141,28 @@ test('the notes form saves stage, rating, length, tags, checklist and resume not
     });
     // The overview now carries the player's facts and the checklist.
     await page.waitForSelector('.summaryChecklist');
-    const facts = await page.$$eval('.fact', (rows) => rows.map((r) => [r.querySelector('small').textContent, r.querySelector('strong').textContent]));
-    for (const f of [['Progress', 'Playing'], ['My rating', '★★★★'], ['Session length', '20 min'], ['Tags', 'co-op · rpg']]) {
-      assert.ok(facts.some((x) => x[0] === f[0] && x[1] === f[1]), JSON.stringify(f));
+    const facts = await page.$$eval('.fact', (rows) =>
+      rows.map((r) => [r.querySelector('small').textContent, r.querySelector('strong').textContent]),
+    );
+    for (const f of [
+      ['Progress', 'Playing'],
+      ['My rating', '★★★★'],
+      ['Session length', '20 min'],
+      ['Tags', 'co-op · rpg'],
+    ]) {
+      assert.ok(
+        facts.some((x) => x[0] === f[0] && x[1] === f[1]),
+        JSON.stringify(f),
+      );
     }
     assert.equal(await page.textContent('.summaryChecklist h2'), 'Checklist · 0 / 2');
     await page.check('.summaryChecklist input >> nth=1');
     assert.equal(await page.textContent('.summaryChecklist h2'), 'Checklist · 1 / 2');
     const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('qn-playerMeta'))['pc-b'].tasks);
-    assert.deepEqual(saved.map((x) => x.done), [false, true]);
+    assert.deepEqual(
+      saved.map((x) => x.done),
+      [false, true],
+    );
     assert.equal(await page.textContent('.pickUp .memo'), 'At the lighthouse');
 
     // Thirty items fill the checklist; the input closes.
@@ -142,7 +189,10 @@ test('Play next button and rows', async (t) => {
     assert.equal(await page.getAttribute('.gameBar button.nextOn', 'aria-pressed'), 'true');
     await page.click('.railLink:has-text("Play next")');
     await page.waitForSelector('.queueRow');
-    const rows = () => page.$$eval('.queueRow', (r) => r.map((x) => x.querySelector('.queueAt').textContent + ' ' + x.querySelector('.truncate').textContent));
+    const rows = () =>
+      page.$$eval('.queueRow', (r) =>
+        r.map((x) => x.querySelector('.queueAt').textContent + ' ' + x.querySelector('.truncate').textContent),
+      );
     assert.deepEqual(await rows(), ['01 Long Road', '02 =Formula Run']);
     assert.equal(await page.isDisabled('.queueRow >> nth=0 >> button[aria-label="Move earlier"]'), true);
     await page.click('.queueRow >> nth=1 >> button[aria-label="Move earlier"]');
@@ -169,7 +219,10 @@ test('Find a game on Ctrl+J keeps the available games of the chosen budget', asy
     await page.selectOption('select[aria-label="Time available"]', '30 min');
     assert.deepEqual(await listed(), ['=Formula Run']);
     await page.selectOption('select[aria-label="Time available"]', '10 min');
-    assert.equal(await page.textContent('.finderResults p'), 'No matching session lengths. Set a session length in Notes or choose Any length.');
+    assert.equal(
+      await page.textContent('.finderResults p'),
+      'No matching session lengths. Set a session length in Notes or choose Any length.',
+    );
     await page.selectOption('select[aria-label="Time available"]', 'Any length');
     await page.selectOption('select[aria-label="Choose from"]', 'All games');
     assert.equal((await listed()).length, 3);
@@ -190,7 +243,12 @@ function recordTones() {
       this.destination = {};
     }
     createOscillator() {
-      const osc = { frequency: { value: 0 }, connect: (n) => n, start: () => window.__tones.push(osc.frequency.value), stop() {} };
+      const osc = {
+        frequency: { value: 0 },
+        connect: (n) => n,
+        start: () => window.__tones.push(osc.frequency.value),
+        stop() {},
+      };
       return osc;
     }
     createGain() {
@@ -201,30 +259,38 @@ function recordTones() {
 
 test('the break reminder on Ctrl+B counts down in the footer and rings once', async (t) => {
   const storage = { ...base, prefs: { reduce: true, sound: true } };
-  await withPage(t, { answers, time: NOW - 60000, storage, beforeLoad: (c) => c.addInitScript(recordTones) }, async (h) => {
-    const { page } = h;
-    await page.waitForSelector('nav button[data-page="activity"]');
-    await page.clock.pauseAt(NOW);
-    assert.equal(await page.isHidden('#reminder'), true);
-    await page.keyboard.press('Control+b');
-    await page.waitForSelector('#modal[open]');
-    assert.equal(await page.textContent('#panel h2'), 'Break reminder');
-    assert.equal(await page.locator('#panel button:has-text("Cancel reminder")').count(), 0);
-    await page.click('#panel button:has-text("15 min")');
-    assert.equal(await h.notice(), 'Reminder set for 15 minutes');
-    assert.equal(await page.textContent('#reminder'), '15:00');
-    await page.clock.runFor(61500);
-    assert.equal(await page.textContent('#reminder'), '13:59');
-    await page.clock.runFor(14 * 60000);
-    assert.equal(await page.textContent('#reminder'), 'Break time');
-    assert.equal(await h.notice(), 'Time for a break. Your game will keep running.');
-    assert.deepEqual(await page.evaluate(() => window.__tones.filter((f) => f === 550)), [550], 'the tone plays once');
-    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-alarm'))), -1);
-    await page.click('#reminder');
-    await page.click('#panel button:has-text("Dismiss reminder")');
-    assert.equal(await h.notice(), 'Reminder cleared');
-    assert.equal(await page.isHidden('#reminder'), true);
-  });
+  await withPage(
+    t,
+    { answers, time: NOW - 60000, storage, beforeLoad: (c) => c.addInitScript(recordTones) },
+    async (h) => {
+      const { page } = h;
+      await page.waitForSelector('nav button[data-page="activity"]');
+      await page.clock.pauseAt(NOW);
+      assert.equal(await page.isHidden('#reminder'), true);
+      await page.keyboard.press('Control+b');
+      await page.waitForSelector('#modal[open]');
+      assert.equal(await page.textContent('#panel h2'), 'Break reminder');
+      assert.equal(await page.locator('#panel button:has-text("Cancel reminder")').count(), 0);
+      await page.click('#panel button:has-text("15 min")');
+      assert.equal(await h.notice(), 'Reminder set for 15 minutes');
+      assert.equal(await page.textContent('#reminder'), '15:00');
+      await page.clock.runFor(61500);
+      assert.equal(await page.textContent('#reminder'), '13:59');
+      await page.clock.runFor(14 * 60000);
+      assert.equal(await page.textContent('#reminder'), 'Break time');
+      assert.equal(await h.notice(), 'Time for a break. Your game will keep running.');
+      assert.deepEqual(
+        await page.evaluate(() => window.__tones.filter((f) => f === 550)),
+        [550],
+        'the tone plays once',
+      );
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-alarm'))), -1);
+      await page.click('#reminder');
+      await page.click('#panel button:has-text("Dismiss reminder")');
+      assert.equal(await h.notice(), 'Reminder cleared');
+      assert.equal(await page.isHidden('#reminder'), true);
+    },
+  );
 });
 
 test('a break that fell due while Quarnell was closed rings once at the next start', async (t) => {

@@ -13,13 +13,19 @@ test('the period changes with the clock: 04:59 night, 05:00 morning', async (t) 
     await goHome(h);
     await skyShows(h, 'night');
     let l = await look(h.page);
-    assert.deepEqual([l.scene, l.accent, l.hour, l.minute, l.theme, l.live], ['night', '#9eafff', '04', '59', 'Night now · Morning at 05:00', 'Night']);
+    assert.deepEqual(
+      [l.scene, l.accent, l.hour, l.minute, l.theme, l.live],
+      ['night', '#9eafff', '04', '59', 'Night now · Morning at 05:00', 'Night'],
+    );
     assert.equal(l.date, 'Thursday 26 December');
     await h.page.clock.runFor(60000);
     await skyShows(h, 'morning');
     await h.page.clock.runFor(1100);
     l = await look(h.page);
-    assert.deepEqual([l.scene, l.accent, l.hour, l.minute, l.theme, l.sky], ['morning', '#ffb2bd', '05', '00', 'Morning now · Noon at 12:00', ['morning']]);
+    assert.deepEqual(
+      [l.scene, l.accent, l.hour, l.minute, l.theme, l.sky],
+      ['morning', '#ffb2bd', '05', '00', 'Morning now · Noon at 12:00', ['morning']],
+    );
   });
 });
 
@@ -35,13 +41,23 @@ test('each period at its edges, in both clock forms', async (t) => {
   for (const [hh, mm, h12, scene, hour, ampm, theme] of rows) {
     await withPage(t, { time: at(2024, 12, 26, hh, mm, 10), storage: { prefs: { h12 } } }, async (h) => {
       const l = await look(h.page);
-      assert.deepEqual([l.scene, l.hour, l.minute, l.ampm, l.theme], [scene, hour, String(mm).padStart(2, '0'), ampm, theme], `${hh}:${mm}`);
+      assert.deepEqual(
+        [l.scene, l.hour, l.minute, l.ampm, l.theme],
+        [scene, hour, String(mm).padStart(2, '0'), ampm, theme],
+        `${hh}:${mm}`,
+      );
     });
   }
 });
 
 test('Home at every period, kept as screenshots', async (t) => {
-  const rows = [['morning', 7, 40], ['noon', 12, 30], ['afternoon', 15, 10], ['evening', 18, 45], ['night', 23, 5]];
+  const rows = [
+    ['morning', 7, 40],
+    ['noon', 12, 30],
+    ['afternoon', 15, 10],
+    ['evening', 18, 45],
+    ['night', 23, 5],
+  ];
   for (const [name, hh, mm] of rows) {
     await withPage(t, { time: at(2024, 12, 24, hh, mm), storage: { tourComplete: true } }, async (h) => {
       await goHome(h);

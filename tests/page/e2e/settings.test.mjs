@@ -22,14 +22,21 @@ test('Ctrl+, and the footer open the two sections; Backups and the update button
     await page.keyboard.press('Control+Comma');
     await page.waitForSelector('dialog.settings[open]');
     assert.equal(await title(page), 'Settings');
-    assert.deepEqual(await page.$$eval('.settingsTabs button', (b) => b.map((x) => [x.textContent, x.classList.contains('chosen')])), [
-      ['Appearance', false],
-      ['Controls', true],
-      ['Backups', false],
-    ]);
+    assert.deepEqual(
+      await page.$$eval('.settingsTabs button', (b) => b.map((x) => [x.textContent, x.classList.contains('chosen')])),
+      [
+        ['Appearance', false],
+        ['Controls', true],
+        ['Backups', false],
+      ],
+    );
     assert.equal(await page.textContent('#panel small.version'), `Quarnell ${VERSION}  ·  Linux x64`);
     assert.deepEqual(
-      await page.$$eval('.shortcut', (rows) => rows.map((r) => [r.querySelector('small').textContent, r.querySelector('kbd').textContent])).then((r) => r.slice(0, 2)),
+      await page
+        .$$eval('.shortcut', (rows) =>
+          rows.map((r) => [r.querySelector('small').textContent, r.querySelector('kbd').textContent]),
+        )
+        .then((r) => r.slice(0, 2)),
       [
         ['Quick search', 'Ctrl + K'],
         ['Switch tabs', 'Ctrl + 1 – 5'],
@@ -37,7 +44,10 @@ test('Ctrl+, and the footer open the two sections; Backups and the update button
     );
 
     await page.click('#panel button:text-is("Check for updates")');
-    await page.waitForFunction((v) => document.getElementById('notice').textContent === `Quarnell ${v} is up to date (stable).`, VERSION);
+    await page.waitForFunction(
+      (v) => document.getElementById('notice').textContent === `Quarnell ${v} is up to date (stable).`,
+      VERSION,
+    );
     assert.deepEqual((await h.calls('check_update')).at(-1).args, { channel: 'stable' });
 
     await page.click('#panel button:text-is("Roll back launcher")');
@@ -74,12 +84,20 @@ test('the settings buttons open Home layout, Library health and Delivery setting
 });
 
 test('stored values the dialog does not offer show the default and are not written', async (t) => {
-  const prefs = { reduce: true, density: 'huge', cardSize: 'giant', updateChannel: 'nightly', fontScale: 300, accentCustom: 'red' };
+  const prefs = {
+    reduce: true,
+    density: 'huge',
+    cardSize: 'giant',
+    updateChannel: 'nightly',
+    fontScale: 300,
+    accentCustom: 'red',
+  };
   await withPage(t, { storage: { tourComplete: true, prefs } }, async (h) => {
     const { page } = h;
     const before = await storedPrefs(page);
     await page.click('#theme');
-    const shown = (label) => page.$eval(`#panel select[aria-label="${label}"]`, (s) => s.selectedOptions[0].textContent);
+    const shown = (label) =>
+      page.$eval(`#panel select[aria-label="${label}"]`, (s) => s.selectedOptions[0].textContent);
     assert.equal(await shown('Density'), 'Comfortable');
     assert.equal(await shown('Library card size'), 'Small cards');
     assert.equal(await page.inputValue('#panel input[aria-label="Interface text size"]'), '125');
@@ -100,23 +118,30 @@ test('stored values the dialog does not offer show the default and are not writt
 test('a beta channel shows Beta', async (t) => {
   await withPage(t, { storage: { tourComplete: true, prefs: { updateChannel: 'beta' } } }, async (h) => {
     await h.page.click('#settings');
-    assert.equal(await h.page.$eval('#panel select[aria-label="Update channel"]', (s) => s.selectedOptions[0].textContent), 'Beta');
+    assert.equal(
+      await h.page.$eval('#panel select[aria-label="Update channel"]', (s) => s.selectedOptions[0].textContent),
+      'Beta',
+    );
   });
 });
 
 test('the custom accent is stored on every input and its reset returns the suggested colour', async (t) => {
   // In the afternoon the preset accent is Coral.
-  await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
-    const { page } = h;
-    await page.click('#theme');
-    await page.fill('#panel input[aria-label="Custom accent color"]', '#1f8fff');
-    assert.equal(JSON.parse(await storedPrefs(page)).accentCustom, '#1f8fff');
-    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#1f8fff');
-    await page.click('#panel button.link:text-is("Reset")');
-    assert.equal(JSON.parse(await storedPrefs(page)).accentCustom, '');
-    assert.equal(await page.inputValue('#panel input[aria-label="Custom accent color"]'), '#74f4ca');
-    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#ff7658');
-  });
+  await withPage(
+    t,
+    { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } },
+    async (h) => {
+      const { page } = h;
+      await page.click('#theme');
+      await page.fill('#panel input[aria-label="Custom accent color"]', '#1f8fff');
+      assert.equal(JSON.parse(await storedPrefs(page)).accentCustom, '#1f8fff');
+      assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#1f8fff');
+      await page.click('#panel button.link:text-is("Reset")');
+      assert.equal(JSON.parse(await storedPrefs(page)).accentCustom, '');
+      assert.equal(await page.inputValue('#panel input[aria-label="Custom accent color"]'), '#74f4ca');
+      assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#ff7658');
+    },
+  );
 });
 
 test('the text size runs from 85 to 125 in steps of 5 and scales the page at once', async (t) => {
@@ -140,61 +165,83 @@ test('the text size runs from 85 to 125 in steps of 5 and scales the page at onc
 });
 
 test('switches flip their preference; Follow local time keeps the focus through both redraws', async (t) => {
-  await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
-    const { page } = h;
-    await page.click('#theme');
-    assert.equal(await page.textContent('#schedule'), 'Afternoon now · Evening at 17:00', 'the live schedule replaces the line');
-    assert.deepEqual(await page.$$eval('.timeline button.period', (b) => b.map((x) => [x.title, x.querySelector('small').textContent, x.getAttribute('aria-current')])), [
-      ['Preview Morning', '05:00', null],
-      ['Preview Noon', '12:00', null],
-      ['Preview Afternoon', '14:00', 'time'],
-      ['Preview Evening', '17:00', null],
-      ['Preview Night', '21:00', null],
-    ]);
-    for (const expected of ['false', 'true']) {
-      await page.click('#autoTheme');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'autoTheme');
-      assert.equal(await page.getAttribute('#autoTheme', 'aria-checked'), expected);
-      assert.equal(String(JSON.parse(await storedPrefs(page)).autoTheme), expected);
-      assert.equal(await page.locator('.picker button.scene').count(), expected === 'false' ? 8 : 0);
-    }
-    for (const [label, field] of [
-      ['Show clock', 'clock'],
-      ['12-hour time', 'h12'],
-      ['Animated scenery', 'ambient'],
-      ['Compact library', 'compact'],
-    ]) {
-      const was = await switchState(page, label);
-      await page.click(`#panel button.setting:has(span:text-is("${label}"))`);
-      const now = await switchState(page, label);
-      assert.notEqual(now, was, label);
-      assert.equal(String(JSON.parse(await storedPrefs(page))[field]), now, label);
-    }
-    assert.equal(await page.isHidden('#clock'), true, 'Show clock off hides the clock');
-    assert.equal(await page.evaluate(() => document.body.classList.contains('compact')), true);
-  });
+  await withPage(
+    t,
+    { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } },
+    async (h) => {
+      const { page } = h;
+      await page.click('#theme');
+      assert.equal(
+        await page.textContent('#schedule'),
+        'Afternoon now · Evening at 17:00',
+        'the live schedule replaces the line',
+      );
+      assert.deepEqual(
+        await page.$$eval('.timeline button.period', (b) =>
+          b.map((x) => [x.title, x.querySelector('small').textContent, x.getAttribute('aria-current')]),
+        ),
+        [
+          ['Preview Morning', '05:00', null],
+          ['Preview Noon', '12:00', null],
+          ['Preview Afternoon', '14:00', 'time'],
+          ['Preview Evening', '17:00', null],
+          ['Preview Night', '21:00', null],
+        ],
+      );
+      for (const expected of ['false', 'true']) {
+        await page.click('#autoTheme');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'autoTheme');
+        assert.equal(await page.getAttribute('#autoTheme', 'aria-checked'), expected);
+        assert.equal(String(JSON.parse(await storedPrefs(page)).autoTheme), expected);
+        assert.equal(await page.locator('.picker button.scene').count(), expected === 'false' ? 8 : 0);
+      }
+      for (const [label, field] of [
+        ['Show clock', 'clock'],
+        ['12-hour time', 'h12'],
+        ['Animated scenery', 'ambient'],
+        ['Compact library', 'compact'],
+      ]) {
+        const was = await switchState(page, label);
+        await page.click(`#panel button.setting:has(span:text-is("${label}"))`);
+        const now = await switchState(page, label);
+        assert.notEqual(now, was, label);
+        assert.equal(String(JSON.parse(await storedPrefs(page))[field]), now, label);
+      }
+      assert.equal(await page.isHidden('#clock'), true, 'Show clock off hides the clock');
+      assert.equal(await page.evaluate(() => document.body.classList.contains('compact')), true);
+    },
+  );
 });
 
 test('a wallpaper and an accent are chosen and keep the focus; a period preview opens the scenery view', async (t) => {
-  await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true, autoTheme: false } } }, async (h) => {
-    const { page } = h;
-    await page.click('#theme');
-    await page.click('.picker button.scene[title="Moonlit lake wallpaper"]');
-    assert.equal(JSON.parse(await storedPrefs(page)).scene, 7);
-    assert.equal(await page.evaluate(() => document.activeElement.title), 'Moonlit lake wallpaper');
-    assert.equal(await page.getAttribute('body', 'data-scene'), 'night');
-    await page.click('.swatches button.swatch[title="Lilac"]');
-    assert.equal(JSON.parse(await storedPrefs(page)).accent, 4);
-    assert.equal(await page.evaluate(() => [document.activeElement.title, document.activeElement.getAttribute('aria-pressed')].join()), 'Lilac,true');
-    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#bb9bff');
+  await withPage(
+    t,
+    { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true, autoTheme: false } } },
+    async (h) => {
+      const { page } = h;
+      await page.click('#theme');
+      await page.click('.picker button.scene[title="Moonlit lake wallpaper"]');
+      assert.equal(JSON.parse(await storedPrefs(page)).scene, 7);
+      assert.equal(await page.evaluate(() => document.activeElement.title), 'Moonlit lake wallpaper');
+      assert.equal(await page.getAttribute('body', 'data-scene'), 'night');
+      await page.click('.swatches button.swatch[title="Lilac"]');
+      assert.equal(JSON.parse(await storedPrefs(page)).accent, 4);
+      assert.equal(
+        await page.evaluate(() =>
+          [document.activeElement.title, document.activeElement.getAttribute('aria-pressed')].join(),
+        ),
+        'Lilac,true',
+      );
+      assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#bb9bff');
 
-    await page.click('#autoTheme');
-    await page.click('.timeline button.period[title="Preview Night"]');
-    assert.equal(await page.getAttribute('body', 'data-page'), 'home');
-    assert.equal(await page.evaluate(() => document.getElementById('modal').open), false);
-    assert.equal(await page.evaluate(() => document.body.classList.contains('scenic')), true);
-    assert.equal(await page.getAttribute('body', 'data-scene'), 'night');
-  });
+      await page.click('#autoTheme');
+      await page.click('.timeline button.period[title="Preview Night"]');
+      assert.equal(await page.getAttribute('body', 'data-page'), 'home');
+      assert.equal(await page.evaluate(() => document.getElementById('modal').open), false);
+      assert.equal(await page.evaluate(() => document.body.classList.contains('scenic')), true);
+      assert.equal(await page.getAttribute('body', 'data-scene'), 'night');
+    },
+  );
 });
 
 test('motion, sounds and the controller switch are stored; Reduce motion stills the page at once', async (t) => {
@@ -218,7 +265,10 @@ test('motion, sounds and the controller switch are stored; Reduce motion stills 
 function fakePad() {
   const pad = { id: 'Fake pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0] };
   pad.buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
-  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => [pad, null, null, null] });
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true,
+    value: () => [pad, null, null, null],
+  });
   window.__hold = (y) => {
     pad.axes[1] = y;
   };
@@ -226,7 +276,11 @@ function fakePad() {
 
 test('the controller switch stops the pad poll, and turning it on again starts it', async (t) => {
   const START = at(2026, 3, 1, 15, 0);
-  const options = { time: START - 60000, storage: { tourComplete: true, prefs: { reduce: true } }, beforeLoad: (c) => c.addInitScript(fakePad) };
+  const options = {
+    time: START - 60000,
+    storage: { tourComplete: true, prefs: { reduce: true } },
+    beforeLoad: (c) => c.addInitScript(fakePad),
+  };
   await withPage(t, options, async (h) => {
     const { page } = h;
     await page.clock.pauseAt(START);
@@ -252,16 +306,20 @@ test('the controller switch stops the pad poll, and turning it on again starts i
 });
 
 test('each section, kept as screenshots', async (t) => {
-  await withPage(t, { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
-    const { page } = h;
-    await page.click('#theme');
-    await page.screenshot({ path: artifact('settings-appearance.png') });
-    await page.click('#autoTheme');
-    await page.screenshot({ path: artifact('settings-appearance-fixed.png') });
-    await page.click('.settingsTabs button:text-is("Controls")');
-    await page.screenshot({ path: artifact('settings-controls.png') });
-    await page.click('.settingsTabs button:text-is("Backups")');
-    await page.waitForSelector('dialog.vault[open]');
-    await page.screenshot({ path: artifact('settings-backups.png') });
-  });
+  await withPage(
+    t,
+    { time: at(2024, 12, 24, 15, 0), storage: { tourComplete: true, prefs: { reduce: true } } },
+    async (h) => {
+      const { page } = h;
+      await page.click('#theme');
+      await page.screenshot({ path: artifact('settings-appearance.png') });
+      await page.click('#autoTheme');
+      await page.screenshot({ path: artifact('settings-appearance-fixed.png') });
+      await page.click('.settingsTabs button:text-is("Controls")');
+      await page.screenshot({ path: artifact('settings-controls.png') });
+      await page.click('.settingsTabs button:text-is("Backups")');
+      await page.waitForSelector('dialog.vault[open]');
+      await page.screenshot({ path: artifact('settings-backups.png') });
+    },
+  );
 });

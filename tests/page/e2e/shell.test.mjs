@@ -40,7 +40,15 @@ test('before its script the shell shows Home with an empty clock and the store b
       dialog: document.getElementById('modal').open,
     };
   });
-  assert.deepEqual(seen, { body: 'home', clock: '', dock: 'Quick start', add: 'Add game', status: 'Checking store', hidden: [], dialog: false });
+  assert.deepEqual(seen, {
+    body: 'home',
+    clock: '',
+    dock: 'Quick start',
+    add: 'Add game',
+    status: 'Checking store',
+    hidden: [],
+    dialog: false,
+  });
   await h.clean();
 });
 
@@ -51,7 +59,10 @@ test('after start-up: library view, icons drawn, every icon-only button named an
       leftover: document.querySelectorAll('[data-icon]').length,
       icons: document.querySelectorAll('i[aria-hidden="true"] svg').length,
       unnamed: [...document.querySelectorAll('button')]
-        .filter((b) => !b.hidden && !b.textContent.trim() && (!b.getAttribute('aria-label') || (b.id !== 'dismiss' && !b.title)))
+        .filter(
+          (b) =>
+            !b.hidden && !b.textContent.trim() && (!b.getAttribute('aria-label') || (b.id !== 'dismiss' && !b.title)),
+        )
         .map((b) => b.id),
       status: document.getElementById('connection').textContent,
       online: document.getElementById('network').classList.contains('online'),
@@ -67,16 +78,20 @@ test('after start-up: library view, icons drawn, every icon-only button named an
 
 test('a failed status check leaves the page in local mode with the reason in the dialog', async (t) => {
   const reason = "Can't reach the store. Check your connection and try again.";
-  await withPage(t, { answers: { status: [{ error: reason }, { value: null }] }, storage: { tourComplete: true } }, async (h) => {
-    await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Local mode');
-    await h.page.click('#network');
-    assert.equal(await h.page.textContent('#panel h2'), 'Local mode');
-    assert.equal(await h.page.textContent('#panel p'), reason);
-    await h.page.click('#panel button.main');
-    await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online');
-    assert.equal(await h.notice(), 'Store online');
-    assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);
-  });
+  await withPage(
+    t,
+    { answers: { status: [{ error: reason }, { value: null }] }, storage: { tourComplete: true } },
+    async (h) => {
+      await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Local mode');
+      await h.page.click('#network');
+      assert.equal(await h.page.textContent('#panel h2'), 'Local mode');
+      assert.equal(await h.page.textContent('#panel p'), reason);
+      await h.page.click('#panel button.main');
+      await h.page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online');
+      assert.equal(await h.notice(), 'Store online');
+      assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);
+    },
+  );
 });
 
 test('dragging starts on the header, the brand and the stretch, never on its buttons', async (t) => {
@@ -119,56 +134,81 @@ test('dragging starts on the header, the brand and the stretch, never on its but
       await h.page.mouse.move(point.x, point.y);
       await h.page.mouse.down();
       await h.page.mouse.up();
-      assert.equal((await h.windowOps()).filter((o) => o === 'startDragging').length, expected, `empty space of ${sel}`);
+      assert.equal(
+        (await h.windowOps()).filter((o) => o === 'startDragging').length,
+        expected,
+        `empty space of ${sel}`,
+      );
     }
   });
 });
 
 test('minimize, maximize and close go to the window', async (t) => {
-  await withPage(t, { answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
-    await h.page.click('#min');
-    await h.page.click('#max');
-    assert.deepEqual(await h.windowOps(), ['minimize', 'toggleMaximize']);
-    await h.page.click('#close');
-    assert.deepEqual(await h.windowOps(), ['minimize', 'toggleMaximize', 'close']);
-  });
+  await withPage(
+    t,
+    { answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } },
+    async (h) => {
+      await h.page.click('#min');
+      await h.page.click('#max');
+      assert.deepEqual(await h.windowOps(), ['minimize', 'toggleMaximize']);
+      await h.page.click('#close');
+      assert.deepEqual(await h.windowOps(), ['minimize', 'toggleMaximize', 'close']);
+    },
+  );
 });
 
 test('a queued download asks before closing, from the button and from the window manager', async (t) => {
-  await withPage(t, { answers: { load_download_state: { value: { queue: [queued], history: [] } }, save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
-    await h.page.waitForFunction(() => document.getElementById('count').textContent === '1');
-    assert.equal(await h.notice(), '1 download(s) restored — resume them from Downloads.');
-    await h.page.click('#close');
-    assert.equal(await h.page.textContent('#panel h2'), 'Close Quarnell?');
-    assert.equal(await h.page.textContent('#panel .confirmText'), 'Queued downloads are saved and will be here when you return.');
-    await h.page.click('#panel button:has-text("Cancel")');
-    assert.deepEqual(await h.windowOps(), []);
-    // the window manager's close goes through the same guard
-    await h.page.evaluate(() => window.quarnellCloseRequested());
-    assert.equal(await h.page.textContent('#panel h2'), 'Close Quarnell?');
-    await h.page.click('#panel button.main');
-    await h.page.waitForFunction(() => window.__qn.windowOps.length === 1);
-    assert.deepEqual(await h.windowOps(), ['close']);
-  });
+  await withPage(
+    t,
+    {
+      answers: {
+        load_download_state: { value: { queue: [queued], history: [] } },
+        save_download_state: { hold: true },
+      },
+      storage: { tourComplete: true },
+    },
+    async (h) => {
+      await h.page.waitForFunction(() => document.getElementById('count').textContent === '1');
+      assert.equal(await h.notice(), '1 download(s) restored — resume them from Downloads.');
+      await h.page.click('#close');
+      assert.equal(await h.page.textContent('#panel h2'), 'Close Quarnell?');
+      assert.equal(
+        await h.page.textContent('#panel .confirmText'),
+        'Queued downloads are saved and will be here when you return.',
+      );
+      await h.page.click('#panel button:has-text("Cancel")');
+      assert.deepEqual(await h.windowOps(), []);
+      // the window manager's close goes through the same guard
+      await h.page.evaluate(() => window.quarnellCloseRequested());
+      assert.equal(await h.page.textContent('#panel h2'), 'Close Quarnell?');
+      await h.page.click('#panel button.main');
+      await h.page.waitForFunction(() => window.__qn.windowOps.length === 1);
+      assert.deepEqual(await h.windowOps(), ['close']);
+    },
+  );
 });
 
 test('a download state change pending at close is sent at once and the window closes after it', async (t) => {
   const T0 = at(2024, 6, 3, 10, 0);
-  await withPage(t, { time: T0 - 60000, answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } }, async (h) => {
-    await h.page.clock.pauseAt(T0 + 2000);
-    // disconnecting stores the emptied queue; its native write waits 250 ms
-    await signInAndDisconnect(h);
-    await h.page.click('#close');
-    await h.page.waitForFunction(() => window.__qn.held.length === 1);
-    assert.deepEqual(await h.windowOps(), []);
-    await h.release(0, { value: null });
-    await h.page.waitForFunction(() => window.__qn.windowOps.length === 1);
-    assert.deepEqual(await h.windowOps(), ['close']);
-    const saved = await h.calls('save_download_state');
-    assert.equal(saved.length, 1);
-    const { queue, history } = saved[0].args.state;
-    assert.deepEqual({ queue, history }, { queue: [], history: [] });
-  });
+  await withPage(
+    t,
+    { time: T0 - 60000, answers: { save_download_state: { hold: true } }, storage: { tourComplete: true } },
+    async (h) => {
+      await h.page.clock.pauseAt(T0 + 2000);
+      // disconnecting stores the emptied queue; its native write waits 250 ms
+      await signInAndDisconnect(h);
+      await h.page.click('#close');
+      await h.page.waitForFunction(() => window.__qn.held.length === 1);
+      assert.deepEqual(await h.windowOps(), []);
+      await h.release(0, { value: null });
+      await h.page.waitForFunction(() => window.__qn.windowOps.length === 1);
+      assert.deepEqual(await h.windowOps(), ['close']);
+      const saved = await h.calls('save_download_state');
+      assert.equal(saved.length, 1);
+      const { queue, history } = saved[0].args.state;
+      assert.deepEqual({ queue, history }, { queue: [], history: [] });
+    },
+  );
 });
 
 test('hiding the document sends a pending download state at once', async (t) => {
@@ -192,7 +232,10 @@ test('a profile change waiting for its automatic copy is backed up before the wi
   const storage = { tourComplete: true, lastBackup: 1, prefs: { reduce: true, autoTheme: false } };
   await withPage(t, { time: T0 - 60000, storage }, async (h) => {
     await h.page.clock.pauseAt(T0);
-    const copies = async () => (await h.calls('profile_backup')).filter((c) => c.args.operation === 'auto').map((c) => c.args.profile.prefs.scene);
+    const copies = async () =>
+      (await h.calls('profile_backup'))
+        .filter((c) => c.args.operation === 'auto')
+        .map((c) => c.args.profile.prefs.scene);
     await h.page.clock.runFor(1000);
     assert.deepEqual(await copies(), [0], 'the copy armed at start-up');
 
@@ -215,7 +258,20 @@ test('a profile change waiting for its automatic copy is backed up before the wi
 });
 
 test('a running download keeps the window open, from the button and from the window manager, and keeps the account', async (t) => {
-  const game = { id: 7, title: 'Fjord Runner', version: '1.2', sha256: 'cd'.repeat(32), cover: '', gallery: [], summary: '', released: '', installed: null, update: false, drive: null, running: false };
+  const game = {
+    id: 7,
+    title: 'Fjord Runner',
+    version: '1.2',
+    sha256: 'cd'.repeat(32),
+    cover: '',
+    gallery: [],
+    summary: '',
+    released: '',
+    installed: null,
+    update: false,
+    drive: null,
+    running: false,
+  };
   const answers = { action: [{ value: { ...connected, games: [game] } }, { hold: true }] };
   await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
     await h.page.click('#account');
@@ -233,9 +289,12 @@ test('a running download keeps the window open, from the button and from the win
     const refused = 'Finish or cancel the current download before closing.';
     await h.page.click('#close');
     assert.equal(await h.notice(), refused);
-    await h.page.evaluate(() => document.getElementById('notice').hidden = true);
+    await h.page.evaluate(() => (document.getElementById('notice').hidden = true));
     await h.page.evaluate(() => window.quarnellCloseRequested());
-    await h.page.waitForFunction((x) => document.getElementById('notice').textContent === x && !document.getElementById('notice').hidden, refused);
+    await h.page.waitForFunction(
+      (x) => document.getElementById('notice').textContent === x && !document.getElementById('notice').hidden,
+      refused,
+    );
     assert.equal(await h.page.evaluate(() => document.getElementById('modal').open), false);
 
     await h.page.click('#account');

@@ -61,7 +61,13 @@ test('pages merge by id: a repeat updates in place, bad entries are skipped, pag
       { value: { games: [game(1), game(2), game(3)], more: true } },
       {
         value: {
-          games: [game(2, { title: 'Game 2 renamed' }), { id: -4, title: 'bad' }, { id: 5, title: '  ' }, { id: 1.5, title: 'x' }, game(4)],
+          games: [
+            game(2, { title: 'Game 2 renamed' }),
+            { id: -4, title: 'bad' },
+            { id: 5, title: '  ' },
+            { id: 1.5, title: 'x' },
+            game(4),
+          ],
           more: true,
         },
       },
@@ -96,7 +102,11 @@ test('sale and price-drop labels, and the heart records the watched price', asyn
   ];
   const storage = {
     wishes: [3, 4, 5],
-    watchPrices: { 3: { amount: 20, currency: 'EUR' }, 4: { amount: 20, currency: 'EUR' }, 5: { amount: 10, currency: 'EUR' } },
+    watchPrices: {
+      3: { amount: 20, currency: 'EUR' },
+      4: { amount: 20, currency: 'EUR' },
+      5: { amount: 10, currency: 'EUR' },
+    },
     prefs: { reduce: true },
   };
   await withPage(t, { answers: { storefront: { value: { games, more: false } } }, storage }, async (h) => {
@@ -130,8 +140,15 @@ test('sale and price-drop labels, and the heart records the watched price', asyn
       watch: JSON.parse(localStorage.getItem('qn-watchPrices')),
     }));
     assert.deepEqual(stored.wishes.sort(), [1, 4, 5]);
-    assert.deepEqual(stored.watch, { 1: { amount: 15, currency: 'EUR' }, 4: { amount: 20, currency: 'EUR' }, 5: { amount: 10, currency: 'EUR' } });
-    assert.equal(await h.page.getAttribute('.item:has(h3:text-is("Game 1")) button[aria-label="Wishlist"]', 'aria-pressed'), 'true');
+    assert.deepEqual(stored.watch, {
+      1: { amount: 15, currency: 'EUR' },
+      4: { amount: 20, currency: 'EUR' },
+      5: { amount: 10, currency: 'EUR' },
+    });
+    assert.equal(
+      await h.page.getAttribute('.item:has(h3:text-is("Game 1")) button[aria-label="Wishlist"]', 'aria-pressed'),
+      'true',
+    );
 
     await h.page.click('#filters button.filter:text-is("Wishlist")');
     assert.deepEqual(await titles(h.page), ['Game 1', 'Game 4', 'Game 5']);
@@ -140,7 +157,13 @@ test('sale and price-drop labels, and the heart records the watched price', asyn
 
 test('search, genre and sort: words in any order, a vanished genre cleared, a stored sort not offered reads Latest', async (t) => {
   const games = [
-    game(1, { title: 'Moss Harbour', genre: 'Puzzle', summary: 'Tide pools and lanterns.', amount: 30, price: '€30.00' }),
+    game(1, {
+      title: 'Moss Harbour',
+      genre: 'Puzzle',
+      summary: 'Tide pools and lanterns.',
+      amount: 30,
+      price: '€30.00',
+    }),
     game(2, { title: 'Ash Lantern', genre: 'Adventure', summary: 'A harbour of embers.', amount: 10, price: '€10.00' }),
     game(3, { title: 'Cinder Road', genre: 'Racing', summary: 'Fast.', amount: 20, price: '€20.00' }),
   ];
@@ -164,7 +187,15 @@ test('search, genre and sort: words in any order, a vanished genre cleared, a st
     await h.page.selectOption('select[aria-label="All genres"]', 'Racing');
     assert.deepEqual(await titles(h.page), ['Cinder Road']);
     // A new page 1 without that genre clears the choice; without prices the price controls go.
-    await h.answer('storefront', { value: { games: [{ id: 7, title: 'Plain', genre: 'Puzzle' }, { id: 8, title: 'Other' }], more: false } });
+    await h.answer('storefront', {
+      value: {
+        games: [
+          { id: 7, title: 'Plain', genre: 'Puzzle' },
+          { id: 8, title: 'Other' },
+        ],
+        more: false,
+      },
+    });
     await h.page.click('#actions button[aria-label="Refresh catalog"]');
     await h.page.waitForFunction(() => document.querySelectorAll('#results .item').length === 2);
     assert.equal(await h.page.inputValue('select[aria-label="All genres"]'), 'All genres');
@@ -200,38 +231,62 @@ test('a failed load: the empty store says why; with games loaded, Retry asks for
     assert.equal(await h.page.textContent('#connection'), 'Store online');
     await h.page.click('#results > button.more');
     await h.page.waitForSelector('#results > button.more:text-is("Retry")');
-    assert.equal(await h.page.textContent('#results > .loadError'), 'Too many store requests. Wait a minute before trying again.');
+    assert.equal(
+      await h.page.textContent('#results > .loadError'),
+      'Too many store requests. Wait a minute before trying again.',
+    );
     assert.deepEqual(await titles(h.page), ['Game 1']);
     await h.page.click('#results > button.more');
     await h.page.waitForFunction(() => document.querySelectorAll('#results .item').length === 2);
-    assert.deepEqual((await h.calls('storefront')).map((c) => c.args.page), [1, 1, 2, 2]);
+    assert.deepEqual(
+      (await h.calls('storefront')).map((c) => c.args.page),
+      [1, 1, 2, 2],
+    );
   });
 });
 
 test('an empty wishlist and an empty store have their own words', async (t) => {
-  await withPage(t, { answers: { storefront: { value: { games: [game(1)], more: false } } }, storage: { tourComplete: true } }, async (h) => {
-    await openStore(h);
-    await h.page.click('#filters button.filter:text-is("Wishlist")');
-    assert.equal(await h.page.textContent('#results .empty h2'), 'Your wishlist is empty');
-    await h.page.click('#results .empty button:text-is("Browse games")');
-    assert.equal(await h.page.getAttribute('#filters button.filter.selected', 'aria-pressed'), 'true');
-    assert.equal(await h.page.textContent('#filters button.filter.selected'), 'All games');
-  });
-  await withPage(t, { answers: { storefront: { value: { games: [], more: false } } }, storage: { tourComplete: true } }, async (h) => {
-    await openStore(h);
-    assert.equal(await h.page.textContent('#results .empty h2'), 'No games published yet');
-  });
+  await withPage(
+    t,
+    { answers: { storefront: { value: { games: [game(1)], more: false } } }, storage: { tourComplete: true } },
+    async (h) => {
+      await openStore(h);
+      await h.page.click('#filters button.filter:text-is("Wishlist")');
+      assert.equal(await h.page.textContent('#results .empty h2'), 'Your wishlist is empty');
+      await h.page.click('#results .empty button:text-is("Browse games")');
+      assert.equal(await h.page.getAttribute('#filters button.filter.selected', 'aria-pressed'), 'true');
+      assert.equal(await h.page.textContent('#filters button.filter.selected'), 'All games');
+    },
+  );
+  await withPage(
+    t,
+    { answers: { storefront: { value: { games: [], more: false } } }, storage: { tourComplete: true } },
+    async (h) => {
+      await openStore(h);
+      assert.equal(await h.page.textContent('#results .empty h2'), 'No games published yet');
+    },
+  );
 });
 
 test('the store view looks finished: hero, cards with covers, labels (screenshots)', async (t) => {
   const scenes = ['summit', 'evening', 'world1', 'night', 'morning', 'world0', 'noon', 'world2'];
-  const names = ['Lanterns of Moss Harbour', 'Ember Road', 'The Quiet Orchard', 'Night Ferry', 'Tidewater', 'Stone & Sparrow', 'Glasshouse', 'Northern Relay'];
+  const names = [
+    'Lanterns of Moss Harbour',
+    'Ember Road',
+    'The Quiet Orchard',
+    'Night Ferry',
+    'Tidewater',
+    'Stone & Sparrow',
+    'Glasshouse',
+    'Northern Relay',
+  ];
   const genres = ['Adventure', 'Racing', 'Puzzle', 'Adventure', 'Strategy', 'Puzzle', 'Simulation', 'Strategy'];
   const games = names.map((title, i) =>
     game(i + 1, {
       title,
       genre: genres[i],
-      summary: 'Sail a lantern-lit coast, trade with island towns and uncover the story of a harbour that went quiet overnight.',
+      summary:
+        'Sail a lantern-lit coast, trade with island towns and uncover the story of a harbour that went quiet overnight.',
       cover: `${HOST}/covers/${scenes[i]}.png`,
       amount: [24.99, 14.99, 9.99, 19.99, 0, 29.99, 12.49, 17.99][i],
       regular: [24.99, 19.99, 9.99, 19.99, 0, 39.99, 12.49, 17.99][i],
@@ -239,17 +294,24 @@ test('the store view looks finished: hero, cards with covers, labels (screenshot
     }),
   );
   const storage = { wishes: [4], watchPrices: { 4: { amount: 24.99, currency: 'EUR' } }, prefs: { reduce: true } };
-  await withPage(t, { answers: { storefront: { value: { games, more: true } } }, storage, viewport: { width: 1400, height: 900 } }, async (h) => {
-    await openStore(h);
-    const asked = h.asked;
-    await h.page.waitForFunction(() => document.querySelectorAll('#results .cover.hasImage').length >= 4);
-    await h.page.waitForSelector('#storeHero .cover.hasImage');
-    await h.page.screenshot({ path: artifact('store-view.png') });
-    await h.page.click('.switcher button[aria-label="List view"]');
-    await h.page.waitForSelector('#results .games.list');
-    await h.page.screenshot({ path: artifact('store-view-list.png') });
-    await h.page.setViewportSize({ width: 890, height: 590 });
-    await h.page.screenshot({ path: artifact('store-view-small.png') });
-    assert.ok(asked.every((u) => u.startsWith(`${HOST}/`)), asked.join('\n'));
-  });
+  await withPage(
+    t,
+    { answers: { storefront: { value: { games, more: true } } }, storage, viewport: { width: 1400, height: 900 } },
+    async (h) => {
+      await openStore(h);
+      const asked = h.asked;
+      await h.page.waitForFunction(() => document.querySelectorAll('#results .cover.hasImage').length >= 4);
+      await h.page.waitForSelector('#storeHero .cover.hasImage');
+      await h.page.screenshot({ path: artifact('store-view.png') });
+      await h.page.click('.switcher button[aria-label="List view"]');
+      await h.page.waitForSelector('#results .games.list');
+      await h.page.screenshot({ path: artifact('store-view-list.png') });
+      await h.page.setViewportSize({ width: 890, height: 590 });
+      await h.page.screenshot({ path: artifact('store-view-small.png') });
+      assert.ok(
+        asked.every((u) => u.startsWith(`${HOST}/`)),
+        asked.join('\n'),
+      );
+    },
+  );
 });

@@ -112,9 +112,9 @@ async function withDesk(t, { script, staff = false, answers = {} }, body) {
       core.invoke = (name, args) => {
         if (name !== 'support') return first(name, args);
         window.__qn.log.push({ name, args: JSON.parse(JSON.stringify(args)) });
-        return window.__supportService(JSON.parse(JSON.stringify(args.payload))).then((r) =>
-          r && r.error !== undefined ? Promise.reject(r.error) : r.value,
-        );
+        return window
+          .__supportService(JSON.parse(JSON.stringify(args.payload)))
+          .then((r) => (r && r.error !== undefined ? Promise.reject(r.error) : r.value));
       };
     });
     await page.click('#account');
@@ -143,7 +143,10 @@ const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => 
 const inDesk = (label) => `.qdDesk button:text-is("${label}")`;
 
 test('the player desk: frame, figures, filters, the inbox and the welcome pane', async (t) => {
-  const items = [row(11, { player_unread: 1, pinned: 1 }), row(12, { urgency: 'Urgent', state: 'Fixed', touched: S(NOW) - 90000 })];
+  const items = [
+    row(11, { player_unread: 1, pinned: 1 }),
+    row(12, { urgency: 'Urgent', state: 'Fixed', touched: S(NOW) - 90000 }),
+  ];
   const full = ok(list({ items, announcement: 'Maintenance tonight.' }));
   const script = { list: (p) => (p.state === 'Fixed' ? ok({ stats: {}, items: [] }) : full) };
   await withDesk(t, { script }, async ({ page }, svc) => {
@@ -171,7 +174,9 @@ test('the player desk: frame, figures, filters, the inbox and the welcome pane',
     ]);
     assert.equal(await page.$('.qdFilters select[aria-label="All priorities"]'), null);
     assert.equal(await page.textContent('.qdNotice'), 'Maintenance tonight.');
-    const rows = await page.$$eval('.qdRow', (rs) => rs.map((r) => [r.dataset.ticket, ...[...r.children].map((c) => c.textContent)]));
+    const rows = await page.$$eval('.qdRow', (rs) =>
+      rs.map((r) => [r.dataset.ticket, ...[...r.children].map((c) => c.textContent)]),
+    );
     assert.deepEqual(rows, [
       ['11', '#11 • NEW · PINNED4m', 'Ticket 11', 'OpenPlatform'],
       ['12', '#121d', 'Ticket 12', 'FixedUrgent'],
@@ -219,7 +224,9 @@ test('a conversation, drafts per ticket and the reply sent with the revision of 
     assert.equal(await page.getAttribute('.qdRow[data-ticket="21"]', 'aria-pressed'), 'true');
     assert.equal(await page.textContent('.qdTicketTitle .qdEyebrow'), 'TICKET #21');
     assert.equal(await page.textContent('.qdTicketTitle p'), 'Platform · Quarnell Windows');
-    const thread = await page.$$eval('.qdThread .qdMessage', (ms) => ms.map((m) => [m.className, m.firstChild.firstChild.textContent]));
+    const thread = await page.$$eval('.qdThread .qdMessage', (ms) =>
+      ms.map((m) => [m.className, m.firstChild.firstChild.textContent]),
+    );
     assert.deepEqual(thread, [
       ['qdMessage qd-player', 'You'],
       ['qdMessage qd-staff', 'Quarn Staff✓'],
@@ -245,7 +252,9 @@ test('a conversation, drafts per ticket and the reply sent with the revision of 
     await page.press('.qdComposer textarea', 'Control+Enter');
     await page.waitForFunction(() => document.querySelector('.qdAlert').textContent === 'Reply sent.');
     await idle(page);
-    assert.deepEqual(svc.ops('change'), [{ op: 'change', action: 'reply', id: 21, revision: 3, body: 'It is version 1.2' }]);
+    assert.deepEqual(svc.ops('change'), [
+      { op: 'change', action: 'reply', id: 21, revision: 3, body: 'It is version 1.2' },
+    ]);
     // The write reloads the list and reopens the ticket the answer names; the draft is gone.
     assert.deepEqual(svc.sent.slice(-2), [
       { op: 'list', view: 'all', page: 0, query: '' },
@@ -295,7 +304,12 @@ test('a role change between two lists starts the desk afresh once', async (t) =>
   const player = list({ items: [row(41)] });
   const script = {
     // The refresh finds a staff member, and the list asked again a lead: still only one restart.
-    list: [ok(player), ok(player), ok(staffList({ items: [row(41)] })), ok(staffList({ lead: true, items: [row(41)] }))],
+    list: [
+      ok(player),
+      ok(player),
+      ok(staffList({ items: [row(41)] })),
+      ok(staffList({ lead: true, items: [row(41)] })),
+    ],
     detail: ok({ ticket: ticket(41) }),
   };
   await withDesk(t, { script }, async (h, svc) => {
@@ -387,9 +401,19 @@ test('the new-ticket form: checks, the game id as a number and the mail warning'
     await page.selectOption('.qdEditor select[aria-label="Category"]', 'billing');
     await fill('Crash on start', '0042', 'It crashes\nafter the logo.');
     assert.deepEqual(svc.ops('create'), [
-      { op: 'create', subject: 'Crash on start', category: 'billing', platform: 'Quarnell Windows', reference: 42, body: 'It crashes\nafter the logo.' },
+      {
+        op: 'create',
+        subject: 'Crash on start',
+        category: 'billing',
+        platform: 'Quarnell Windows',
+        reference: 42,
+        body: 'It crashes\nafter the logo.',
+      },
     ]);
-    assert.deepEqual(await alertText(page), { text: 'Ticket sent. WordPress could not send the notification email.', error: true });
+    assert.deepEqual(await alertText(page), {
+      text: 'Ticket sent. WordPress could not send the notification email.',
+      error: true,
+    });
     assert.equal(await page.textContent('.qdTicketTitle h3'), 'Crash on start');
   });
 });
@@ -409,7 +433,10 @@ test('a reload that fails after a saved write says so', async (t) => {
       await open(page);
       await press(page, '.qdRow[data-ticket="65"]');
       await press(page, inDesk('Close ticket'));
-      assert.deepEqual(await alertText(page), { text: 'Saved. Refresh the inbox to see the latest version.', error: true });
+      assert.deepEqual(await alertText(page), {
+        text: 'Saved. Refresh the inbox to see the latest version.',
+        error: true,
+      });
       assert.equal(await page.textContent(pane.startsWith('Ticket') ? '.qdTicketTitle h3' : '.qdDetail'), pane);
     });
   }
@@ -439,7 +466,10 @@ test('done and locked tickets, a paused player and a failed detail', async (t) =
     assert.deepEqual(svc.ops('change'), [{ op: 'change', action: 'reopen', id: 71, revision: 3 }]);
     assert.deepEqual(await alertText(page), { text: 'Ticket updated.', error: false });
     await press(page, '.qdRow[data-ticket="72"]');
-    assert.equal(await page.textContent('.qdComposer'), 'This ticket is locked. Use an Appeal for a moderation decision.');
+    assert.equal(
+      await page.textContent('.qdComposer'),
+      'This ticket is locked. Use an Appeal for a moderation decision.',
+    );
     assert.equal(await page.textContent('.qdTicketTitle .qdEyebrow'), 'TICKET #72 · LOCKED');
     await press(page, '.qdRow[data-ticket="73"]');
     assert.deepEqual(await alertText(page), { text: 'Ticket not found.', error: true });
@@ -490,7 +520,10 @@ test('every ticket text is shown as text', async (t) => {
     assert.equal(await page.inputValue('.qdEditor textarea'), XSS);
     await press(page, inDesk('Saved replies'));
     assert.equal(await page.textContent('.qdSaved span'), XSS);
-    const found = await page.evaluate(() => ({ xss: window.__xss, img: document.querySelectorAll('.qdDesk img, .qdDesk script').length }));
+    const found = await page.evaluate(() => ({
+      xss: window.__xss,
+      img: document.querySelectorAll('.qdDesk img, .qdDesk script').length,
+    }));
     assert.deepEqual(found, { xss: undefined, img: 0 });
   });
 });
@@ -499,7 +532,12 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
   const items = [row(91, { staff_unread: 1, followup: S(NOW) - 60 }), row(92, { followup: S(NOW) + 7200 })];
   let current = ticket(91, { assignee: 12, followup: S(NOW) + 3600, pinned: 0 });
   const script = {
-    list: ok(staffList({ items, stats: { active: 5, unread: 2, escalated: 1, stale: 2, fixed: 3, total: 20, awaiting: 4, due: 1 } })),
+    list: ok(
+      staffList({
+        items,
+        stats: { active: 5, unread: 2, escalated: 1, stale: 2, fixed: 3, total: 20, awaiting: 4, due: 1 },
+      }),
+    ),
     detail: () => ok({ ticket: current }),
     change: (p) => ok({ id: p.id }),
   };
@@ -507,9 +545,24 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
     await open(page);
     assert.equal(await page.textContent('.qdEyebrow'), 'STAFF WORKSPACE');
     assert.equal(await page.textContent('.qdStack h2'), 'Support inbox');
-    assert.deepEqual(await texts(page, '.qdActions button'), ['Workload', 'Saved replies', 'Refresh', 'My cases', 'Unassigned', 'Reports & appeals', 'All follow-ups']);
+    assert.deepEqual(await texts(page, '.qdActions button'), [
+      'Workload',
+      'Saved replies',
+      'Refresh',
+      'My cases',
+      'Unassigned',
+      'Reports & appeals',
+      'All follow-ups',
+    ]);
     assert.equal(await page.getAttribute('.qdStaff .qdVerified', 'aria-label'), 'Verified Quarn Staff');
-    assert.deepEqual(await texts(page, '.qdMetric'), ['Active5', 'Unread2', 'Escalated1', 'Quiet for 48h2', 'Fixed3', 'All tickets20']);
+    assert.deepEqual(await texts(page, '.qdMetric'), [
+      'Active5',
+      'Unread2',
+      'Escalated1',
+      'Quiet for 48h2',
+      'Fixed3',
+      'All tickets20',
+    ]);
     assert.equal((await texts(page, '.qdFilters select[aria-label="Queue"] option')).length, 14);
     assert.deepEqual(await texts(page, '.qdCard'), [
       '4Needs first replyNo public staff reply yet',
@@ -517,7 +570,9 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
       '1EscalatedWaiting for review',
       '2Quiet for 48hNo recent public update',
     ]);
-    const followups = await page.$$eval('.qdRow > small:last-child', (s) => s.map((x) => [x.textContent.startsWith('Follow-up · '), x.className]));
+    const followups = await page.$$eval('.qdRow > small:last-child', (s) =>
+      s.map((x) => [x.textContent.startsWith('Follow-up · '), x.className]),
+    );
     assert.deepEqual(followups, [
       [true, 'qdDangerText'],
       [true, ''],
@@ -531,12 +586,27 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
     assert.equal(await page.textContent('.qdThread .qd-player span'), 'QN-000007');
     assert.match(await page.textContent('.qdThread .qd-staff small'), / · #3$/);
     await press(page, '.qdTabs button:text-is("Activity log")');
-    assert.deepEqual(await texts(page, '.qdLog .qdMessage > p'), ['Which version?', 'Assigned to Aino', 'My game will not start.']);
+    assert.deepEqual(await texts(page, '.qdLog .qdMessage > p'), [
+      'Which version?',
+      'Assigned to Aino',
+      'My game will not start.',
+    ]);
 
     await press(page, '.qdTabs button:text-is("Triage")');
-    assert.deepEqual(await texts(page, 'select[aria-label="Assigned to"] option'), ['Unassigned', 'Aino', 'Bram', 'Former staff #12']);
+    assert.deepEqual(await texts(page, 'select[aria-label="Assigned to"] option'), [
+      'Unassigned',
+      'Aino',
+      'Bram',
+      'Former staff #12',
+    ]);
     assert.equal(await page.inputValue('select[aria-label="Assigned to"]'), '12');
-    assert.deepEqual(await texts(page, '.qdTriage button[data-state]'), ['In progress', 'Waiting for player', 'Escalate', 'Mark fixed', 'Closed']);
+    assert.deepEqual(await texts(page, '.qdTriage button[data-state]'), [
+      'In progress',
+      'Waiting for player',
+      'Escalate',
+      'Mark fixed',
+      'Closed',
+    ]);
     assert.match(await page.textContent('.qdTriage'), /Due .*2026/);
     await page.selectOption('select[aria-label="Assigned to"]', '5');
     await page.selectOption('select[aria-label="Priority"]', 'Urgent');
@@ -568,14 +638,28 @@ test('the staff workspace: overview, triage, follow-ups and the status row', asy
     await press(page, inDesk('Refresh'));
     await press(page, '.qdTabs button:text-is("Triage")');
     assert.equal(await page.$('select[aria-label="Check back in"]'), null);
-    assert.deepEqual(await texts(page, '.qdTriage button[data-state]'), ['In progress', 'Waiting for player', 'Escalate', 'Mark fixed', 'Reopen']);
+    assert.deepEqual(await texts(page, '.qdTriage button[data-state]'), [
+      'In progress',
+      'Waiting for player',
+      'Escalate',
+      'Mark fixed',
+      'Reopen',
+    ]);
   });
 });
 
 test('the staff composer: reply and note drafts, saved replies and the message type', async (t) => {
   const long = 'x'.repeat(3990);
   const script = {
-    list: ok(staffList({ items: [row(101), row(102)], templates: [{ title: 'Logs', body: 'Please send your logs.' }, { title: 'Long', body: 'y'.repeat(20) }] })),
+    list: ok(
+      staffList({
+        items: [row(101), row(102)],
+        templates: [
+          { title: 'Logs', body: 'Please send your logs.' },
+          { title: 'Long', body: 'y'.repeat(20) },
+        ],
+      }),
+    ),
     detail: (p) => ok({ ticket: ticket(p.id, p.id === 102 ? { locked: 1 } : {}) }),
     change: (p) => ok({ id: p.id }),
   };
@@ -738,14 +822,24 @@ test('workload, chips, saved replies, the notice and build review', async (t) =>
   await withDesk(t, { script, staff: true, answers: { store_panel: { value: 'focused' } } }, async (h, svc) => {
     const { page } = h;
     await open(page);
-    assert.deepEqual(await texts(page, '.qdHeader .qdActions button'), ['Workload', 'Saved replies', 'Notice', 'Build review', 'Refresh']);
+    assert.deepEqual(await texts(page, '.qdHeader .qdActions button'), [
+      'Workload',
+      'Saved replies',
+      'Notice',
+      'Build review',
+      'Refresh',
+    ]);
     // A failed workload leaves the pane as it was.
     await press(page, inDesk('Workload'));
     assert.deepEqual(await alertText(page), { text: 'Workload is resting.', error: true });
     assert.equal(await page.textContent('.qdOverview h3'), 'What needs attention?');
     await press(page, inDesk('Workload'));
     const loads = await page.$$eval('.qdLoad', (rs) =>
-      rs.map((r) => [r.querySelector('strong').textContent, r.querySelector('progress').max, r.querySelector('progress').getAttribute('aria-label')]),
+      rs.map((r) => [
+        r.querySelector('strong').textContent,
+        r.querySelector('progress').max,
+        r.querySelector('progress').getAttribute('aria-label'),
+      ]),
     );
     assert.deepEqual(loads, [
       ['Aino', 1, 'Aino · 0 active'],
@@ -798,8 +892,13 @@ test('workload, chips, saved replies, the notice and build review', async (t) =>
     assert.deepEqual(await alertText(page), { text: 'Notice updated.', error: false });
 
     await press(page, inDesk('Build review'));
-    assert.deepEqual((await h.calls('store_panel')).map((c) => c.args), [{ product: null, review: true }]);
-    await page.waitForFunction(() => document.getElementById('notice').textContent === 'Finish the open account window first.');
+    assert.deepEqual(
+      (await h.calls('store_panel')).map((c) => c.args),
+      [{ product: null, review: true }],
+    );
+    await page.waitForFunction(
+      () => document.getElementById('notice').textContent === 'Finish the open account window first.',
+    );
     // The store panel answers only when its window closes; the desk does not wait for it meanwhile.
     await h.answer('store_panel', { hold: true });
     await press(page, inDesk('Build review'));
@@ -807,7 +906,9 @@ test('workload, chips, saved replies, the notice and build review', async (t) =>
     await press(page, inDesk('Refresh'));
     assert.equal(svc.ops('list').length, lists + 1);
     await h.release(0, { error: 'Could not open the Quarnell store window.' });
-    await page.waitForFunction(() => document.querySelector('.qdAlert').textContent === 'Could not open the Quarnell store window.');
+    await page.waitForFunction(
+      () => document.querySelector('.qdAlert').textContent === 'Could not open the Quarnell store window.',
+    );
   });
 });
 
@@ -843,7 +944,8 @@ test('signed out, support asks for the account first and opens once connected', 
     await page.evaluate(() => {
       const core = window.quarnell.core;
       const first = core.invoke;
-      core.invoke = (name, args) => (name === 'support' ? window.__supportService(args.payload).then((r) => r.value) : first(name, args));
+      core.invoke = (name, args) =>
+        name === 'support' ? window.__supportService(args.payload).then((r) => r.value) : first(name, args);
     });
     await page.click('#support');
     assert.equal(await page.textContent('#panel h2'), 'Sign in for support');
@@ -856,8 +958,20 @@ test('signed out, support asks for the account first and opens once connected', 
   });
 });
 
-test('opened from a game page: the player gets the form for that game, staff the game\'s tickets', async (t) => {
-  const game = { id: 42, title: 'Lantern Keep', version: '2.0', sha256: 'ef'.repeat(32), cover: '', gallery: [], summary: '', installed: null, update: false, drive: null, running: false };
+test("opened from a game page: the player gets the form for that game, staff the game's tickets", async (t) => {
+  const game = {
+    id: 42,
+    title: 'Lantern Keep',
+    version: '2.0',
+    sha256: 'ef'.repeat(32),
+    cover: '',
+    gallery: [],
+    summary: '',
+    installed: null,
+    update: false,
+    drive: null,
+    running: false,
+  };
   for (const staff of [false, true]) {
     const script = { list: ok(staff ? staffList({ items: [row(131)] }) : list({ items: [row(131)] })) };
     const answers = { action: { value: { ...session(staff), games: [game] } } };

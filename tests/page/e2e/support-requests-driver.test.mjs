@@ -4,14 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import {
-  withPage,
-  closeBrowser,
-  fakestorePath,
-  startDriver,
-  storeRig,
-  WEB,
-} from '../harness.mjs';
+import { withPage, closeBrowser, fakestorePath, startDriver, storeRig, WEB } from '../harness.mjs';
 
 after(closeBrowser);
 

@@ -10,7 +10,8 @@ after(closeBrowser);
 const NOW = at(2025, 3, 14, 19, 30); // Evening
 const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(`qn-${k}`)), key);
 const heading = (page) => page.textContent('#tourHeading');
-const tourOpen = (page) => page.evaluate(() => document.getElementById('modal').open && document.getElementById('modal').className === 'tour');
+const tourOpen = (page) =>
+  page.evaluate(() => document.getElementById('modal').open && document.getElementById('modal').className === 'tour');
 const next = (page) => page.click('#panel button.tourNext');
 
 async function waitForTour(page) {
@@ -33,18 +34,29 @@ test('a newcomer gets the tour; five steps, then the choices applied together', 
       await page.screenshot({ path: artifact(`tour-${name}.png`) });
     };
     await record('1-welcome');
-    assert.deepEqual(await page.$$eval('.tourPoint strong', (s) => s.map((x) => x.textContent)), ['Library', 'Compass', 'Journal']);
+    assert.deepEqual(await page.$$eval('.tourPoint strong', (s) => s.map((x) => x.textContent)), [
+      'Library',
+      'Compass',
+      'Journal',
+    ]);
     assert.equal(await page.locator('#panel button:text-is("Back")').count(), 0, 'no Back on the first step');
     await next(page);
 
     await record('2-games');
-    assert.deepEqual(await page.$$eval('.tourChoice', (b) => b.map((x) => [x.dataset.choice, x.getAttribute('aria-pressed')])), [
-      ['scan', 'false'],
-      ['pick', 'false'],
-      ['later', 'true'],
-    ]);
+    assert.deepEqual(
+      await page.$$eval('.tourChoice', (b) => b.map((x) => [x.dataset.choice, x.getAttribute('aria-pressed')])),
+      [
+        ['scan', 'false'],
+        ['pick', 'false'],
+        ['later', 'true'],
+      ],
+    );
     await page.click('.tourChoice[data-choice="pick"]');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.choice), 'pick', 'focus on the chosen option');
+    assert.equal(
+      await page.evaluate(() => document.activeElement.dataset.choice),
+      'pick',
+      'focus on the chosen option',
+    );
     await next(page);
 
     await record('3-scenery');
@@ -58,11 +70,12 @@ test('a newcomer gets the tour; five steps, then the choices applied together', 
     await next(page);
 
     await record('4-compass');
-    assert.deepEqual(await page.$$eval('select[aria-label="Time available"] option', (o) => o.map((x) => x.textContent)).then((l) => l.slice(0, 3)), [
-      'Any length',
-      '10 min',
-      '15 min',
-    ]);
+    assert.deepEqual(
+      await page
+        .$$eval('select[aria-label="Time available"] option', (o) => o.map((x) => x.textContent))
+        .then((l) => l.slice(0, 3)),
+      ['Any length', '10 min', '15 min'],
+    );
     await page.selectOption('select[aria-label="Time available"]', { label: '30 min' });
     await page.selectOption('select[aria-label="Recommendation priority"]', 'Discover');
     await next(page);
@@ -75,7 +88,11 @@ test('a newcomer gets the tour; five steps, then the choices applied together', 
     await page.click('.tourChoice[data-choice="later"]');
     for (let i = 0; i < 3; i += 1) await next(page);
     assert.equal(await page.textContent('#panel button.tourNext'), 'Go to Home');
-    assert.equal(await page.getAttribute('.tourChoice[data-choice="1"]', 'aria-pressed'), 'true', 'choices survive stepping back');
+    assert.equal(
+      await page.getAttribute('.tourChoice[data-choice="1"]', 'aria-pressed'),
+      'true',
+      'choices survive stepping back',
+    );
 
     assert.equal(await stored(page, 'tourComplete'), null, 'nothing written before the end');
     assert.equal(await stored(page, 'prefs'), null);
@@ -162,12 +179,32 @@ test('stored notes, added games, preferences or a finished tour keep it from ope
     ['added', { added: { 'pc-1': 1 } }, { games: [] }],
     ['tourComplete', { tourComplete: true }, { games: [] }],
     ['restoring', { restoring: true }, { games: [] }],
-    ['games on the list', {}, { games: [{ id: 'pc-1', title: 'Kept', local: true, installed: true, missing: false, path: '/g.exe', steam: null, provider: null, running: false }] }],
+    [
+      'games on the list',
+      {},
+      {
+        games: [
+          {
+            id: 'pc-1',
+            title: 'Kept',
+            local: true,
+            installed: true,
+            missing: false,
+            path: '/g.exe',
+            steam: null,
+            provider: null,
+            running: false,
+          },
+        ],
+      },
+    ],
   ];
   for (const [name, storage, list] of rows) {
     await withPage(t, { storage, answers: { shortcut: { value: list } } }, async (h) => {
       const { page } = h;
-      await page.waitForFunction(() => window.__qn.log.some((c) => c.name === 'shortcut' && c.args.operation === 'list'));
+      await page.waitForFunction(() =>
+        window.__qn.log.some((c) => c.name === 'shortcut' && c.args.operation === 'list'),
+      );
       await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
       assert.equal(await tourOpen(page), false, name);
     });
@@ -175,7 +212,12 @@ test('stored notes, added games, preferences or a finished tour keep it from ope
 });
 
 test('the settings button reopens it; a restored Compass length is offered as its own choice', async (t) => {
-  const storage = { tourComplete: true, prefs: { reduce: true }, compass: { minutes: 40, rule: 'Resume', scope: 'All games' }, homeLayout: { shelf: 'Recently added', widgets: ['Games'] } };
+  const storage = {
+    tourComplete: true,
+    prefs: { reduce: true },
+    compass: { minutes: 40, rule: 'Resume', scope: 'All games' },
+    homeLayout: { shelf: 'Recently added', widgets: ['Games'] },
+  };
   await withPage(t, { storage }, async (h) => {
     const { page } = h;
     await page.click('#settings');
@@ -188,7 +230,10 @@ test('the settings button reopens it; a restored Compass length is offered as it
     await next(page);
     const minutes = await page.$$eval('select[aria-label="Time available"] option', (o) => o.map((x) => x.textContent));
     assert.ok(minutes.includes('40 min') && minutes.includes('35 min'));
-    assert.equal(await page.$eval('select[aria-label="Time available"]', (s) => s.selectedOptions[0].textContent), '40 min');
+    assert.equal(
+      await page.$eval('select[aria-label="Time available"]', (s) => s.selectedOptions[0].textContent),
+      '40 min',
+    );
     assert.equal(await page.inputValue('select[aria-label="Recommendation priority"]'), 'Resume');
     await next(page);
     assert.equal(await page.getAttribute('.tourChoice[data-choice="2"]', 'aria-pressed'), 'true');

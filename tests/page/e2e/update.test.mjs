@@ -35,7 +35,12 @@ test('an offered update downloads with a moving meter and ends in the restart', 
     assert.deepEqual(checks[0].args, { channel: 'stable' }, 'an unknown channel is sent as stable');
     await page.click('#panel button:text("Download and restart")');
     await page.waitForFunction(() => document.querySelector('#panel progress.updateBar').value >= 80);
-    assert.deepEqual(await page.$$eval('#panel button', (b) => b.map((x) => x.textContent)).then((l) => l.filter((x) => ['Pause', 'Resume', 'Cancel'].includes(x))), ['Pause', 'Resume', 'Cancel']);
+    assert.deepEqual(
+      await page
+        .$$eval('#panel button', (b) => b.map((x) => x.textContent))
+        .then((l) => l.filter((x) => ['Pause', 'Resume', 'Cancel'].includes(x))),
+      ['Pause', 'Resume', 'Cancel'],
+    );
     await page.click('#panel button:text("Pause")');
     assert.deepEqual((await h.calls('pause_download'))[0].args, { id: 4294967295 });
     await h.release(0, { value: null });

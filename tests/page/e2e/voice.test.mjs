@@ -100,7 +100,8 @@ async function conversation(t, { microphone = true } = {}) {
     ...c,
     text: () => c.page.textContent('.qcVoice .voiceState'),
     buttons: () => c.page.$$eval('.qcVoice .voiceButtons button', (bs) => bs.map((b) => b.textContent)),
-    shows: (text) => c.page.waitForFunction((x) => document.querySelector('.qcVoice .voiceState')?.textContent === x, text),
+    shows: (text) =>
+      c.page.waitForFunction((x) => document.querySelector('.qcVoice .voiceState')?.textContent === x, text),
     press: (label) => c.page.click(`.qcVoice button:has-text("${label}")`),
     voice: () => c.sent('voice'),
     modes: async () => (await c.sent('voice')).map((p) => p.mode),
@@ -175,7 +176,12 @@ test('idle, an incoming call shown by the poll, Decline ends it with its own id'
   assert.deepEqual((await media(v.page)).connections, []);
   assert.deepEqual((await media(v.page)).asked, []);
   await v.press('Decline');
-  assert.deepEqual(await v.reply('end', { value: { ended: true } }), { op: 'voice', peer: 2, mode: 'end', call: 'in-1' });
+  assert.deepEqual(await v.reply('end', { value: { ended: true } }), {
+    op: 'voice',
+    peer: 2,
+    mode: 'end',
+    call: 'in-1',
+  });
   await v.shows('Voice · friends only');
 
   // The caller gives up while the call is shown: idle again.
@@ -208,14 +214,19 @@ test('a call started: the relay-only connection whatever the relay says, the ans
   await v.shows('Connecting to relay…');
   assert.deepEqual(await v.buttons(), []);
   // The relay answer cannot widen the connection beyond the relay, nor add servers.
-  await v.reply('relay', { value: { ...relay.server, iceTransportPolicy: 'all', extra: [{ urls: 'stun:127.0.0.1:1' }] } });
+  await v.reply('relay', {
+    value: { ...relay.server, iceTransportPolicy: 'all', extra: [{ urls: 'stun:127.0.0.1:1' }] },
+  });
   await untilSent(v, 'offer');
   const [offer] = (await v.voice()).filter((p) => p.mode === 'offer');
   assert.equal(offer.call, '');
   assert.match(offer.description, /^v=0/);
   const candidates = offer.description.split('\r\n').filter((l) => l.startsWith('a=candidate'));
   assert.ok(candidates.length > 0, offer.description);
-  assert.ok(candidates.every((l) => / typ relay /.test(l)), candidates.join('\n'));
+  assert.ok(
+    candidates.every((l) => / typ relay /.test(l)),
+    candidates.join('\n'),
+  );
   await v.reply('offer', { value: { call: 'call-7' } });
   await v.shows('Microphone on');
   assert.deepEqual(await v.buttons(), ['Mute', 'Play audio', 'End call']);
@@ -257,7 +268,12 @@ test('a call started: the relay-only connection whatever the relay says, the ans
 
   await v.press('End call');
   await v.shows('Voice · friends only');
-  assert.deepEqual(await v.reply('end', { value: { ended: true } }), { op: 'voice', peer: 2, mode: 'end', call: 'call-7' });
+  assert.deepEqual(await v.reply('end', { value: { ended: true } }), {
+    op: 'voice',
+    peer: 2,
+    mode: 'end',
+    call: 'call-7',
+  });
   m = await media(v.page);
   assert.deepEqual(m.tracks, ['audio:ended']);
   assert.equal(m.connections[0].state, 'closed');
@@ -274,9 +290,14 @@ test('a relay that never answers: the offer goes after 80 rounds of 150 ms with 
   const v = await conversation(t);
   await v.reply('poll', { value: { call: '' } });
   await v.press('Start call');
-  await v.reply('relay', { value: { urls: `turn:127.0.0.1:${silent.address().port}?transport=udp`, username: 'u', credential: 'p' } });
+  await v.reply('relay', {
+    value: { urls: `turn:127.0.0.1:${silent.address().port}?transport=udp`, username: 'u', credential: 'p' },
+  });
   await untilSent(v, 'offer');
-  const gathered = await v.page.evaluate(() => ({ waited: Date.now() - window.__localAt, state: window.__pcs[0].iceGatheringState }));
+  const gathered = await v.page.evaluate(() => ({
+    waited: Date.now() - window.__localAt,
+    state: window.__pcs[0].iceGatheringState,
+  }));
   // The steps of this test are 150 ms of the page's clock; the widget waited its 80 rounds.
   assert.ok(gathered.waited >= 80 * 150 && gathered.waited <= 81 * 150, JSON.stringify(gathered));
   assert.equal(gathered.state, 'gathering');
@@ -290,7 +311,11 @@ test('a relay that never answers: the offer goes after 80 rounds of 150 ms with 
 });
 
 test('during a call a poll with another call or none hangs up and ends the own call', async (t) => {
-  for (const answer of [{ call: 'call-other', state: 'incoming', description: 'x' }, { call: '' }, { state: 'outgoing' }]) {
+  for (const answer of [
+    { call: 'call-other', state: 'incoming', description: 'x' },
+    { call: '' },
+    { state: 'outgoing' },
+  ]) {
     await t.test(JSON.stringify(answer), async (t) => {
       const v = await conversation(t);
       await v.reply('poll', { value: { call: '' } });
@@ -298,7 +323,12 @@ test('during a call a poll with another call or none hangs up and ends the own c
       await v.tick();
       await v.reply('poll', { value: answer });
       await v.shows('Voice · friends only');
-      assert.deepEqual(await v.reply('end', { value: { ended: true } }), { op: 'voice', peer: 2, mode: 'end', call: 'call-mine' });
+      assert.deepEqual(await v.reply('end', { value: { ended: true } }), {
+        op: 'voice',
+        peer: 2,
+        mode: 'end',
+        call: 'call-mine',
+      });
       const m = await media(v.page);
       assert.deepEqual(m.tracks, ['audio:ended']);
       assert.equal(m.connections[0].state, 'closed');
@@ -367,7 +397,10 @@ test('the microphone refused while answering ends the incoming call and shows th
   assert.deepEqual(await v.buttons(), ['Start call']);
   const m = await media(v.page);
   // The offer was applied only after Answer, and the connection is closed again.
-  assert.deepEqual(m.connections.map((c) => [c.remote, c.state]), [['offer', 'closed']]);
+  assert.deepEqual(
+    m.connections.map((c) => [c.remote, c.state]),
+    [['offer', 'closed']],
+  );
   assert.deepEqual(m.asked, [{ audio: true, video: false }]);
   assert.deepEqual(await v.modes(), ['poll', 'relay', 'end']);
   await v.clean();

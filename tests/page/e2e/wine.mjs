@@ -21,6 +21,9 @@ export function wineStandIn(root, { holdSeconds = 30 } = {}) {
   return {
     bin,
     release: () => writeFileSync(release, ''),
-    records: () => readdirSync(records).filter((n) => !n.endsWith('.tmp')).map((n) => readFileSync(join(records, n), 'utf8')),
+    records: () =>
+      readdirSync(records)
+        .filter((n) => !n.endsWith('.tmp'))
+        .map((n) => readFileSync(join(records, n), 'utf8')),
   };
 }

@@ -1,16 +1,34 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from '../../../web/src/store/codes.js';
+import {
+  isSignInCode,
+  isEmailCode,
+  connectCode,
+  isVerification,
+  accountInitial,
+  badgeCount,
+} from '../../../web/src/store/codes.js';
 import { isReturning, firstLook } from '../../../web/src/shell/startup.js';
 
 const hex40 = 'a'.repeat(20) + '0123456789ABCDEFabcd';
 
 test('sign-in and e-mail code checks', () => {
   const codes = [
-    [hex40, true], [hex40.slice(1), false], [hex40 + 'a', false], [hex40.slice(1) + 'g', false], ['', false], [` ${hex40}`, false],
+    [hex40, true],
+    [hex40.slice(1), false],
+    [hex40 + 'a', false],
+    [hex40.slice(1) + 'g', false],
+    ['', false],
+    [` ${hex40}`, false],
   ];
   for (const [code, ok] of codes) assert.equal(isSignInCode(code), ok, code);
-  const emails = [['12345678', true], ['1234567', false], ['123456789', false], ['1234567a', false], ['１２３４５６７８', false]];
+  const emails = [
+    ['12345678', true],
+    ['1234567', false],
+    ['123456789', false],
+    ['1234567a', false],
+    ['１２３４５６７８', false],
+  ];
   for (const [code, ok] of emails) assert.equal(isEmailCode(code), ok, code);
 });
 

@@ -1,6 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createArtCache, candidates, validator, slot, steamImages, ICON_LIMIT, BANNER_LIMIT } from '../../../web/src/library/art/cache.js';
+import {
+  createArtCache,
+  candidates,
+  validator,
+  slot,
+  steamImages,
+  ICON_LIMIT,
+  BANNER_LIMIT,
+} from '../../../web/src/library/art/cache.js';
 import { createArtStore, acceptableFile, ART_TEXTS, MAX_IMAGE_BYTES } from '../../../web/src/library/art/store.js';
 
 // A command stand-in whose answers the test hands out when it likes.
@@ -74,7 +82,11 @@ test('forget drops the cached answers and a request in flight: a late answer is 
   calls[0].resolve({ image: 'data:image/png;base64,T0xE', steam: null }); // the late, old answer
   assert.equal((await old).image, 'data:image/png;base64,T0xE', 'its own waiters still get it');
   assert.equal((await fresh).image, 'data:image/png;base64,TkVX');
-  assert.equal((await cache.local(game(1), 'banner')).image, 'data:image/png;base64,TkVX', 'the old answer did not come back');
+  assert.equal(
+    (await cache.local(game(1), 'banner')).image,
+    'data:image/png;base64,TkVX',
+    'the old answer did not come back',
+  );
   assert.equal(calls.length, 2);
 
   // A late answer that arrives after forget, with no new request, is not cached either.
@@ -109,27 +121,71 @@ test('accepted addresses: https, the store host with or without www, then a slas
 
 test('picture sources in order; hosts off the list and unmarked Steam pictures are never candidates', () => {
   const valid = validator('brackenholt.example');
-  const base = { kind: 'banner', eager: false, online: false, valid, scene: 'summit.png', own: undefined, answer: null };
-  const store = { id: 3, title: 'S', cover: 'https://brackenholt.example/c.png', gallery: ['https://www.brackenholt.example/g.png'] };
+  const base = {
+    kind: 'banner',
+    eager: false,
+    online: false,
+    valid,
+    scene: 'summit.png',
+    own: undefined,
+    answer: null,
+  };
+  const store = {
+    id: 3,
+    title: 'S',
+    cover: 'https://brackenholt.example/c.png',
+    gallery: ['https://www.brackenholt.example/g.png'],
+  };
   const src = (list) => list.map((c) => c.src);
   assert.deepEqual(src(candidates(store, base)), ['https://brackenholt.example/c.png']);
-  assert.deepEqual(src(candidates(store, { ...base, eager: true })), ['https://www.brackenholt.example/g.png', 'https://brackenholt.example/c.png', 'summit.png']);
+  assert.deepEqual(src(candidates(store, { ...base, eager: true })), [
+    'https://www.brackenholt.example/g.png',
+    'https://brackenholt.example/c.png',
+    'summit.png',
+  ]);
   assert.deepEqual(candidates(store, { ...base, eager: true }).at(-1), { src: 'summit.png', scene: true });
-  const offList = { id: 4, title: 'O', cover: 'https://evil.example/c.png', gallery: ['http://brackenholt.example/g.png'] };
+  const offList = {
+    id: 4,
+    title: 'O',
+    cover: 'https://evil.example/c.png',
+    gallery: ['http://brackenholt.example/g.png'],
+  };
   assert.deepEqual(src(candidates(offList, { ...base, eager: true })), ['summit.png']);
   assert.deepEqual(src(candidates(offList, { ...base, kind: 'icon', eager: true })), []);
-  assert.deepEqual(src(candidates(store, { ...base, own: 'data:image/png;base64,OWN' }))[0], 'data:image/png;base64,OWN');
+  assert.deepEqual(
+    src(candidates(store, { ...base, own: 'data:image/png;base64,OWN' }))[0],
+    'data:image/png;base64,OWN',
+  );
 
   const local = { id: 'pc-1', title: 'L', local: true, steam: 620, cover: 'https://brackenholt.example/c.png' };
   const answer = { image: 'data:image/png;base64,ART', steam: 400 };
-  assert.deepEqual(src(candidates(local, { ...base, answer })), ['data:image/png;base64,ART'], 'no Steam pictures without the mark');
-  assert.deepEqual(src(candidates(local, { ...base, answer, online: true })), ['data:image/png;base64,ART', ...steamImages(620)]);
-  assert.deepEqual(src(candidates({ ...local, steam: null }, { ...base, answer, online: true })).slice(1), steamImages(400), "the answer's app id");
-  assert.deepEqual(src(candidates(local, { ...base, online: true, kind: 'icon' })), [], 'icons never use Steam pictures');
+  assert.deepEqual(
+    src(candidates(local, { ...base, answer })),
+    ['data:image/png;base64,ART'],
+    'no Steam pictures without the mark',
+  );
+  assert.deepEqual(src(candidates(local, { ...base, answer, online: true })), [
+    'data:image/png;base64,ART',
+    ...steamImages(620),
+  ]);
+  assert.deepEqual(
+    src(candidates({ ...local, steam: null }, { ...base, answer, online: true })).slice(1),
+    steamImages(400),
+    "the answer's app id",
+  );
+  assert.deepEqual(
+    src(candidates(local, { ...base, online: true, kind: 'icon' })),
+    [],
+    'icons never use Steam pictures',
+  );
   assert.deepEqual(src(candidates({ ...local, steam: 0 }, { ...base, online: true })), []);
   assert.deepEqual(src(candidates({ ...local, steam: '620' }, { ...base, online: true })), []);
   assert.deepEqual(src(candidates(local, { ...base, answer: { image: 'javascript:alert(1)', steam: null } })), []);
-  for (const u of steamImages(620)) assert.match(u, /^https:\/\/shared\.akamai\.steamstatic\.com\/store_item_assets\/steam\/apps\/620\/(library_hero|header)\.jpg$/);
+  for (const u of steamImages(620))
+    assert.match(
+      u,
+      /^https:\/\/shared\.akamai\.steamstatic\.com\/store_item_assets\/steam\/apps\/620\/(library_hero|header)\.jpg$/,
+    );
 });
 
 test('a chosen picture: type, 8 MiB, readable, decodable, at most 25 million pixels', async () => {
@@ -200,7 +256,11 @@ test('a database that cannot open reads nothing and fails writes, for the rest o
       return request;
     },
   };
-  const store = createArtStore({ indexedDB: broken, readDataUrl: async () => '', decode: async () => ({ width: 1, height: 1 }) });
+  const store = createArtStore({
+    indexedDB: broken,
+    readDataUrl: async () => '',
+    decode: async () => ({ width: 1, height: 1 }),
+  });
   assert.equal(await store.read('1'), undefined);
   await assert.rejects(store.remove('1'), /denied/);
   assert.equal(await store.read('2'), undefined);

@@ -15,21 +15,58 @@ import { createBackups } from '../../../web/src/backups/view.js';
 import { createStorage } from '../../../web/src/base/storage.js';
 
 const DAY = 86400000;
-const base = () => ({ prefs: {}, notes: {}, playerMeta: {}, pins: [], playNext: [], homeLayout: {}, compass: {}, references: {} });
+const base = () => ({
+  prefs: {},
+  notes: {},
+  playerMeta: {},
+  pins: [],
+  playNext: [],
+  homeLayout: {},
+  compass: {},
+  references: {},
+});
 const withMember = (key, value) => ({ ...base(), [key]: value });
 
 test('the profile check', () => {
   const long = (n) => 'x'.repeat(n);
   const ok = [
     ['empty profile', base()],
-    ['no references', (() => { const p = base(); delete p.references; return p; })()],
+    [
+      'no references',
+      (() => {
+        const p = base();
+        delete p.references;
+        return p;
+      })(),
+    ],
     ['store and local ids', withMember('pins', [7, 'pc-a_1', 'steam-20', 'epic-x'])],
     ['numeric id key', withMember('notes', { 123: { note: 'n' } })],
     ['note at its limits', withMember('notes', { 'pc-a': { note: long(1200), group: long(36) } })],
-    ['full meta', withMember('playerMeta', { 5: { stage: 'On hold', rating: 5, minutes: 180, tags: Array(12).fill(long(30)), tasks: [{ title: long(120), done: true }], resume: long(240) } })],
+    [
+      'full meta',
+      withMember('playerMeta', {
+        5: {
+          stage: 'On hold',
+          rating: 5,
+          minutes: 180,
+          tags: Array(12).fill(long(30)),
+          tasks: [{ title: long(120), done: true }],
+          resume: long(240),
+        },
+      }),
+    ],
     ['prefs flags', withMember('prefs', { autoTheme: false, scene: 7, accent: 9, mode: 'list', compact: true })],
     ['layout', withMember('homeLayout', { shelf: 'Continue', widgets: ['Games', 'Month', 'Tracked'], compass: false })],
-    ['compass', withMember('compass', { minutes: 720, scope: 'Play next', tag: long(30), excluded: [3, 'pc-b'], rule: 'Discover' })],
+    [
+      'compass',
+      withMember('compass', {
+        minutes: 720,
+        scope: 'Play next',
+        tag: long(30),
+        excluded: [3, 'pc-b'],
+        rule: 'Discover',
+      }),
+    ],
     ['nulls count as absent', withMember('playerMeta', { 1: { tags: null, stage: null } })],
   ];
   for (const [name, p] of ok) assert.doesNotThrow(() => checkProfile(p), name);
@@ -37,7 +74,14 @@ test('the profile check', () => {
     ['not an object', []],
     ['null', null],
     ['extra key', { ...base(), extra: {} }],
-    ['missing key', (() => { const p = base(); delete p.pins; return p; })()],
+    [
+      'missing key',
+      (() => {
+        const p = base();
+        delete p.pins;
+        return p;
+      })(),
+    ],
     ['zero id', withMember('pins', [0])],
     ['fraction id', withMember('pins', [1.5])],
     ['foreign prefix', withMember('pins', ['gog-1'])],
@@ -53,7 +97,10 @@ test('the profile check', () => {
     ['density in prefs', withMember('prefs', { density: 'compact' })],
     ['scene 8', withMember('prefs', { scene: 8 })],
     ['mode', withMember('prefs', { mode: 'tiles' })],
-    ['six widgets', withMember('homeLayout', { widgets: ['Games', 'Playing', 'Finished', 'Backlog', 'Month', 'Tracked'] })],
+    [
+      'six widgets',
+      withMember('homeLayout', { widgets: ['Games', 'Playing', 'Finished', 'Backlog', 'Month', 'Tracked'] }),
+    ],
     ['twice a widget', withMember('homeLayout', { widgets: ['Games', 'Games'] })],
     ['compass 721', withMember('compass', { minutes: 721 })],
     ['compass rule', withMember('compass', { rule: 'Random' })],
@@ -63,7 +110,12 @@ test('the profile check', () => {
 });
 
 test('the checked copy drops nulls, so the search and the Compass read defaults', () => {
-  const p = { ...base(), references: null, compass: { excluded: null, scope: null }, playerMeta: { 1: { tags: null } } };
+  const p = {
+    ...base(),
+    references: null,
+    compass: { excluded: null, scope: null },
+    playerMeta: { 1: { tags: null } },
+  };
   const c = checkProfile(p);
   assert.deepEqual(c.compass, {});
   assert.deepEqual(c.playerMeta, { 1: {} });
@@ -72,7 +124,15 @@ test('the checked copy drops nulls, so the search and the Compass read defaults'
 });
 
 test('referenced ids in order of first appearance', () => {
-  const p = { ...base(), references: { 'pc-a': 'A' }, notes: { 5: {} }, playerMeta: { 'pc-a': {} }, pins: [9], playNext: ['steam-1'], compass: { excluded: [5, 'epic-x'] } };
+  const p = {
+    ...base(),
+    references: { 'pc-a': 'A' },
+    notes: { 5: {} },
+    playerMeta: { 'pc-a': {} },
+    pins: [9],
+    playNext: ['steam-1'],
+    compass: { excluded: [5, 'epic-x'] },
+  };
   assert.deepEqual(referencedIds(p), ['pc-a', '5', '9', 'steam-1', 'epic-x']);
 });
 
@@ -86,7 +146,10 @@ test('matching a missing shortcut renames it in all six places', () => {
     playNext: ['pc-old', 3],
     compass: { excluded: ['pc-old'] },
   });
-  const games = [{ id: 'pc-new', title: 'New ' + 'y'.repeat(300) }, { id: 3, title: 'Store' }];
+  const games = [
+    { id: 'pc-new', title: 'New ' + 'y'.repeat(300) },
+    { id: 3, title: 'Store' },
+  ];
   const m = matchShortcuts(p, games, { 'pc-old': 'pc-new' });
   assert.deepEqual(m.notes, { 'pc-new': { note: 'n' } });
   assert.deepEqual(m.playerMeta, { 'pc-new': { rating: 4 } });
@@ -104,7 +167,8 @@ test('matching a missing shortcut renames it in all six places', () => {
     ['store game', { ...p, pins: [7] }, { 7: 'pc-new' }],
     ['local id not current', p, { 'pc-old': 'pc-gone' }],
   ];
-  for (const [name, prof, matches] of refused) assert.throws(() => matchShortcuts(prof, games, matches), { message: matchRefused }, name);
+  for (const [name, prof, matches] of refused)
+    assert.throws(() => matchShortcuts(prof, games, matches), { message: matchRefused }, name);
 });
 
 test('the due rule', () => {
@@ -142,9 +206,19 @@ test('a quota hit while writing puts all eight keys back and keeps restoring', (
   for (const [k, v] of Object.entries(old)) store.setItem('qn-' + k, v);
   const used = [...store.items].reduce((n, [a, b]) => n + a.length + b.length, 0);
   // Room for `restoring` and the first four keys of the new profile, not the fifth.
-  const big = { ...base(), playerMeta: { 1: { resume: 'r'.repeat(200) } }, homeLayout: { shelf: 'Continue', widgets: ['Games', 'Playing'] } };
+  const big = {
+    ...base(),
+    playerMeta: { 1: { resume: 'r'.repeat(200) } },
+    homeLayout: { shelf: 'Continue', widgets: ['Games', 'Playing'] },
+  };
   const upTo4 = profileKeys.slice(0, 4).reduce((n, k) => n + ('qn-' + k).length + JSON.stringify(big[k]).length, 0);
-  const free = used + 'qn-restoring'.length + 4 + upTo4 - profileKeys.slice(0, 4).reduce((n, k) => n + (old[k] ? ('qn-' + k).length + old[k].length : 0), 0) + 5;
+  const free =
+    used +
+    'qn-restoring'.length +
+    4 +
+    upTo4 -
+    profileKeys.slice(0, 4).reduce((n, k) => n + (old[k] ? ('qn-' + k).length + old[k].length : 0), 0) +
+    5;
   const tight = memory(free);
   for (const [k, v] of Object.entries(old)) tight.setItem('qn-' + k, v);
   assert.throws(() => writeProfile(tight, big), { message: interruptedWrite });
@@ -281,7 +355,15 @@ test('the first copy on a fresh store whose folder holds an automatic copy is fi
 
 test('a failing copy is told once until one succeeds', async () => {
   let fail = true;
-  const r = rig({ stored: { lastBackup: 1 }, answers: { auto: () => { if (fail) throw new Error('disk'); return 0; } } });
+  const r = rig({
+    stored: { lastBackup: 1 },
+    answers: {
+      auto: () => {
+        if (fail) throw new Error('disk');
+        return 0;
+      },
+    },
+  });
   for (let i = 0; i < 2; i++) {
     r.save('notes', { i });
     await r.clock.advance(900);
@@ -304,7 +386,12 @@ test('a restore is refused while a game runs, and after a change during the load
   let saver;
   const held = rig({
     stored: { lastBackup: 1, notes: { 1: { note: 'mine' } } },
-    answers: { load: () => { saver(); return base(); } },
+    answers: {
+      load: () => {
+        saver();
+        return base();
+      },
+    },
   });
   saver = () => held.save('notes', { 1: { note: 'typed meanwhile' } });
   await assert.rejects(held.backups.restoreProfile(8), { message: 'Library changed. Start restore again.' });
@@ -344,7 +431,11 @@ test('a restore writes, applies and schedules a copy; no safety copy while recov
 
 test('when the safety copy took the chosen slot and the write fails, the chosen copy can still be exported', async () => {
   const chosen = { ...base(), notes: { 4: { note: 'only copy' } } };
-  const r = rig({ stored: { notes: { 1: { note: 'now' } } }, answers: { load: chosen, manual: 11, export: true }, full: true });
+  const r = rig({
+    stored: { notes: { 1: { note: 'now' } } },
+    answers: { load: chosen, manual: 11, export: true },
+    full: true,
+  });
   await r.backups.restoreProfile(11);
   assert.deepEqual(r.popups, ['Local backups']);
   assert.equal(r.store.getItem('qn-notes'), JSON.stringify({ 1: { note: 'now' } }), 'the current profile is kept');

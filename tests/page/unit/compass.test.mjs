@@ -29,7 +29,8 @@ function fakeLog({ meta = {}, typical = {}, next = [] } = {}) {
 }
 const game = (id, more = {}) => ({ id, title: `Game ${id}`, installed: true, ...more });
 const yes = () => true;
-const rank = (games, log, prefs = {}, recent = {}, ready = yes, now = NOW) => compassRanking(games, log, prefs, recent, ready, now);
+const rank = (games, log, prefs = {}, recent = {}, ready = yes, now = NOW) =>
+  compassRanking(games, log, prefs, recent, ready, now);
 
 test('the tie hash is 32-bit FNV-1a over the UTF-16 units of "a@b"', () => {
   assert.equal(fnv(units('a')), 0xe40c292c, 'the second opinion itself');
@@ -54,12 +55,29 @@ test('ranking weights, reasons and confidence', () => {
     {
       name: 'every signal at once',
       games: [game(1), game(2, { installed: false })],
-      log: { meta: { 1: { stage: 'Playing', rating: 5, tags: ['rpg', 'co-op'] }, 2: { rating: 4, tags: ['rpg'] } }, typical: { 1: 45 }, next: [1] },
+      log: {
+        meta: { 1: { stage: 'Playing', rating: 5, tags: ['rpg', 'co-op'] }, 2: { rating: 4, tags: ['rpg'] } },
+        typical: { 1: 45 },
+        next: [1],
+      },
       prefs: { tag: 'rpg' },
       recent: { 1: daysAgo(40) },
       ready: (g) => g.installed,
       want: [
-        [1, 5 + 100 + 20 + 32 + 15 + 12, 'High', ['~45 min typical', '#rpg', 'Play next #1', 'You rated another #rpg game highly', 'In progress', 'Rated 5/5', 'Away for 40 days']],
+        [
+          1,
+          5 + 100 + 20 + 32 + 15 + 12,
+          'High',
+          [
+            '~45 min typical',
+            '#rpg',
+            'Play next #1',
+            'You rated another #rpg game highly',
+            'In progress',
+            'Rated 5/5',
+            'Away for 40 days',
+          ],
+        ],
       ],
     },
     {
@@ -134,7 +152,13 @@ test('ranking weights, reasons and confidence', () => {
       recent: { 1: daysAgo(1), 2: daysAgo(1) },
       want: null,
       check: (picks) => {
-        assert.deepEqual(picks.map((p) => [p.game.id, p.weight, p.reasons[0]]), [[2, 12, 'Rated 4/5'], [1, 0, 'Installed and ready']]);
+        assert.deepEqual(
+          picks.map((p) => [p.game.id, p.weight, p.reasons[0]]),
+          [
+            [2, 12, 'Rated 4/5'],
+            [1, 0, 'Installed and ready'],
+          ],
+        );
       },
     },
   ];
@@ -153,7 +177,11 @@ test('ranking weights, reasons and confidence', () => {
 
 test('the shared-tag reason needs a second highly rated owner', () => {
   const games = [game(1), game(2), game(3)];
-  const meta = { 1: { rating: 5, tags: ['cozy', 'puzzle'] }, 2: { rating: 2, tags: ['puzzle'] }, 3: { tags: ['cozy'] } };
+  const meta = {
+    1: { rating: 5, tags: ['cozy', 'puzzle'] },
+    2: { rating: 2, tags: ['puzzle'] },
+    3: { tags: ['cozy'] },
+  };
   const recent = { 1: daysAgo(1), 2: daysAgo(1), 3: daysAgo(1) };
   const reasonsOf = (picks) => Object.fromEntries(picks.map((p) => [p.game.id, p.reasons]));
   let r = reasonsOf(rank(games, fakeLog({ meta }), {}, recent));
@@ -162,7 +190,11 @@ test('the shared-tag reason needs a second highly rated owner', () => {
   assert.deepEqual(r[3], ['You rated another #cozy game highly']);
   meta[3] = { rating: 4, tags: ['cozy'] };
   r = reasonsOf(rank(games, fakeLog({ meta }), {}, recent));
-  assert.deepEqual(r[1], ['You rated another #cozy game highly', 'Rated 5/5'], 'the first shared tag in the game’s own order');
+  assert.deepEqual(
+    r[1],
+    ['You rated another #cozy game highly', 'Rated 5/5'],
+    'the first shared tag in the game’s own order',
+  );
   assert.deepEqual(r[3], ['You rated another #cozy game highly', 'Rated 4/5']);
 });
 
@@ -174,7 +206,10 @@ test('equal weights go by the tie hash of the day, which changes at local midnig
     const picks = rank(games, fakeLog(), {}, recent, yes, now);
     const day = dayNumber(now);
     const want = games.map((g) => g.id).sort((a, b) => tieHash(a, day) - tieHash(b, day));
-    assert.deepEqual(picks.map((p) => p.game.id), want);
+    assert.deepEqual(
+      picks.map((p) => p.game.id),
+      want,
+    );
     orders.push(want.join());
   }
   assert.equal(orders[0], orders[1], 'one order through the day');
@@ -183,7 +218,13 @@ test('equal weights go by the tie hash of the day, which changes at local midnig
 
 test('the eligibility filter, its checks and their order', () => {
   const games = [game(1), game(2), game(3), game(4), game(5)];
-  const meta = { 1: { stage: 'Finished', tags: ['chill'] }, 2: { stage: 'Dropped' }, 3: { stage: 'Playing', tags: ['chill'] }, 4: { tags: ['chill'] }, 5: {} };
+  const meta = {
+    1: { stage: 'Finished', tags: ['chill'] },
+    2: { stage: 'Dropped' },
+    3: { stage: 'Playing', tags: ['chill'] },
+    4: { tags: ['chill'] },
+    5: {},
+  };
   const typical = { 1: 20, 3: 45, 4: 20 };
   const recent = { 1: daysAgo(1), 3: daysAgo(2) };
   const rows = [
@@ -211,18 +252,30 @@ test('the eligibility filter, its checks and their order', () => {
   });
   assert.deepEqual(kept, [1, 2, 3, 4, 5]);
   assert.deepEqual(log.asked, [3, 4], 'no length asked for a game the keep test or the tag dropped');
-  assert.deepEqual(got.map((g) => g.id), [3, 4]);
+  assert.deepEqual(
+    got.map((g) => g.id),
+    [3, 4],
+  );
 });
 
 test('the ranking never picks a game that is not ready or is hidden', () => {
   const games = [game(1, { running: true }), game(2), game(3), game(4)];
   const ready = (g) => !g.running && g.id !== 4;
   const picks = rank(games, fakeLog({ next: [1, 2, 3, 4] }), { excluded: [3], scope: 'All games' }, {}, ready);
-  assert.deepEqual(picks.map((p) => p.game.id), [2]);
+  assert.deepEqual(
+    picks.map((p) => p.game.id),
+    [2],
+  );
   assert.deepEqual(rank(games, fakeLog(), { excluded: [2], scope: 'Play next' }, {}, ready), []);
 });
 
 test('the card ranks with the defaults under the stored fields', () => {
   assert.deepEqual(compassDefaults({}), { minutes: 0, tag: '', scope: 'Unfinished' });
-  assert.deepEqual(compassDefaults({ scope: 'Not played', rule: 'Resume', excluded: [1] }), { minutes: 0, tag: '', scope: 'Not played', rule: 'Resume', excluded: [1] });
+  assert.deepEqual(compassDefaults({ scope: 'Not played', rule: 'Resume', excluded: [1] }), {
+    minutes: 0,
+    tag: '',
+    scope: 'Not played',
+    rule: 'Resume',
+    excluded: [1],
+  });
 });

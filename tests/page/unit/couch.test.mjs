@@ -43,7 +43,11 @@ test('the couch tabs list the library in recent order, the queue in its own orde
     { id: 'pc-3', title: 'C', installed: true },
   ];
   const recent = { 1: 10, 2: 30, 'pc-3': 20 };
-  const ctx = { recentFirst: (a, b) => (recent[b.id] || 0) - (recent[a.id] || 0), pins: new Set([1, 2]), next: ['pc-3', 9, 1] };
+  const ctx = {
+    recentFirst: (a, b) => (recent[b.id] || 0) - (recent[a.id] || 0),
+    pins: new Set([1, 2]),
+    next: ['pc-3', 9, 1],
+  };
   const ids = (tab) => couchList(tab, games, ctx).map((g) => g.id);
   assert.deepEqual(ids('All games'), [2, 'pc-3', 1]);
   assert.deepEqual(ids('Installed'), ['pc-3', 1]);
@@ -53,7 +57,10 @@ test('the couch tabs list the library in recent order, the queue in its own orde
 
 test('the primary button, the first that applies', () => {
   const queuedIds = new Set([7]);
-  const ctx = { queued: (g) => queuedIds.has(g.id), ready: (g) => g.installed && !g.running && !g.update && !queuedIds.has(g.id) };
+  const ctx = {
+    queued: (g) => queuedIds.has(g.id),
+    ready: (g) => g.installed && !g.running && !g.update && !queuedIds.has(g.id),
+  };
   const rows = [
     [{ id: 1, missing: true, provider: 'Steam' }, ['rescan', 'Rescan', 'refresh', false]],
     [{ id: 7, installed: true }, ['downloads', 'Downloads', 'download', false]],
@@ -72,12 +79,27 @@ test('compare columns: stored games in place, stale or repeated ids replaced by 
   const catalog = [1, 2, 3, 4].map((id) => ({ id, title: `T${id}` }));
   const rows = [
     [[], [1, 2, 3]],
-    [[3, 1, 4], [3, 1, 4]],
-    [[99, 2, 2], [1, 2, 3]],
-    [[4, 4, 4], [4, 1, 2]],
-    [['2', 3], [1, 3, 2]],
+    [
+      [3, 1, 4],
+      [3, 1, 4],
+    ],
+    [
+      [99, 2, 2],
+      [1, 2, 3],
+    ],
+    [
+      [4, 4, 4],
+      [4, 1, 2],
+    ],
+    [
+      ['2', 3],
+      [1, 3, 2],
+    ],
     [null, [1, 2, 3]],
-    [[2, 3, 4, 1], [2, 3, 4]],
+    [
+      [2, 3, 4, 1],
+      [2, 3, 4],
+    ],
   ];
   for (const [stored, want] of rows) {
     assert.deepEqual(

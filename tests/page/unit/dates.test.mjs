@@ -25,10 +25,11 @@ test('one form for a day and one for a moment', () => {
     [momentText, '2026-12-31', us, ''],
     [momentText, 1e20, us, ''],
   ];
-  for (const [f, ms, where, want] of rows) assert.equal(f(ms, where).replace(/\u202f/g, ' '), want, `${f.name}(${ms}, ${where.locale})`);
+  for (const [f, ms, where, want] of rows)
+    assert.equal(f(ms, where).replace(/\u202f/g, ' '), want, `${f.name}(${ms}, ${where.locale})`);
 });
 
-test('without a locale the user\'s own is used', () => {
+test("without a locale the user's own is used", () => {
   const ms = at(2026, 12, 31, 12, 44);
   const mine = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', year: 'numeric' }).format(ms);
   assert.equal(dayText(ms), mine);

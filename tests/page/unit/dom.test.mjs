@@ -42,7 +42,11 @@ test('node: an empty text is an empty text node, no text is no node', () => {
   for (const [text, want] of rows) {
     const el = node('span', 'label', text);
     assert.equal(el.className, 'label');
-    assert.deepEqual(el.childNodes.map((c) => c.text), want, String(text));
+    assert.deepEqual(
+      el.childNodes.map((c) => c.text),
+      want,
+      String(text),
+    );
   }
   const a = node('b');
   const b = node('i');
@@ -53,7 +57,14 @@ test('icons: 44 names, each one path in a 24 by 24 box, hidden from assistive te
   const names =
     'chat calendar compass health home store library user download expand check right left arrow external refresh search grid list min max close play star settings sun moon sunrise sunset brush plus up down pad link bag picture clock heart folder shuffle pause trophy lock';
   assert.deepEqual(Object.keys(iconPaths).sort(), names.split(' ').sort());
-  const telling = { check: 'M5 12l5 5L20 6', min: 'M4 12h16', max: 'M5 5h14v14H5z', close: 'M5 5l14 14M19 5 5 19', play: 'M6 4v16l14-8z', plus: 'M4 12h16M12 4v16' };
+  const telling = {
+    check: 'M5 12l5 5L20 6',
+    min: 'M4 12h16',
+    max: 'M5 5h14v14H5z',
+    close: 'M5 5l14 14M19 5 5 19',
+    play: 'M6 4v16l14-8z',
+    plus: 'M4 12h16M12 4v16',
+  };
   for (const [name, d] of Object.entries(telling)) assert.equal(iconPaths[name], d, name);
   const { icon } = createDom(fakeDocument());
   const i = icon('play', 'big');
@@ -61,5 +72,8 @@ test('icons: 44 names, each one path in a 24 by 24 box, hidden from assistive te
   assert.equal(i.attrs['aria-hidden'], 'true');
   const [svg] = i.childNodes;
   assert.equal(svg.attrs.viewBox, '0 0 24 24');
-  assert.deepEqual(svg.childNodes.map((p) => p.attrs.d), ['M6 4v16l14-8z']);
+  assert.deepEqual(
+    svg.childNodes.map((p) => p.attrs.d),
+    ['M6 4v16l14-8z'],
+  );
 });

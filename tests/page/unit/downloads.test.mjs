@@ -2,17 +2,35 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { downloadDocument, restoredFrom, storedGame } from '../../../web/src/downloads/state.js';
 
-const game = (id) => ({ id, title: `Game ${id}`, version: '1.0', sha256: 'ab'.repeat(32), cover: null, running: false });
+const game = (id) => ({
+  id,
+  title: `Game ${id}`,
+  version: '1.0',
+  sha256: 'ab'.repeat(32),
+  cover: null,
+  running: false,
+});
 
 test('the stored form keeps only what a restart needs', () => {
   assert.deepEqual(storedGame({ ...game(3), repair: 1, moveTo: 'D' }), {
-    id: 3, title: 'Game 3', version: '1.0', sha256: 'ab'.repeat(32), cover: '', repair: true, moveTo: 'D',
+    id: 3,
+    title: 'Game 3',
+    version: '1.0',
+    sha256: 'ab'.repeat(32),
+    cover: '',
+    repair: true,
+    moveTo: 'D',
   });
   assert.equal(storedGame(game(3)).moveTo, null);
 });
 
 test('the document caps history at 50 and dates undated entries', () => {
-  const history = Array.from({ length: 60 }, (_, i) => ({ g: game(i), message: 'm', retry: i % 2 === 0, ...(i ? { at: i } : {}) }));
+  const history = Array.from({ length: 60 }, (_, i) => ({
+    g: game(i),
+    message: 'm',
+    retry: i % 2 === 0,
+    ...(i ? { at: i } : {}),
+  }));
   const doc = downloadDocument([game(1), game(2)], history, 999);
   assert.equal(doc.queue.length, 2);
   assert.equal(doc.history.length, 50);
@@ -24,10 +42,19 @@ test('the document caps history at 50 and dates undated entries', () => {
 test('restoring keeps entries that can be used', () => {
   const doc = {
     queue: [game(1), { id: 2 }, null, { sha256: 'x' }, game(4)],
-    history: [{ g: game(1), message: 'Installed · 1.0', at: 5 }, { g: {} }, { message: 'x' }, 7, { g: game(2), retry: 1 }],
+    history: [
+      { g: game(1), message: 'Installed · 1.0', at: 5 },
+      { g: {} },
+      { message: 'x' },
+      7,
+      { g: game(2), retry: 1 },
+    ],
   };
   const got = restoredFrom(doc);
-  assert.deepEqual(got.queue.map((g) => g.id), [1, 4]);
+  assert.deepEqual(
+    got.queue.map((g) => g.id),
+    [1, 4],
+  );
   assert.deepEqual(got.history, [
     { g: game(1), message: 'Installed · 1.0', retry: false, at: 5 },
     { g: game(2), message: '', retry: true, at: undefined },

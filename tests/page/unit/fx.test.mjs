@@ -6,15 +6,71 @@ test('spatial focus picks the candidate ahead with the lowest score', () => {
   const from = { x: 100, y: 100 };
   const rows = [
     // the down arrow prefers the button in line below over a nearer one far to the side
-    ['in line beats near but aside', [{ x: 300, y: 150 }, { x: 100, y: 220 }], 'down', 1],
-    ['nearest in line', [{ x: 100, y: 400 }, { x: 100, y: 160 }], 'down', 1],
-    ['slightly aside and near beats far in line', [{ x: 110, y: 140 }, { x: 100, y: 300 }], 'down', 0],
-    ['less than 5 px ahead is beside, not below', [{ x: 100, y: 104 }, { x: 400, y: 104 }], 'down', -1],
+    [
+      'in line beats near but aside',
+      [
+        { x: 300, y: 150 },
+        { x: 100, y: 220 },
+      ],
+      'down',
+      1,
+    ],
+    [
+      'nearest in line',
+      [
+        { x: 100, y: 400 },
+        { x: 100, y: 160 },
+      ],
+      'down',
+      1,
+    ],
+    [
+      'slightly aside and near beats far in line',
+      [
+        { x: 110, y: 140 },
+        { x: 100, y: 300 },
+      ],
+      'down',
+      0,
+    ],
+    [
+      'less than 5 px ahead is beside, not below',
+      [
+        { x: 100, y: 104 },
+        { x: 400, y: 104 },
+      ],
+      'down',
+      -1,
+    ],
     ['exactly 5 px ahead counts', [{ x: 100, y: 105 }], 'down', 0],
     ['behind is never chosen', [{ x: 100, y: 40 }], 'down', -1],
-    ['up', [{ x: 100, y: 40 }, { x: 100, y: 160 }], 'up', 0],
-    ['left', [{ x: 160, y: 100 }, { x: 20, y: 130 }], 'left', 1],
-    ['right scores across by y', [{ x: 180, y: 100 }, { x: 140, y: 160 }], 'right', 0],
+    [
+      'up',
+      [
+        { x: 100, y: 40 },
+        { x: 100, y: 160 },
+      ],
+      'up',
+      0,
+    ],
+    [
+      'left',
+      [
+        { x: 160, y: 100 },
+        { x: 20, y: 130 },
+      ],
+      'left',
+      1,
+    ],
+    [
+      'right scores across by y',
+      [
+        { x: 180, y: 100 },
+        { x: 140, y: 160 },
+      ],
+      'right',
+      0,
+    ],
     ['no candidates', [], 'right', -1],
     ['unknown direction', [{ x: 100, y: 300 }], 'sideways', -1],
   ];
@@ -80,7 +136,11 @@ const every = (ms, until, action) => Array.from({ length: Math.floor(until / ms)
 test('a held direction repeats after 360 ms and then every 150 ms; a held button acts once', () => {
   const rows = [
     ['right polled every 30 ms', every(30, 700, 'right'), [0, 360, 510, 660]],
-    ['right polled every 60 ms acts at the first poll past each repeat time', every(60, 900, 'right'), [0, 360, 540, 720, 900]],
+    [
+      'right polled every 60 ms acts at the first poll past each repeat time',
+      every(60, 900, 'right'),
+      [0, 360, 540, 720, 900],
+    ],
     ['held a', every(60, 900, 'a'), [0]],
     ['held b', every(60, 900, 'b'), [0]],
     ['held bumper', every(60, 900, 'rb'), [0]],

@@ -22,20 +22,45 @@ test('status texts', () => {
 test('only plain shortcuts that are not ready become shortcut issues', () => {
   const games = [plain('a'), plain('b'), steam('s'), plain('c')];
   const checks = { a: 'ready', b: 'changed', s: 'client' };
-  assert.deepEqual([...shortcutIssues(games, checks)], [['b', 'changed'], ['c', undefined]]);
+  assert.deepEqual(
+    [...shortcutIssues(games, checks)],
+    [
+      ['b', 'changed'],
+      ['c', undefined],
+    ],
+  );
 });
 
 test('score, headline counts and row order', () => {
   const rows = [
     [[], {}, { order: [], attention: 0, passed: 0, total: 0, score: 0 }],
-    [[plain('a'), plain('b'), plain('c')], { a: 'ready', b: 'changed', c: 'ready' }, { order: ['b', 'a', 'c'], attention: 1, passed: 2, total: 3, score: 67 }],
-    [[plain('a'), steam('s')], { a: 'unavailable', s: 'client' }, { order: ['a', 's'], attention: 2, passed: 0, total: 2, score: 0 }],
-    [[plain('a'), plain('b')], { a: 'ready', b: 'ready' }, { order: ['a', 'b'], attention: 0, passed: 2, total: 2, score: 100 }],
-    [[plain('a'), plain('b'), plain('c')], { a: 'ready' }, { order: ['b', 'c', 'a'], attention: 2, passed: 1, total: 3, score: 33 }],
+    [
+      [plain('a'), plain('b'), plain('c')],
+      { a: 'ready', b: 'changed', c: 'ready' },
+      { order: ['b', 'a', 'c'], attention: 1, passed: 2, total: 3, score: 67 },
+    ],
+    [
+      [plain('a'), steam('s')],
+      { a: 'unavailable', s: 'client' },
+      { order: ['a', 's'], attention: 2, passed: 0, total: 2, score: 0 },
+    ],
+    [
+      [plain('a'), plain('b')],
+      { a: 'ready', b: 'ready' },
+      { order: ['a', 'b'], attention: 0, passed: 2, total: 2, score: 100 },
+    ],
+    [
+      [plain('a'), plain('b'), plain('c')],
+      { a: 'ready' },
+      { order: ['b', 'c', 'a'], attention: 2, passed: 1, total: 3, score: 33 },
+    ],
   ];
   for (const [games, checks, want] of rows) {
     const r = report(games, checks);
-    assert.deepEqual({ order: r.rows.map((g) => g.id), attention: r.attention, passed: r.passed, total: r.total, score: r.score }, want);
+    assert.deepEqual(
+      { order: r.rows.map((g) => g.id), attention: r.attention, passed: r.passed, total: r.total, score: r.score },
+      want,
+    );
   }
 });
 
@@ -44,11 +69,21 @@ test('duplicates group by trimmed, NFKC-normalised, lower-cased title', () => {
     [['Game', ' game ', 'Ｇａｍｅ', 'Other'], [['Game', ' game ', 'Ｇａｍｅ']]],
     [['Game', 'Games'], []],
     [['ﬁre', 'FIRE', 'Fire 2'], [['ﬁre', 'FIRE']]],
-    [['A', 'B', 'a', 'b '], [['A', 'a'], ['B', 'b ']]],
+    [
+      ['A', 'B', 'a', 'b '],
+      [
+        ['A', 'a'],
+        ['B', 'b '],
+      ],
+    ],
     [['Solo'], []],
   ];
   for (const [titles, want] of rows) {
     const games = titles.map((t, i) => plain(`g${i}`, t));
-    assert.deepEqual(duplicates(games).map((list) => list.map((g) => g.title)), want, titles.join('|'));
+    assert.deepEqual(
+      duplicates(games).map((list) => list.map((g) => g.title)),
+      want,
+      titles.join('|'),
+    );
   }
 });

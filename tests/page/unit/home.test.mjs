@@ -32,7 +32,11 @@ test('the layout as read back', () => {
     [{}, 'Quick launch', ['Games', 'Playing', 'Finished', 'Backlog', 'Journal']],
     [{ shelf: 'Continue', widgets: [] }, 'Continue', []],
     [{ shelf: 'Elsewhere', widgets: ['Month', 'Month', 'Nope', 'Games'] }, 'Quick launch', ['Month', 'Games']],
-    [{ shelf: 'Recently added', widgets: ['Tracked', 'Month', 'Favorites', 'Play next', 'Journal', 'Games'] }, 'Recently added', ['Tracked', 'Month', 'Favorites', 'Play next', 'Journal']],
+    [
+      { shelf: 'Recently added', widgets: ['Tracked', 'Month', 'Favorites', 'Play next', 'Journal', 'Games'] },
+      'Recently added',
+      ['Tracked', 'Month', 'Favorites', 'Play next', 'Journal'],
+    ],
     [{ widgets: 'Games' }, 'Quick launch', ['Games', 'Playing', 'Finished', 'Backlog', 'Journal']],
   ];
   for (const [layout, shelf, widgets] of rows) {
@@ -43,7 +47,10 @@ test('the layout as read back', () => {
 
 test('library figures and widgets', () => {
   const games = [g(1, 'A'), g(2, 'B'), g('pc-c', 'C'), g(4, 'D')];
-  const l = log({ 1: { stage: 'Playing' }, 2: { stage: 'Finished' }, 'pc-c': { stage: 'Playing' }, 9: { stage: 'Backlog' } }, [4, 9, 1]);
+  const l = log(
+    { 1: { stage: 'Playing' }, 2: { stage: 'Finished' }, 'pc-c': { stage: 'Playing' }, 9: { stage: 'Backlog' } },
+    [4, 9, 1],
+  );
   const seconds = { 1: 3600, 'pc-c': 90, 9: 99999, 4: 'x' };
   assert.deepEqual(libraryStats(games, l, seconds), { games: 4, playing: 2, finished: 1, backlog: 0, seconds: 3690 });
   const ctx = { log: l, seconds, pins: new Set([2, 'pc-c', 77]), formatPlayed, month: 150 };
@@ -65,7 +72,13 @@ test('shelf contents and order', () => {
   const recent = { 1: 500, 2: 900, 3: 100, 5: 700 };
   const added = { 1: 10, 2: 40, 4: 30, 5: 20 };
   const ctx = (pins) => ({ pins: new Set(pins), recent, added, recentFirst: recentFirst(recent, added) });
-  const games = [g(1, 'One'), g(2, 'Two'), g(3, 'Three', { running: true }), g(4, 'Four'), g(5, 'Five', { running: true })];
+  const games = [
+    g(1, 'One'),
+    g(2, 'Two'),
+    g(3, 'Three', { running: true }),
+    g(4, 'Four'),
+    g(5, 'Five', { running: true }),
+  ];
   const ids = (shelf, pins = [], list = games) => shelfGames(shelf, list, ctx(pins)).map((x) => x.id);
   const rows = [
     ['running first, then by last launch', 'Quick launch', [], games, [5, 3, 2]],
@@ -107,7 +120,15 @@ test('tile icons and lines', () => {
   for (const [shelf, game, want] of rows) assert.equal(tileSubtitle(shelf, game, ctx), want, `${shelf} ${game.id}`);
   const resume = [
     [{ resume: 'Boss at the tower', tasks: [{ title: 'x', done: false }] }, 'Boss at the tower'],
-    [{ tasks: [{ title: 'Done one', done: true }, { title: 'Find the key', done: false }] }, 'Find the key'],
+    [
+      {
+        tasks: [
+          { title: 'Done one', done: true },
+          { title: 'Find the key', done: false },
+        ],
+      },
+      'Find the key',
+    ],
     [{ tasks: [{ title: 'Done one', done: true }] }, ''],
     [{}, ''],
   ];
@@ -125,7 +146,13 @@ test('widget editor steps', () => {
   assert.deepEqual(widgetEarlier(five, 'Games'), five);
   assert.deepEqual(widgetRemoved(five, 'Playing'), ['Games', 'Finished', 'Backlog', 'Journal']);
   assert.deepEqual(widgetsOffered(five), [], 'no add buttons with five chosen');
-  assert.deepEqual(widgetsOffered(widgetRemoved(five, 'Playing')), ['Playing', 'Play next', 'Favorites', 'Month', 'Tracked']);
+  assert.deepEqual(widgetsOffered(widgetRemoved(five, 'Playing')), [
+    'Playing',
+    'Play next',
+    'Favorites',
+    'Month',
+    'Tracked',
+  ]);
   assert.deepEqual(widgetAdded(five, 'Month'), five, 'never a sixth');
   assert.deepEqual(widgetAdded(['Games'], 'Games'), ['Games'], 'never a repeat');
   assert.deepEqual(widgetAdded([], 'Tracked'), ['Tracked']);

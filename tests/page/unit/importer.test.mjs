@@ -1,8 +1,22 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from '../../../web/src/library/importer/rules.js';
+import {
+  sortFound,
+  newFinds,
+  providerCount,
+  shownGames,
+  selectShown,
+  keepSelected,
+} from '../../../web/src/library/importer/rules.js';
 
-const find = (id, title, provider = 'Steam', exists = false) => ({ id, title, provider, exists, path: `/g/${id}`, steam: null });
+const find = (id, title, provider = 'Steam', exists = false) => ({
+  id,
+  title,
+  provider,
+  exists,
+  path: `/g/${id}`,
+  steam: null,
+});
 const found = [
   find('s1', 'Zephyr'),
   find('s2', 'alpha', 'Steam', true),
@@ -12,8 +26,14 @@ const found = [
 ];
 
 test('new finds first, then by title in locale order', () => {
-  assert.deepEqual(sortFound(found).map((g) => g.id), ['s3', 'e1', 's1', 's2', 'e2']);
-  assert.deepEqual(newFinds(found).map((g) => g.id), ['s1', 'e1', 's3']);
+  assert.deepEqual(
+    sortFound(found).map((g) => g.id),
+    ['s3', 'e1', 's1', 's2', 'e2'],
+  );
+  assert.deepEqual(
+    newFinds(found).map((g) => g.id),
+    ['s1', 'e1', 's3'],
+  );
   assert.deepEqual(newFinds(null), []);
 });
 
@@ -28,7 +48,11 @@ test('provider tabs and the search', () => {
     ['Epic Games', 'zephyr', [], 2],
   ];
   for (const [provider, search, ids, count] of rows) {
-    assert.deepEqual(shownGames(found, provider, search).map((g) => g.id), ids, `${provider} "${search}"`);
+    assert.deepEqual(
+      shownGames(found, provider, search).map((g) => g.id),
+      ids,
+      `${provider} "${search}"`,
+    );
     assert.equal(providerCount(found, provider), count, provider);
   }
 });

@@ -3,7 +3,14 @@
 // offsets, where a bucket cut by adding 24-hour days would land on the wrong date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart } from '../../../web/src/player/journal/rules.js';
+import {
+  monthSummary,
+  sixMonthTrend,
+  heatLevel,
+  barHeight,
+  leadingDays,
+  monthStart,
+} from '../../../web/src/player/journal/rules.js';
 import { comparison } from '../../../web/src/player/journal/texts.js';
 import { formatPlayed } from '../../../web/src/library/rules.js';
 
@@ -49,17 +56,25 @@ test('a session goes to the bucket of its local start date, also across clock ch
     const m = monthSummary([s(7, start, seconds)], games, {}, month, now);
     assert.deepEqual(filled(m), expected, name);
     const first = new Date(m.start);
-    assert.deepEqual([first.getDate(), first.getHours(), first.getMinutes()], [1, 0, 0], `${name}: local midnight of the 1st`);
+    assert.deepEqual(
+      [first.getDate(), first.getHours(), first.getMinutes()],
+      [1, 0, 0],
+      `${name}: local midnight of the 1st`,
+    );
   }
   // Every month of two years, end to end: 1 second at 00:00 and at 23:59 of each day.
   for (let mo = 0; mo < 24; mo += 1) {
     const first = new Date(2026, mo, 1);
     const days = new Date(2026, mo + 1, 0).getDate();
     const list = [];
-    for (let d = 1; d <= days; d += 1) list.push(s(8, L(2026, mo + 1, d, 23, 59), 2), s(8, L(2026, mo + 1, d, 0, 0), 1));
+    for (let d = 1; d <= days; d += 1)
+      list.push(s(8, L(2026, mo + 1, d, 23, 59), 2), s(8, L(2026, mo + 1, d, 0, 0), 1));
     const m = monthSummary(list, games, {}, first.getTime(), now + 366 * 86400000);
     assert.equal(m.buckets.length, days);
-    assert.ok(m.buckets.every((b) => b.seconds === 3 && b.items.length === 2), `month ${mo + 1} of 2026`);
+    assert.ok(
+      m.buckets.every((b) => b.seconds === 3 && b.items.length === 2),
+      `month ${mo + 1} of 2026`,
+    );
   }
 });
 
@@ -81,14 +96,28 @@ test('the month summary counts only library games, play above zero and times up 
   assert.equal(m.seconds, 900);
   assert.equal(m.count, 4);
   assert.equal(m.played, 3);
-  assert.deepEqual(filled(m), [[2, 100], [10, 200], [19, 600]]);
+  assert.deepEqual(filled(m), [
+    [2, 100],
+    [10, 200],
+    [19, 600],
+  ]);
   assert.deepEqual(m.buckets[18].items, [list[0], list[1]], 'a day keeps the stored order');
-  assert.deepEqual(m.ranking, [['pc-1', 400], [8, 300], [7, 200]]);
+  assert.deepEqual(m.ranking, [
+    ['pc-1', 400],
+    [8, 300],
+    [7, 200],
+  ]);
   // Local games only, and not added after now; the store game 7 is not an import.
-  assert.deepEqual(m.imports.map((g) => g.id), ['pc-1']);
+  assert.deepEqual(
+    m.imports.map((g) => g.id),
+    ['pc-1'],
+  );
   const tie = monthSummary([s(8, L(2026, 5, 3), 50), s(7, L(2026, 5, 2), 50)], games, {}, L(2026, 5, 1), now);
   // Equal totals keep the order the games were first met.
-  assert.deepEqual(tie.ranking, [[8, 50], [7, 50]]);
+  assert.deepEqual(tie.ranking, [
+    [8, 50],
+    [7, 50],
+  ]);
 });
 
 test('heat levels: quarters of the busiest day, at least a minute', () => {
@@ -168,7 +197,10 @@ test('the six-month trend runs oldest first across a year boundary', () => {
   assert.equal(sixMonthTrend(list, games, {}, L(2027, 1, 5), now).current, false);
   // Trend bars: no play is no bar; any play is at least 4 %.
   const largest = Math.max(1, ...t.months.map((m) => m.seconds));
-  assert.deepEqual(t.months.map((m) => Math.round(barHeight(m.seconds, largest))), [4, 0, 0, 100, 12, 16]);
+  assert.deepEqual(
+    t.months.map((m) => Math.round(barHeight(m.seconds, largest))),
+    [4, 0, 0, 100, 12, 16],
+  );
   assert.equal(barHeight(0, 0), 0);
   assert.equal(barHeight(5, 0), 500);
   assert.equal(leadingDays(monthStart(L(2026, 6, 1))), 0, 'June 2026 starts on a Monday');

@@ -29,7 +29,11 @@ test('the key table', () => {
     [{ key: 'Escape', inField: true }, closed, null],
     [{ key: 'Escape' }, { dialogOpen: true, dialogClass: '' }, null],
     [{ key: 'ArrowLeft', alt: true }, closed, { command: 'altBack', prevent: true }],
-    [{ key: 'ArrowLeft', alt: true }, { dialogOpen: true, dialogClass: '' }, { command: 'altBack', prevent: true }],
+    [
+      { key: 'ArrowLeft', alt: true },
+      { dialogOpen: true, dialogClass: '' },
+      { command: 'altBack', prevent: true },
+    ],
     [{ key: 'ArrowLeft' }, closed, null],
     [{ key: 'k' }, closed, null],
   ];
@@ -38,10 +42,14 @@ test('the key table', () => {
 
 test('the support desk keeps Ctrl keys to itself', () => {
   const desk = { dialogOpen: true, dialogClass: 'quarnSupport' };
-  for (const k of ['k', 'o', 'j', 'b', 'r', 's', 'p', '1', '5', ',']) assert.deepEqual(keyCommand(ctrl(k), desk), { command: null, prevent: true }, k);
+  for (const k of ['k', 'o', 'j', 'b', 'r', 's', 'p', '1', '5', ','])
+    assert.deepEqual(keyCommand(ctrl(k), desk), { command: null, prevent: true }, k);
   assert.deepEqual(keyCommand(ctrl('f'), desk), { command: 'supportSearch', prevent: true });
   assert.deepEqual(keyCommand(ctrl('a'), desk), { command: null, prevent: false });
   assert.deepEqual(keyCommand({ key: 'Escape' }, desk), null);
   // another dialog does not swallow them
-  assert.deepEqual(keyCommand(ctrl('k'), { dialogOpen: true, dialogClass: 'quarnPeople' }), { command: 'search', prevent: true });
+  assert.deepEqual(keyCommand(ctrl('k'), { dialogOpen: true, dialogClass: 'quarnPeople' }), {
+    command: 'search',
+    prevent: true,
+  });
 });

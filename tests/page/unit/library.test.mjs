@@ -40,8 +40,17 @@ test('the main button, the first that applies', () => {
 });
 
 test('achievements: latest unlock first, locked ones keep their order at the end', () => {
-  const list = [{ title: 'a', unlockedAt: 0 }, { title: 'b', unlockedAt: 200 }, { title: 'c', unlockedAt: 100 }, { title: 'd' }, { title: 'e', unlockedAt: 200 }];
-  assert.deepEqual(orderAchievements(list).map((x) => x.title), ['b', 'e', 'c', 'a', 'd']);
+  const list = [
+    { title: 'a', unlockedAt: 0 },
+    { title: 'b', unlockedAt: 200 },
+    { title: 'c', unlockedAt: 100 },
+    { title: 'd' },
+    { title: 'e', unlockedAt: 200 },
+  ];
+  assert.deepEqual(
+    orderAchievements(list).map((x) => x.title),
+    ['b', 'e', 'c', 'a', 'd'],
+  );
 });
 
 test('the selection rules', () => {
@@ -53,13 +62,33 @@ test('the selection rules', () => {
 });
 
 test('the collection line and the rail links', () => {
-  assert.equal(heroLine([{ id: 1, installed: '1' }, { id: 2 }], { 1: 3900 }), '2 games   ·   1 installed   ·   1h 5m played');
+  assert.equal(
+    heroLine([{ id: 1, installed: '1' }, { id: 2 }], { 1: 3900 }),
+    '2 games   ·   1 installed   ·   1h 5m played',
+  );
   assert.equal(heroLine([{ id: 1 }], {}), '1 game   ·   0 installed');
-  const all = [{ id: 1, installed: '1' }, { id: 'steam-2', local: true, provider: 'Steam' }];
+  const all = [
+    { id: 1, installed: '1' },
+    { id: 'steam-2', local: true, provider: 'Steam' },
+  ];
   const names = (links) => links.map((l) => `${collectionTitle(l.key)} ${l.count}`);
-  assert.deepEqual(names(railLinks(all, { pins: new Set([1]), playNext: [], collection: ALL_GAMES })), ['All games 2', 'Favorites 1', 'Play next 0', 'Installed 1', 'On this PC 1', 'Steam 1']);
-  assert.equal(railLinks(all, { pins: new Set(), playNext: [], collection: ALL_GAMES })[0].key, ALL_GAMES, 'the key is not the shown text');
-  assert.ok(names(railLinks(all, { pins: new Set(), playNext: [], collection: 'Updates' })).includes('Updates 0'), 'Updates shows while current');
+  assert.deepEqual(names(railLinks(all, { pins: new Set([1]), playNext: [], collection: ALL_GAMES })), [
+    'All games 2',
+    'Favorites 1',
+    'Play next 0',
+    'Installed 1',
+    'On this PC 1',
+    'Steam 1',
+  ]);
+  assert.equal(
+    railLinks(all, { pins: new Set(), playNext: [], collection: ALL_GAMES })[0].key,
+    ALL_GAMES,
+    'the key is not the shown text',
+  );
+  assert.ok(
+    names(railLinks(all, { pins: new Set(), playNext: [], collection: 'Updates' })).includes('Updates 0'),
+    'Updates shows while current',
+  );
 });
 
 test('collection page: the hero names the library, the heading names the collection', () => {
@@ -79,8 +108,17 @@ test('collection page: the hero names the library, the heading names the collect
 test('tabs, facts and notes', () => {
   assert.deepEqual(libraryTabs({ local: true }), ['Overview', 'Notes', 'Manage']);
   assert.equal(offeredTab('Achievements', libraryTabs({ local: true })), 'Overview');
-  const facts = gameFacts({ id: 'pc-1', local: true, steam: 440, version: 7 }, { notes: { 'pc-1': { group: 'Co-op' } }, added: { 'pc-1': 5 }, date: () => 'then' });
-  assert.deepEqual(facts, [['Source', 'Steam shortcut'], ['Steam App ID', '440'], ['Platform', 'Windows'], ['Collection', 'Co-op'], ['Added', 'then']]);
+  const facts = gameFacts(
+    { id: 'pc-1', local: true, steam: 440, version: 7 },
+    { notes: { 'pc-1': { group: 'Co-op' } }, added: { 'pc-1': 5 }, date: () => 'then' },
+  );
+  assert.deepEqual(facts, [
+    ['Source', 'Steam shortcut'],
+    ['Steam App ID', '440'],
+    ['Platform', 'Windows'],
+    ['Collection', 'Co-op'],
+    ['Added', 'then'],
+  ]);
   assert.deepEqual(noteEntry('  Co-op nights  ', ' hi '), { group: 'Co-op nights', note: 'hi' });
   assert.equal(noteEntry('x'.repeat(50), '').group.length, 36);
   assert.equal(formatPlayed(59), '< 1 min');

@@ -1,6 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mergeCatalog, moreAfter, saleLabel, priceDropped, hasPrice, storeSorts, genresOf, filterAndSort, sessionKey, ALL_GAMES } from '../../../web/src/library/listing-rules.js';
+import {
+  mergeCatalog,
+  moreAfter,
+  saleLabel,
+  priceDropped,
+  hasPrice,
+  storeSorts,
+  genresOf,
+  filterAndSort,
+  sessionKey,
+  ALL_GAMES,
+} from '../../../web/src/library/listing-rules.js';
 import { shownSort } from '../../../web/src/library/listing-rules.js';
 
 const g = (id, extra = {}) => ({ id, title: `Game ${id}`, ...extra });
@@ -8,16 +19,47 @@ const g = (id, extra = {}) => ({ id, title: `Game ${id}`, ...extra });
 test('catalogue pages merge by id: repeats update in place, page 1 starts afresh, bad entries are skipped', () => {
   const one = mergeCatalog([], 1, [g(1), g(2), g(3)]);
   const two = mergeCatalog(one, 2, [g(2, { title: 'Two' }), g(4), g(1, { title: 'One' })]);
-  assert.deepEqual(two.map((x) => [x.id, x.title]), [[1, 'One'], [2, 'Two'], [3, 'Game 3'], [4, 'Game 4']]);
-  assert.deepEqual(mergeCatalog(two, 1, [g(9)]).map((x) => x.id), [9]);
-  const bad = [null, 'x', { id: 0, title: 'zero' }, { id: -2, title: 'neg' }, { id: 2.5, title: 'frac' }, { id: '5', title: 'text' },
-    { id: 2 ** 53, title: 'unsafe' }, { id: 6 }, { id: 7, title: '   ' }, { id: 8, title: 8 }];
+  assert.deepEqual(
+    two.map((x) => [x.id, x.title]),
+    [
+      [1, 'One'],
+      [2, 'Two'],
+      [3, 'Game 3'],
+      [4, 'Game 4'],
+    ],
+  );
+  assert.deepEqual(
+    mergeCatalog(two, 1, [g(9)]).map((x) => x.id),
+    [9],
+  );
+  const bad = [
+    null,
+    'x',
+    { id: 0, title: 'zero' },
+    { id: -2, title: 'neg' },
+    { id: 2.5, title: 'frac' },
+    { id: '5', title: 'text' },
+    { id: 2 ** 53, title: 'unsafe' },
+    { id: 6 },
+    { id: 7, title: '   ' },
+    { id: 8, title: 8 },
+  ];
   assert.deepEqual(mergeCatalog([], 1, bad), []);
-  assert.deepEqual(mergeCatalog(one, 2, 'not a list').map((x) => x.id), [1, 2, 3]);
+  assert.deepEqual(
+    mergeCatalog(one, 2, 'not a list').map((x) => x.id),
+    [1, 2, 3],
+  );
 });
 
 test('paging ends when "more" is not exactly true or at page 1000', () => {
-  const rows = [[{ more: true }, 1, true], [{ more: true }, 999, true], [{ more: true }, 1000, false], [{ more: 'yes' }, 1, false], [{ more: 1 }, 1, false], [null, 1, false]];
+  const rows = [
+    [{ more: true }, 1, true],
+    [{ more: true }, 999, true],
+    [{ more: true }, 1000, false],
+    [{ more: 'yes' }, 1, false],
+    [{ more: 1 }, 1, false],
+    [null, 1, false],
+  ];
   for (const [answer, page, want] of rows) assert.equal(moreAfter(answer, page), want, JSON.stringify([answer, page]));
 });
 
@@ -44,7 +86,11 @@ test('sale and price-drop labels', () => {
   assert.equal(saleLabel(eur(15, 15), wishes, watch), 'Price dropped');
   assert.equal(saleLabel(eur(15, 30), wishes, watch), 'Price dropped', 'the drop wins over the sale');
   assert.equal(saleLabel(eur(20, 20), wishes, watch), '', 'the same price is no drop');
-  assert.equal(priceDropped(g(1, { amount: 15, currency: 'USD' }), wishes, watch), false, 'another currency is no drop');
+  assert.equal(
+    priceDropped(g(1, { amount: 15, currency: 'USD' }), wishes, watch),
+    false,
+    'another currency is no drop',
+  );
   assert.equal(priceDropped(eur(15, 15), new Set(), watch), false, 'only wish-listed games drop');
   assert.equal(priceDropped(eur(15, 15), wishes, {}), false, 'no watch, no drop');
   assert.equal(hasPrice(g(1, { amount: 0, currency: 'JPY' })), true);
@@ -62,7 +108,17 @@ test('price sorts only with one currency; a stored sort not offered reads Latest
 });
 
 test('genres in order of first appearance, blanks and non-texts left out', () => {
-  assert.deepEqual(genresOf([g(1, { genre: 'B' }), g(2, { genre: 'A' }), g(3, { genre: 'B' }), g(4, { genre: '' }), g(5, { genre: 7 }), g(6)]), ['B', 'A']);
+  assert.deepEqual(
+    genresOf([
+      g(1, { genre: 'B' }),
+      g(2, { genre: 'A' }),
+      g(3, { genre: 'B' }),
+      g(4, { genre: '' }),
+      g(5, { genre: 7 }),
+      g(6),
+    ]),
+    ['B', 'A'],
+  );
 });
 
 const storeCtx = (extra = {}) => ({
@@ -103,9 +159,18 @@ test('store listing: search words, genre, price filters, tabs and sorts', () => 
   assert.deepEqual(ids(filterAndSort(list, storeCtx({ sort: 'A – Z' }))), [2, 4, 3, 1]);
   assert.deepEqual(ids(filterAndSort(list, storeCtx({ sort: 'Z – A' }))), [1, 3, 4, 2]);
   assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Wishlist', wishes: new Set([3, 1]) }))), [1, 3]);
-  assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Owned', owned: (x) => (x.id === 4 ? x : undefined) }))), [4]);
-  assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1] }))), [3, 1]);
-  assert.deepEqual(ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1], sort: 'A – Z' }))), [3, 1]);
+  assert.deepEqual(
+    ids(filterAndSort(list, storeCtx({ collection: 'Owned', owned: (x) => (x.id === 4 ? x : undefined) }))),
+    [4],
+  );
+  assert.deepEqual(
+    ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1] }))),
+    [3, 1],
+  );
+  assert.deepEqual(
+    ids(filterAndSort(list, storeCtx({ collection: 'Recently viewed', recentlyViewed: [3, 1], sort: 'A – Z' }))),
+    [3, 1],
+  );
   assert.deepEqual(ids(list), [1, 2, 3, 4], 'the catalogue itself keeps its order');
 });
 
@@ -137,14 +202,30 @@ test('library sorts: each key once per game, ties last played first; an unknown 
   ];
   const recent = { 1: 1, 2: 2, 3: 3, 4: 4 };
   for (const [sort, extra, want] of rows) {
-    assert.deepEqual(ids(filterAndSort(list.slice(), libraryCtx({ sort, recent, ...extra }))), want, `${sort} ${Object.keys(extra)}`);
+    assert.deepEqual(
+      ids(filterAndSort(list.slice(), libraryCtx({ sort, recent, ...extra }))),
+      want,
+      `${sort} ${Object.keys(extra)}`,
+    );
   }
   assert.deepEqual([sessionKey(0), sessionKey(NaN), sessionKey(12)], [Infinity, Infinity, 12]);
 });
 
 test('library collections: the "Play next" order, a player collection asked game first, search by the player text', () => {
   const list = [g(1, { title: 'Ash' }), g(2, { title: 'Birch' }), g(3, { title: 'Cedar' })];
-  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: 'Play next', playNext: [3, 1], matches: (x, name) => name === 'Play next' && [3, 1].includes(x.id) }))), [3, 1]);
+  assert.deepEqual(
+    ids(
+      filterAndSort(
+        list,
+        libraryCtx({
+          collection: 'Play next',
+          playNext: [3, 1],
+          matches: (x, name) => name === 'Play next' && [3, 1].includes(x.id),
+        }),
+      ),
+    ),
+    [3, 1],
+  );
   const asked = [];
   const matches = (x, name) => {
     asked.push([x.id, name]);
@@ -152,7 +233,11 @@ test('library collections: the "Play next" order, a player collection asked game
   };
   assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: 'Backlog', matches, sort: 'A – Z' }))), [1, 3]);
   assert.deepEqual(asked[0], [1, 'Backlog']);
-  assert.deepEqual(ids(filterAndSort(list, libraryCtx({ collection: ALL_GAMES, matches: () => false, sort: 'A – Z' }))), [1, 2, 3], 'all games asks nobody');
+  assert.deepEqual(
+    ids(filterAndSort(list, libraryCtx({ collection: ALL_GAMES, matches: () => false, sort: 'A – Z' }))),
+    [1, 2, 3],
+    'all games asks nobody',
+  );
   const searchText = (x) => (x.id === 2 ? 'birch cozy nights' : x.title.toLowerCase());
   assert.deepEqual(ids(filterAndSort(list, libraryCtx({ searchQuery: 'COZY', searchText }))), [2]);
 });

@@ -13,7 +13,11 @@ test('the games come in the given order, then the catalogue games not owned', ()
   const entries = gameEntries(mine, catalog, owned, byTitle);
   assert.deepEqual(labels(entries), ['Alpha', 'Beta', 'Gamma', 'Delta', 'Echo']);
   assert.ok(entries.every((e) => e.icon === 'pad' && e.game));
-  assert.deepEqual(mine.map((g) => g.title), ['Beta', 'Alpha', 'Gamma'], 'the given list is left as it was');
+  assert.deepEqual(
+    mine.map((g) => g.title),
+    ['Beta', 'Alpha', 'Gamma'],
+    'the given list is left as it was',
+  );
   assert.deepEqual(labels(gameEntries([game(1, undefined)], [], () => false, byTitle)), ['']);
 });
 
@@ -46,7 +50,22 @@ test('matching: trimmed, case-blind, in list order, the first thirty', () => {
     ['break', ['Break reminder']],
     ['home', ['Home layout', 'Home']],
     ['zzz', []],
-    ['game 1 ', ['Game 1', 'Game 10', 'Game 11', 'Game 12', 'Game 13', 'Game 14', 'Game 15', 'Game 16', 'Game 17', 'Game 18', 'Game 19']],
+    [
+      'game 1 ',
+      [
+        'Game 1',
+        'Game 10',
+        'Game 11',
+        'Game 12',
+        'Game 13',
+        'Game 14',
+        'Game 15',
+        'Game 16',
+        'Game 17',
+        'Game 18',
+        'Game 19',
+      ],
+    ],
   ];
   for (const [text, want] of rows) assert.deepEqual(labels(matchEntries(list, text)), want, JSON.stringify(text));
 });

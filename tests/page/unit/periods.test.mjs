@@ -21,10 +21,21 @@ const byTitle = (t) => dayPeriods.find((p) => p.title === t);
 
 test('every hour belongs to its period', () => {
   const expected = {
-    0: 'Night', 4: 'Night', 5: 'Morning', 11: 'Morning', 12: 'Noon', 13: 'Noon', 14: 'Afternoon',
-    16: 'Afternoon', 17: 'Evening', 20: 'Evening', 21: 'Night', 23: 'Night',
+    0: 'Night',
+    4: 'Night',
+    5: 'Morning',
+    11: 'Morning',
+    12: 'Noon',
+    13: 'Noon',
+    14: 'Afternoon',
+    16: 'Afternoon',
+    17: 'Evening',
+    20: 'Evening',
+    21: 'Night',
+    23: 'Night',
   };
-  for (const [hour, title] of Object.entries(expected)) assert.equal(periodOfHour(Number(hour)).title, title, `hour ${hour}`);
+  for (const [hour, title] of Object.entries(expected))
+    assert.equal(periodOfHour(Number(hour)).title, title, `hour ${hour}`);
 });
 
 test('stepping through periods wraps both ways', () => {
@@ -41,8 +52,14 @@ test('stepping through periods wraps both ways', () => {
 
 test('hour labels in both clock forms', () => {
   const rows = [
-    [5, false, '05:00'], [21, false, '21:00'], [0, false, '00:00'],
-    [5, true, '5 AM'], [12, true, '12 PM'], [0, true, '12 AM'], [17, true, '5 PM'], [11, true, '11 AM'],
+    [5, false, '05:00'],
+    [21, false, '21:00'],
+    [0, false, '00:00'],
+    [5, true, '5 AM'],
+    [12, true, '12 PM'],
+    [0, true, '12 AM'],
+    [17, true, '5 PM'],
+    [11, true, '11 AM'],
   ];
   for (const [h, h12, text] of rows) assert.equal(hourLabel(h, h12), text);
 });
@@ -92,10 +109,17 @@ test('theme choice: preview, then live with autoTheme, then the chosen scene and
 
 test('a custom accent applies only as #rrggbb', () => {
   const rows = [
-    ['', '#ff7658'], ['#12abEF', '#12abEF'], ['#fff', '#ff7658'], ['red', '#ff7658'],
-    ['#12345g', '#ff7658'], ['#123456; background: url(x)', '#ff7658'], [42, '#ff7658'], [null, '#ff7658'],
+    ['', '#ff7658'],
+    ['#12abEF', '#12abEF'],
+    ['#fff', '#ff7658'],
+    ['red', '#ff7658'],
+    ['#12345g', '#ff7658'],
+    ['#123456; background: url(x)', '#ff7658'],
+    [42, '#ff7658'],
+    [null, '#ff7658'],
   ];
-  for (const [custom, want] of rows) assert.equal(accentValue({ accentCustom: custom }, '#ff7658'), want, String(custom));
+  for (const [custom, want] of rows)
+    assert.equal(accentValue({ accentCustom: custom }, '#ff7658'), want, String(custom));
 });
 
 test('density, text size and their fallbacks', () => {

@@ -81,7 +81,13 @@ test('start keeps the newest 3000 and replaces a running session', () => {
   log.start(3, 9000);
   log.start(3, 9500);
   assert.equal(log.sessions().length, 3000);
-  assert.deepEqual(log.sessions().slice(0, 2).map((s) => s.start), [9500, 9000]);
+  assert.deepEqual(
+    log
+      .sessions()
+      .slice(0, 2)
+      .map((s) => s.start),
+    [9500, 9000],
+  );
   log.tick(3, 10, true);
   assert.equal(log.sessions()[0].seconds, 10);
   assert.equal(log.sessions()[1].seconds, 0);
@@ -89,20 +95,44 @@ test('start keeps the newest 3000 and replaces a running session', () => {
 
 test('move and toggle never duplicate', () => {
   const rows = [
-    [['a', 'b', 'c'], ['move', 'c', 0], ['c', 'a', 'b']],
-    [['a', 'b', 'c'], ['move', 'a', 99], ['b', 'c', 'a']],
-    [['a', 'b', 'c'], ['move', 'b', -1], ['a', 'c']],
-    [['a', 'b', 'c'], ['move', 'd', 1], ['a', 'd', 'b', 'c']],
-    [['a', 'b', 'c'], ['move', 'b', 1], ['a', 'b', 'c']],
+    [
+      ['a', 'b', 'c'],
+      ['move', 'c', 0],
+      ['c', 'a', 'b'],
+    ],
+    [
+      ['a', 'b', 'c'],
+      ['move', 'a', 99],
+      ['b', 'c', 'a'],
+    ],
+    [
+      ['a', 'b', 'c'],
+      ['move', 'b', -1],
+      ['a', 'c'],
+    ],
+    [
+      ['a', 'b', 'c'],
+      ['move', 'd', 1],
+      ['a', 'd', 'b', 'c'],
+    ],
+    [
+      ['a', 'b', 'c'],
+      ['move', 'b', 1],
+      ['a', 'b', 'c'],
+    ],
     [['a', 'b'], ['toggle', 'a'], ['b']],
-    [['a', 'b'], ['toggle', 'c'], ['a', 'b', 'c']],
+    [
+      ['a', 'b'],
+      ['toggle', 'c'],
+      ['a', 'b', 'c'],
+    ],
     [[1, 'pc-1'], ['toggle', 1], ['pc-1']],
   ];
   for (const [queue, [op, id, pos], want] of rows) {
     const { log, box } = setup({ playNext: queue });
     const live = log.next();
     log[op](id, pos);
-    if (op === 'toggle') log.toggle(id), log.toggle(id);
+    if (op === 'toggle') (log.toggle(id), log.toggle(id));
     assert.deepEqual(log.next(), want, `${op} ${id} ${pos} in ${queue}`);
     assert.equal(log.next(), live, 'the same array');
     assert.deepEqual(box.playNext, want);
@@ -111,13 +141,20 @@ test('move and toggle never duplicate', () => {
 
 test('clear, forget and restore', () => {
   const { log, box } = setup({
-    sessions: [{ id: 1, start: 5, seconds: 100 }, { id: 'pc-a', start: 4, seconds: 80 }],
+    sessions: [
+      { id: 1, start: 5, seconds: 100 },
+      { id: 'pc-a', start: 4, seconds: 80 },
+    ],
     playerMeta: { 1: { stage: 'Playing' }, 'pc-a': { rating: 3 } },
     playNext: ['pc-a', 1],
   });
   log.start(1, 10);
   log.clear();
-  assert.deepEqual(box.sessions, [{ id: 1, start: 1_700_000_000_000, seconds: 0 }], 'one fresh session of the running game');
+  assert.deepEqual(
+    box.sessions,
+    [{ id: 1, start: 1_700_000_000_000, seconds: 0 }],
+    'one fresh session of the running game',
+  );
   log.tick(1, 10, true);
   assert.equal(log.sessions()[0].seconds, 10);
 
@@ -125,7 +162,10 @@ test('clear, forget and restore', () => {
   log.start('pc-a', 20);
   log.forget('pc-a');
   assert.equal(log.sessions(), sessions);
-  assert.deepEqual(log.sessions().map((s) => s.id), [1]);
+  assert.deepEqual(
+    log.sessions().map((s) => s.id),
+    [1],
+  );
   assert.deepEqual(box.playNext, [1]);
   assert.deepEqual(Object.keys(box.playerMeta), ['1']);
   assert.deepEqual(log.data('pc-a'), {});
@@ -142,7 +182,12 @@ test('clear, forget and restore', () => {
 test('smart collections', () => {
   const now = 1_800_000_000_000;
   const { log } = setup({
-    playerMeta: { 1: { rating: 4, stage: 'Backlog' }, 2: { rating: 3, minutes: 30 }, 3: { minutes: 45 }, 4: { stage: 'Unsorted' } },
+    playerMeta: {
+      1: { rating: 4, stage: 'Backlog' },
+      2: { rating: 3, minutes: 30 },
+      3: { minutes: 45 },
+      4: { stage: 'Unsorted' },
+    },
     playNext: [2],
   });
   const recent = { 1: now - 6 * DAY_MS - 23 * 3600000, 2: now - 7 * DAY_MS, 3: now };
@@ -165,11 +210,21 @@ test('smart collections', () => {
 
 test('search text gathers the player’s own words', () => {
   const { log } = setup({
-    playerMeta: { 5: { stage: 'On hold', resume: 'Boss at the Tower', tasks: [{ title: 'Find the Key', done: false }], tags: ['co-op'] } },
+    playerMeta: {
+      5: {
+        stage: 'On hold',
+        resume: 'Boss at the Tower',
+        tasks: [{ title: 'Find the Key', done: false }],
+        tags: ['co-op'],
+      },
+    },
   });
   const notes = { 5: { group: 'Weekend', note: '' } };
   const c = createCollections({ log, recent: () => ({}), notes: () => notes, now: () => 0 });
-  assert.equal(c.searchText({ id: 5, title: 'Star Road', genre: 'RPG' }), 'star road rpg on hold boss at the tower find the key weekend co-op');
+  assert.equal(
+    c.searchText({ id: 5, title: 'Star Road', genre: 'RPG' }),
+    'star road rpg on hold boss at the tower find the key weekend co-op',
+  );
   assert.equal(c.searchText({ id: 6, title: 'Plain' }), 'plain');
 });
 
@@ -205,5 +260,8 @@ test('the finder keeps games by keep test, tag, time budget and scope', () => {
     [{ scope: 'Unfinished', tag: 'co-op', minutes: 60 }, [1]],
   ];
   for (const [prefs, want] of rows) assert.deepEqual(kept(prefs), want, JSON.stringify(prefs));
-  assert.deepEqual(kept({ scope: 'All games' }, () => true), [1, 2, 3, 4, 'pc-5', 6]);
+  assert.deepEqual(
+    kept({ scope: 'All games' }, () => true),
+    [1, 2, 3, 4, 'pc-5', 6],
+  );
 });

@@ -38,7 +38,11 @@ test('every wallpaper is a 480 × 240 indexed PNG of 19 colours, not interlaced'
   assert.deepEqual(Object.keys(scenes).sort(), [...names].sort());
   for (const name of names) {
     const cs = chunks(readFileSync(`${dir}${name}.png`));
-    assert.deepEqual(cs.map((c) => c.type), ['IHDR', 'PLTE', 'IDAT', 'IEND'], name);
+    assert.deepEqual(
+      cs.map((c) => c.type),
+      ['IHDR', 'PLTE', 'IDAT', 'IEND'],
+      name,
+    );
     const h = cs[0].data;
     assert.equal(h.readUInt32BE(0), 480, `${name} width`);
     assert.equal(h.readUInt32BE(4), 240, `${name} height`);

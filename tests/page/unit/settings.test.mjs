@@ -1,6 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DENSITIES, CARD_SIZES, shownChoice, shownChannel, textSizeOf, customAccentOf } from '../../../web/src/dialogs/settings/rules.js';
+import {
+  DENSITIES,
+  CARD_SIZES,
+  shownChoice,
+  shownChannel,
+  textSizeOf,
+  customAccentOf,
+} from '../../../web/src/dialogs/settings/rules.js';
 
 test('a drop-down shows the stored choice, else the first', () => {
   const rows = [

@@ -77,9 +77,15 @@ test('a save over the quota says so each time, keeps the old value and tells no 
   const changed = [];
   const s = kit(store, { changed: (k) => changed.push(k) });
   s.save('pins', [1]);
-  s.save('pins', Array.from({ length: 50 }, (_, i) => i));
+  s.save(
+    'pins',
+    Array.from({ length: 50 }, (_, i) => i),
+  );
   s.save('notes', 'x'.repeat(100));
-  assert.deepEqual(s.notices, ['Could not save your preferences on this device.', 'Could not save your preferences on this device.']);
+  assert.deepEqual(s.notices, [
+    'Could not save your preferences on this device.',
+    'Could not save your preferences on this device.',
+  ]);
   assert.equal(store.items.get('qn-pins'), '[1]');
   assert.deepEqual(changed, ['pins']);
 });

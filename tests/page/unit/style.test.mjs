@@ -53,7 +53,10 @@ test('block check: the faults it finds', () => {
     ['@keyframes k { from { a: b; } to { a: c; } }', []],
     ['a { content: "{"; }', []],
     ['/* { */ a { b: c; }', []],
-    ['a { b: c;\n\nd { e: f; }', ['line 3: "d" opens inside a rule that was not closed', 'end: 1 block(s) never closed']],
+    [
+      'a { b: c;\n\nd { e: f; }',
+      ['line 3: "d" opens inside a rule that was not closed', 'end: 1 block(s) never closed'],
+    ],
     ['a { b: c; } }', ['line 1: a "}" closes nothing']],
   ];
   for (const [css, want] of cases) assert.deepEqual(blockProblems(css), want, css);

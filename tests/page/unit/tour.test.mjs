@@ -6,7 +6,11 @@ test('the pending choices when the tour opens', () => {
   const base = { auto: true, scene: 0, minutes: 0, rule: 'Balanced', shelf: 'Quick launch', scan: false };
   const rows = [
     ['defaults', [{ autoTheme: true, scene: 0 }, {}, {}, null], base],
-    ['stored choices', [{ autoTheme: false, scene: 5 }, { minutes: 40, rule: 'Resume' }, { shelf: 'Continue' }, true], { auto: false, scene: 5, minutes: 40, rule: 'Resume', shelf: 'Continue', scan: true }],
+    [
+      'stored choices',
+      [{ autoTheme: false, scene: 5 }, { minutes: 40, rule: 'Resume' }, { shelf: 'Continue' }, true],
+      { auto: false, scene: 5, minutes: 40, rule: 'Resume', shelf: 'Continue', scan: true },
+    ],
     ['checks stored off', [{ autoTheme: true, scene: 0 }, {}, {}, false], base],
     ['a scene out of range', [{ autoTheme: true, scene: 12 }, {}, {}, null], base],
     ['a foreign shelf and rule', [{ autoTheme: true, scene: 0 }, { rule: '' }, { shelf: 'Attic' }, null], base],

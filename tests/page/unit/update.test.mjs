@@ -34,11 +34,21 @@ test('the update decision', () => {
     [s('1.4.0', { mandatory: true }), '1.4.0', false, 'prompt', true],
   ];
   for (const [status, skipped, manual, action, mandatory] of rows)
-    assert.deepEqual(updateDecision(status, skipped, manual), { action, mandatory }, JSON.stringify([status, skipped, manual]));
+    assert.deepEqual(
+      updateDecision(status, skipped, manual),
+      { action, mandatory },
+      JSON.stringify([status, skipped, manual]),
+    );
 });
 
 test('the channel', () => {
-  for (const [v, want] of [['stable', 'stable'], ['beta', 'beta'], ['Beta', 'stable'], ['', 'stable'], [undefined, 'stable']])
+  for (const [v, want] of [
+    ['stable', 'stable'],
+    ['beta', 'beta'],
+    ['Beta', 'stable'],
+    ['', 'stable'],
+    [undefined, 'stable'],
+  ])
     assert.equal(normalizeChannel(v), want, String(v));
 });
 
@@ -48,7 +58,16 @@ function rig(answers) {
   const calls = [];
   const notices = [];
   let shown = [];
-  const el = (tag, cls = '', text = '') => ({ tag, cls, text, kids: [], hidden: false, remove() { this.removed = true; } });
+  const el = (tag, cls = '', text = '') => ({
+    tag,
+    cls,
+    text,
+    kids: [],
+    hidden: false,
+    remove() {
+      this.removed = true;
+    },
+  });
   const buttons = () => shown.filter((e) => e.tag === 'button' && !e.removed).map((e) => e.text);
   const held = {};
   const invoke = (name, args) => {
@@ -59,11 +78,13 @@ function rig(answers) {
   };
   const prefs = { updateChannel: 'nightly', skippedUpdate: '' };
   const state = {};
-  const make = (tag) => (...a) => {
-    const e = el(tag, ...a);
-    shown.push(e);
-    return e;
-  };
+  const make =
+    (tag) =>
+    (...a) => {
+      const e = el(tag, ...a);
+      shown.push(e);
+      return e;
+    };
   const btn = (label, action, cls) => {
     const e = el('button', cls, label);
     e.click = action;
@@ -96,7 +117,14 @@ function rig(answers) {
   return { u, calls, notices, buttons, press, held, prefs, state, shown: () => shown };
 }
 
-const offer = (more = {}) => ({ available: true, version: '1.4.0', current_version: '1.3.0', channel: 'stable', size: 2048, ...more });
+const offer = (more = {}) => ({
+  available: true,
+  version: '1.4.0',
+  current_version: '1.3.0',
+  channel: 'stable',
+  size: 2048,
+  ...more,
+});
 
 test('a mandatory update has no Skip or Later, and a skipped one stays silent at start-up', async () => {
   const r = rig({ check_update: offer({ mandatory: true }) });

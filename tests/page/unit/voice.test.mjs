@@ -28,7 +28,8 @@ test('what a poll answer does to the widget', () => {
     [{ call: 'c3', state: 'outgoing' }, ringing, 'idle'],
     [null, ringing, 'idle'],
   ];
-  for (const [answer, widget, step] of rows) assert.equal(pollStep(answer, widget), step, JSON.stringify([answer, widget]));
+  for (const [answer, widget, step] of rows)
+    assert.equal(pollStep(answer, widget), step, JSON.stringify([answer, widget]));
 });
 
 test('a failed poll ends the call unless a store task only held the session', () => {
@@ -42,7 +43,8 @@ test('a failed poll ends the call unless a store task only held the session', ()
     ['', true, 'hangup'],
     ['wait for the current store task to finish.', true, 'hangup'],
   ];
-  for (const [text, connected, what] of rows) assert.equal(pollFailure(text, connected), what, JSON.stringify([text, connected]));
+  for (const [text, connected, what] of rows)
+    assert.equal(pollFailure(text, connected), what, JSON.stringify([text, connected]));
 });
 
 test('the relay answer sets the one ICE server and nothing else', () => {

@@ -21,7 +21,8 @@ export const backupFrequencies = ['After changes', 'Daily', 'Every 7 days'];
 export const profileFlags = ['autoTheme', 'reduce', 'ambient', 'sound', 'pad', 'h12', 'clock', 'compact'];
 
 export const unsupported = 'This profile contains unsupported data. Your current settings are unchanged.';
-export const interruptedWrite = 'Restore interrupted. Check free space and restore a saved copy before enabling automatic backups.';
+export const interruptedWrite =
+  'Restore interrupted. Check free space and restore a saved copy before enabling automatic backups.';
 export const matchRefused = 'Each missing shortcut needs a different, unassigned local game.';
 
 const REFERENCE_LENGTH = 240;
@@ -80,7 +81,8 @@ function checkMeta(v) {
   if ('stage' in m) need(STAGES.includes(m.stage));
   if ('rating' in m) need(isInt(m.rating, 0, LIMITS.ratingMax));
   if ('minutes' in m) need(SESSION_LENGTHS.includes(m.minutes));
-  if ('tags' in m) need(Array.isArray(m.tags) && m.tags.length <= LIMITS.tags && m.tags.every((t) => isText(t, LIMITS.tagLength)));
+  if ('tags' in m)
+    need(Array.isArray(m.tags) && m.tags.length <= LIMITS.tags && m.tags.every((t) => isText(t, LIMITS.tagLength)));
   if ('tasks' in m) {
     need(Array.isArray(m.tasks) && m.tasks.length <= LIMITS.tasks);
     for (const t of m.tasks) {
@@ -230,4 +232,3 @@ export function writeProfile(storage, profile) {
   storage.removeItem(PREFIX + 'restoring');
   return checked;
 }
-

@@ -104,7 +104,12 @@ export function createBackups({
 
   function start() {
     clock.setInterval(() => {
-      if (frequency() !== backupFrequencies[0] && autoEnabled() && anyStored() && backupDue(frequency(), read('lastBackup', 0), clock.now()))
+      if (
+        frequency() !== backupFrequencies[0] &&
+        autoEnabled() &&
+        anyStored() &&
+        backupDue(frequency(), read('lastBackup', 0), clock.now())
+      )
         arm();
     }, CHECK_MS);
     if (restoring()) notice(backupTexts.interrupted);
@@ -141,7 +146,10 @@ export function createBackups({
         panel.append(
           node('p', 'warn', err.message),
           node('p', '', backupTexts.lostSlot),
-          wrap('pair', btn(backupTexts.exportProfile, () => exportOf(profile), 'main', 'download')),
+          wrap(
+            'pair',
+            btn(backupTexts.exportProfile, () => exportOf(profile), 'main', 'download'),
+          ),
         );
         return;
       }
@@ -162,11 +170,15 @@ export function createBackups({
 
   function switchButton() {
     const on = autoEnabled();
-    const b = btn('', () => {
-      save('automaticBackups', !on);
-      changed('prefs');
-      open();
-    }, 'setting');
+    const b = btn(
+      '',
+      () => {
+        save('automaticBackups', !on);
+        changed('prefs');
+        open();
+      },
+      'setting',
+    );
     b.setAttribute('role', 'switch');
     b.setAttribute('aria-checked', String(on));
     b.append(node('span', '', backupTexts.automatic), node('span', 'toggle'));
@@ -178,13 +190,21 @@ export function createBackups({
 
   function row(e) {
     const title = titleOf(e);
-    const line = e.damaged ? backupTexts.damagedLine : (e.automatic ? backupTexts.auto : backupTexts.manual) + '  ·  ' + e.notes + backupTexts.noteEntries;
+    const line = e.damaged
+      ? backupTexts.damagedLine
+      : (e.automatic ? backupTexts.auto : backupTexts.manual) + '  ·  ' + e.notes + backupTexts.noteEntries;
     const buttons = [];
     if (!e.damaged)
       buttons.push(
         btn(
           backupTexts.restore,
-          () => confirmAction(backupTexts.restoreTitle, backupTexts.restoreText(title, restoring()), backupTexts.restore, () => restoreProfile(e.slot)),
+          () =>
+            confirmAction(
+              backupTexts.restoreTitle,
+              backupTexts.restoreText(title, restoring()),
+              backupTexts.restore,
+              () => restoreProfile(e.slot),
+            ),
           '',
           'refresh',
         ),
@@ -261,7 +281,11 @@ export function createBackups({
       wrap('row', node('span', '', backupTexts.schedule), schedule),
       node('p', 'note', backupTexts.scheduleNote),
       wrap('pair', now),
-      wrap('pair', out, btn(backupTexts.importProfile, () => transferProfile('import'), '', 'folder')),
+      wrap(
+        'pair',
+        out,
+        btn(backupTexts.importProfile, () => transferProfile('import'), '', 'folder'),
+      ),
       node('p', 'note', backupTexts.transferNote),
       node('h3', '', backupTexts.history),
       list,
@@ -278,7 +302,11 @@ export function createBackups({
     const matches = {};
     popup(backupTexts.reviewTitle, 'vault');
     panel.append(
-      node('p', '', backupTexts.reviewLine(ids.length - missing.length, missing.length, Object.keys(profile.notes).length)),
+      node(
+        'p',
+        '',
+        backupTexts.reviewLine(ids.length - missing.length, missing.length, Object.keys(profile.notes).length),
+      ),
       node('p', 'note', backupTexts.reviewNote),
     );
     if (missing.length) {
@@ -317,8 +345,11 @@ export function createBackups({
           backupTexts.reviewRestore,
           () => {
             const matched = matchShortcuts(profile, games, matches);
-            confirmAction(backupTexts.replaceTitle, backupTexts.replaceText(Object.keys(matches).length), backupTexts.restore, () =>
-              restoreProfile(0, matched),
+            confirmAction(
+              backupTexts.replaceTitle,
+              backupTexts.replaceText(Object.keys(matches).length),
+              backupTexts.restore,
+              () => restoreProfile(0, matched),
             );
           },
           'main',
@@ -347,4 +378,3 @@ export function captureLive({ prefs, state, read, log, dashboard, games }) {
     references: gameReferences(read('references', {}), games),
   };
 }
-

@@ -101,10 +101,16 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
     modal.scrollTop = 0;
     $('dismiss').focus({ preventScroll: true });
     if (!still()) {
-      panel.animate([{ opacity: 0, transform: 'translateY(7px)' }, { opacity: 1, transform: 'none' }], {
-        duration: 225,
-        easing: 'cubic-bezier(.22,.82,.22,1)',
-      });
+      panel.animate(
+        [
+          { opacity: 0, transform: 'translateY(7px)' },
+          { opacity: 1, transform: 'none' },
+        ],
+        {
+          duration: 225,
+          easing: 'cubic-bezier(.22,.82,.22,1)',
+        },
+      );
     }
     return panel;
   }

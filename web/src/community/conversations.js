@@ -21,15 +21,7 @@ import {
   hubTypesOf,
   trendingOf,
 } from './rules.js';
-import {
-  relativeTime,
-  stampTitle,
-  messagesKey,
-  highestId,
-  dividerIndex,
-  FILTERS,
-  filterThreads,
-} from './display.js';
+import { relativeTime, stampTitle, messagesKey, highestId, dividerIndex, FILTERS, filterThreads } from './display.js';
 
 const authorOf = (entry) => personOf(entry.by) || nobody();
 
@@ -69,7 +61,9 @@ export function createConversations({ voice }) {
           P.reportButton(peer),
           P.blockButton(peer),
         ])
-      : P.showPage(group.name || panelTexts.group, panelTexts.groupChatKicker, [act(panelTexts.groups, P.pages.groups)]);
+      : P.showPage(group.name || panelTexts.group, panelTexts.groupChatKicker, [
+          act(panelTexts.groups, P.pages.groups),
+        ]);
     const shown = P.counter();
 
     if (group) page.append(groupBlock(P, group, first.members));
@@ -106,7 +100,11 @@ export function createConversations({ voice }) {
       composer.focus();
     };
     P.onEnter(composer, sendMessage);
-    page.append(list, row(composer, act(panelTexts.send, sendMessage, 'qcPrimary')), node('small', 'muted', panelTexts.composerHint));
+    page.append(
+      list,
+      row(composer, act(panelTexts.send, sendMessage, 'qcPrimary')),
+      node('small', 'muted', panelTexts.composerHint),
+    );
 
     let lastKey = null;
     function draw(answer) {
@@ -123,7 +121,8 @@ export function createConversations({ voice }) {
         if (i === divider) list.append(node('div', 'qcDivider', panelTexts.newMessages));
         list.append(bubble(P, m, refresh));
       });
-      if (!items.length) list.append(P.empty(panelTexts.sayHello, group ? panelTexts.noGroupMessages : panelTexts.noMessages));
+      if (!items.length)
+        list.append(P.empty(panelTexts.sayHello, group ? panelTexts.noGroupMessages : panelTexts.noMessages));
       if (near || divider < 0) list.scrollTop = list.scrollHeight;
       if (friend && items.length) P.saveSeen(peer, highestId(items));
     }
@@ -253,7 +252,8 @@ export function createConversations({ voice }) {
           const game = postGame || where.game;
           const postComment = async () => {
             if (game) await P.request('reply', { game, id, body: text.value });
-            else if (!(await P.quiet('comment', { id, body: text.value }))) throw new Error(panelTexts.commentsUnavailable);
+            else if (!(await P.quiet('comment', { id, body: text.value })))
+              throw new Error(panelTexts.commentsUnavailable);
             await where.redraw();
           };
           actions.replaceChildren(text, act(panelTexts.postComment, postComment, 'qcPrimary'));
@@ -308,7 +308,10 @@ export function createConversations({ voice }) {
     const { act, row } = P;
     const answer = await P.request('feed');
     const again = () => feedPage(P);
-    const page = P.showPage(panelTexts.feed, panelTexts.feedKicker, [act(panelTexts.refresh, again), P.webLink(panelTexts.webFeed)]);
+    const page = P.showPage(panelTexts.feed, panelTexts.feedKicker, [
+      act(panelTexts.refresh, again),
+      P.webLink(panelTexts.webFeed),
+    ]);
     const text = P.input(panelTexts.shareInput, LIMITS.status);
     const share = async () => {
       if (!text.value.trim()) return;

@@ -97,7 +97,10 @@ export function createCommunity({
     });
   }
 
-  function communityPanel(root, { request: send, callRequest = send, games = [], openGame, report, game = 0, onUnread, openWeb: web }) {
+  function communityPanel(
+    root,
+    { request: send, callRequest = send, games = [], openGame, report, game = 0, onUnread, openWeb: web },
+  ) {
     const open = () => root.isConnected;
     // Nothing is sent once the panel has gone: a late answer may lead to the next request.
     const request = (op, args = {}) => (open() ? send(op, args) : Promise.reject(communityTexts.closed));
@@ -477,7 +480,11 @@ export function createCommunity({
             node('p', '', bio || panelTexts.addBio),
             showcase ? node('p', 'qcShowcase', `${panelTexts.star}${showcase}`) : '',
           ),
-          stats([panelTexts.friends, home.friends.length], [panelTexts.gamesOwned, mine.length], [panelTexts.groups, home.groups.length]),
+          stats(
+            [panelTexts.friends, home.friends.length],
+            [panelTexts.gamesOwned, mine.length],
+            [panelTexts.groups, home.groups.length],
+          ),
         ),
         heading(panelTexts.yourGames),
         chips(mine, true),
@@ -646,7 +653,9 @@ export function createCommunity({
       const muted = mutedList();
       const friends = sortFriends(home.friends, (p) => presenceOf(p.presence).tone);
       if (!friends.length) {
-        page.append(empty(panelTexts.findPeople, `${panelTexts.findPeopleBefore}${number}${panelTexts.findPeopleAfter}`));
+        page.append(
+          empty(panelTexts.findPeople, `${panelTexts.findPeopleBefore}${number}${panelTexts.findPeopleAfter}`),
+        );
       }
       for (const p of friends) {
         const tile = personTile(
@@ -683,7 +692,9 @@ export function createCommunity({
         );
       }
       for (const p of home.outgoing) {
-        page.append(personTile(p, panelTexts.sent, act(panelTexts.cancelRequest, write('remove', { peer: p.id }, requestsPage))));
+        page.append(
+          personTile(p, panelTexts.sent, act(panelTexts.cancelRequest, write('remove', { peer: p.id }, requestsPage))),
+        );
       }
       for (const g of home.invites) {
         page.append(
@@ -719,7 +730,9 @@ export function createCommunity({
       const owned = ownedGamesOf(answer, games);
       const awards = awardsOf(answer);
       const redraw = () => personPage(id, gameId);
-      const page = showPage(card.name, `${panelTexts.profileKickerOf}${playerNumber(id)}`, [act(panelTexts.friends, friendsPage)]);
+      const page = showPage(card.name, `${panelTexts.profileKickerOf}${playerNumber(id)}`, [
+        act(panelTexts.friends, friendsPage),
+      ]);
       const actions = row();
       if (friend) {
         actions.append(
@@ -787,21 +800,27 @@ export function createCommunity({
 
     function drawNotifications() {
       const anyUnread = entries.some((e) => e.unread);
-      const page = showPage(panelTexts.notifications, available === 'available' ? panelTexts.notificationsKicker : panelTexts.invitesKicker, [
-        act(panelTexts.refresh, notificationsPage),
-        anyUnread
-          ? act(panelTexts.markAllRead, async () => {
-              await quiet('notifications_read');
-              for (const e of entries) e.unread = false;
-              entryCount = 0;
-              recount();
-              drawNotifications();
-            })
-          : null,
-      ]);
+      const page = showPage(
+        panelTexts.notifications,
+        available === 'available' ? panelTexts.notificationsKicker : panelTexts.invitesKicker,
+        [
+          act(panelTexts.refresh, notificationsPage),
+          anyUnread
+            ? act(panelTexts.markAllRead, async () => {
+                await quiet('notifications_read');
+                for (const e of entries) e.unread = false;
+                entryCount = 0;
+                recount();
+                drawNotifications();
+              })
+            : null,
+        ],
+      );
       const friendIds = new Set(home.friends.map((p) => p.id));
       for (const e of entries) {
-        const line = [e.by ? e.by.name : '', relativeTime(e.stamp, clock.now(), where)].filter(Boolean).join(panelTexts.dot);
+        const line = [e.by ? e.by.name : '', relativeTime(e.stamp, clock.now(), where)]
+          .filter(Boolean)
+          .join(panelTexts.dot);
         const tile = wrap(
           e.unread ? 'qcTile qcUnread' : 'qcTile',
           wrap('qcName', node('strong', '', notificationTitle(e)), node('p', '', e.body), node('small', '', line)),
@@ -813,7 +832,12 @@ export function createCommunity({
         page.append(tile);
       }
       if (!entries.length) {
-        page.append(empty(panelTexts.nothingNew, available === 'available' ? panelTexts.nothingNewText : panelTexts.nothingNewHome));
+        page.append(
+          empty(
+            panelTexts.nothingNew,
+            available === 'available' ? panelTexts.nothingNewText : panelTexts.nothingNewHome,
+          ),
+        );
       }
       page.append(webLink(panelTexts.notificationWeb));
     }
@@ -864,14 +888,19 @@ export function createCommunity({
           ),
         ),
       );
-      if (home.invites.length) page.append(act(`${panelTexts.viewInvitations}${home.invites.length}`, requestsPage, 'qcLink'));
+      if (home.invites.length)
+        page.append(act(`${panelTexts.viewInvitations}${home.invites.length}`, requestsPage, 'qcLink'));
       page.append(heading(panelTexts.yourGroups));
       for (const g of home.groups) {
         const own = g.owner === viewer() && viewer() > 0;
         page.append(
           wrap(
             'qcTile',
-            wrap('qcName', node('strong', '', groupTitle(g)), node('small', '', own ? panelTexts.ownGroup : panelTexts.member)),
+            wrap(
+              'qcName',
+              node('strong', '', groupTitle(g)),
+              node('small', '', own ? panelTexts.ownGroup : panelTexts.member),
+            ),
             row(
               act(panelTexts.open, () => openConversation({ group: g }), 'qcPrimary'),
               act(panelTexts.details, () => groupPage(g)),
@@ -885,7 +914,9 @@ export function createCommunity({
       page.append(heading(panelTexts.discover));
       for (const g of open) {
         const count = countOf(g.members);
-        const line = [g.description, count ? `${count}${panelTexts.membersSuffix}` : ''].filter(Boolean).join(panelTexts.dot);
+        const line = [g.description, count ? `${count}${panelTexts.membersSuffix}` : '']
+          .filter(Boolean)
+          .join(panelTexts.dot);
         page.append(
           wrap(
             'qcTile',
@@ -909,10 +940,13 @@ export function createCommunity({
       const description = textOf(rec.description);
       const members = answered ? personsOf(detail.members) : [];
       const member = home.groups.some((g) => g.id === id);
-      const page = showPage(name || panelTexts.group, `${panelTexts.groupKicker}${id}`, [act(panelTexts.allGroups, groupsPage)]);
+      const page = showPage(name || panelTexts.group, `${panelTexts.groupKicker}${id}`, [
+        act(panelTexts.allGroups, groupsPage),
+      ]);
       const line =
-        [description, members.length ? `${members.length}${panelTexts.membersSuffix}` : ''].filter(Boolean).join(panelTexts.dot) ||
-        panelTexts.inviteOnly;
+        [description, members.length ? `${members.length}${panelTexts.membersSuffix}` : '']
+          .filter(Boolean)
+          .join(panelTexts.dot) || panelTexts.inviteOnly;
       page.append(
         wrap(
           'qcHero',
@@ -921,7 +955,11 @@ export function createCommunity({
         ),
         row(
           member
-            ? act(panelTexts.openChat, () => openConversation({ group: home.groups.find((g) => g.id === id) }), 'qcPrimary')
+            ? act(
+                panelTexts.openChat,
+                () => openConversation({ group: home.groups.find((g) => g.id === id) }),
+                'qcPrimary',
+              )
             : act(panelTexts.joinGroup, () => joinGroup(id), 'qcPrimary'),
           webLink(panelTexts.groupWeb),
         ),

@@ -165,7 +165,8 @@ export function presenceOf(value) {
   const lower = status.toLowerCase();
   if (lower === 'playing' || /^in[-\s]?game$/.test(lower))
     return { tone: 'ingame', label: title ? communityTexts.inGameDot + title : communityTexts.inGame, game: title };
-  if (lower === 'online') return { tone: 'online', label: title ? communityTexts.inGameDot + title : communityTexts.online, game: title };
+  if (lower === 'online')
+    return { tone: 'online', label: title ? communityTexts.inGameDot + title : communityTexts.online, game: title };
   if (['away', 'idle', 'busy', 'do not disturb', 'dnd'].includes(lower))
     return { tone: 'away', label: capitalised(status), game: '' };
   if (lower === 'offline' || lower === '') return { tone: 'offline', label: communityTexts.offline, game: '' };
@@ -291,7 +292,14 @@ export function notificationsOf(answer, home, host = STORE_HOST) {
       }),
     );
   if (h.unread > 0)
-    out.push(made({ id: 'dm', kind: 'message', title: communityTexts.unreadMessages, body: communityTexts.unreadDirect(h.unread) }));
+    out.push(
+      made({
+        id: 'dm',
+        kind: 'message',
+        title: communityTexts.unreadMessages,
+        body: communityTexts.unreadDirect(h.unread),
+      }),
+    );
   return out;
 }
 

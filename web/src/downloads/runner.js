@@ -12,12 +12,31 @@ export const isQueued = (g, queue, active) => Boolean(active && active.id === g.
 
 // The code text of the native install: what to repair, how fast and where.
 export function installCode(entry, game, delivery) {
-  return JSON.stringify({ repair: Boolean(entry.repair), limit: delivery.limit, drive: installDrive(entry, game, delivery) });
+  return JSON.stringify({
+    repair: Boolean(entry.repair),
+    limit: delivery.limit,
+    drive: installDrive(entry, game, delivery),
+  });
 }
 
 // all, storeTask, render, go and drawMeter are late-bound: the runner is built before the
 // modules that own them.
-export function createQueueRunner({ state, invoke, notice, read, save, clock, modal, fx, persist, all, storeTask, render, go, drawMeter }) {
+export function createQueueRunner({
+  state,
+  invoke,
+  notice,
+  read,
+  save,
+  clock,
+  modal,
+  fx,
+  persist,
+  all,
+  storeTask,
+  render,
+  go,
+  drawMeter,
+}) {
   const delivery = readDelivery(read('delivery', null));
   state.progressNow = idleProgress();
   state.speedSamples = [];
@@ -79,7 +98,15 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
   };
 
   async function runQueue() {
-    if (!windowOpen() || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning || state.queue.length === 0) return;
+    if (
+      !windowOpen() ||
+      state.storeBusy ||
+      state.activeDownload ||
+      state.queueHeld ||
+      state.updateRunning ||
+      state.queue.length === 0
+    )
+      return;
     // Queue entries are store games: without a session every one would look changed and be
     // dropped, so the queue waits for the player to sign in.
     if (!state.session.connected) return;
@@ -93,7 +120,11 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
       runQueue();
       return;
     }
-    const download = { ...game, repair: Boolean(entry.repair), moveTo: entry.moveTo === undefined ? null : entry.moveTo };
+    const download = {
+      ...game,
+      repair: Boolean(entry.repair),
+      moveTo: entry.moveTo === undefined ? null : entry.moveTo,
+    };
     state.activeDownload = download;
     state.progressNow = parseProgress({ phase: 'preparing', label: downloadTexts.preparing });
     state.progressText = downloadTexts.preparing;
@@ -102,7 +133,10 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
     startPoll(download);
     try {
       await storeTask('install', download.id, installCode(download, game, delivery));
-      remember({ g: download, message: (download.repair ? downloadTexts.repairedPrefix : downloadTexts.installedPrefix) + download.version });
+      remember({
+        g: download,
+        message: (download.repair ? downloadTexts.repairedPrefix : downloadTexts.installedPrefix) + download.version,
+      });
       notice(download.title + (download.repair ? downloadTexts.repairedSuffix : downloadTexts.installedSuffix));
       fx.tone(830);
     } catch (err) {
@@ -154,7 +188,15 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
   }
 
   async function autoUpdate() {
-    if (!delivery.auto || !state.session.connected || state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning) return;
+    if (
+      !delivery.auto ||
+      !state.session.connected ||
+      state.storeBusy ||
+      state.activeDownload ||
+      state.queueHeld ||
+      state.updateRunning
+    )
+      return;
     if (!windowOpen() || modal.open) return;
     try {
       await storeTask('refresh');
@@ -169,10 +211,22 @@ export function createQueueRunner({ state, invoke, notice, read, save, clock, mo
 
   function startTimers() {
     clock.setInterval(() => {
-      if (state.queue.length && !state.activeDownload && !state.queueHeld && !state.updateRunning && windowOpen()) runQueue();
+      if (state.queue.length && !state.activeDownload && !state.queueHeld && !state.updateRunning && windowOpen())
+        runQueue();
     }, 30000);
     clock.setInterval(autoUpdate, 900000);
   }
 
-  return { delivery, saveDelivery, deliveryOpen: windowOpen, findGame, queued, enqueue, runQueue, togglePause, cancel, startTimers };
+  return {
+    delivery,
+    saveDelivery,
+    deliveryOpen: windowOpen,
+    findGame,
+    queued,
+    enqueue,
+    runQueue,
+    togglePause,
+    cancel,
+    startTimers,
+  };
 }

@@ -39,7 +39,9 @@ export function newerCopy(local, native) {
 }
 
 const nonEmpty = (doc) =>
-  doc && typeof doc === 'object' && ((Array.isArray(doc.queue) && doc.queue.length) || (Array.isArray(doc.history) && doc.history.length));
+  doc &&
+  typeof doc === 'object' &&
+  ((Array.isArray(doc.queue) && doc.queue.length) || (Array.isArray(doc.history) && doc.history.length));
 
 // What a stored document gives back: the history entries that name a game, the queue entries
 // that can still be installed.
@@ -48,8 +50,15 @@ export function restoredFrom(doc) {
   if (!doc || typeof doc !== 'object') return out;
   if (Array.isArray(doc.history)) {
     out.history = doc.history
-      .filter((h) => h && typeof h === 'object' && h.g && typeof h.g === 'object' && h.g.id !== undefined && h.g.id !== null)
-      .map((h) => ({ g: h.g, message: h.message === undefined ? '' : String(h.message), retry: Boolean(h.retry), at: h.at }));
+      .filter(
+        (h) => h && typeof h === 'object' && h.g && typeof h.g === 'object' && h.g.id !== undefined && h.g.id !== null,
+      )
+      .map((h) => ({
+        g: h.g,
+        message: h.message === undefined ? '' : String(h.message),
+        retry: Boolean(h.retry),
+        at: h.at,
+      }));
   }
   if (Array.isArray(doc.queue) && doc.queue.length) {
     out.queue = doc.queue.filter((g) => g && typeof g === 'object' && g.id !== undefined && g.id !== null && g.sha256);

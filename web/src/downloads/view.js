@@ -3,7 +3,17 @@
 // settings dialog. The queue runner does the work; this module shows and steers it.
 import { downloadTexts } from './texts.js';
 import { momentText } from '../base/dates.js';
-import { phaseLabel, wholePercent, formatBytes, formatSpeed, formatEta, partsLine, installTarget, locationText, LIMITS } from './rules.js';
+import {
+  phaseLabel,
+  wholePercent,
+  formatBytes,
+  formatSpeed,
+  formatEta,
+  partsLine,
+  installTarget,
+  locationText,
+  LIMITS,
+} from './rules.js';
 
 const two = (n) => String(n).padStart(2, '0');
 
@@ -85,7 +95,10 @@ export function createDownloads({
   details,
 }) {
   const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? downloadTexts.unlimited : `${n}${downloadTexts.mibs}`]);
-  const driveOptions = () => [['', downloadTexts.appData], ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${downloadTexts.libraryFolder}`])];
+  const driveOptions = () => [
+    ['', downloadTexts.appData],
+    ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${downloadTexts.libraryFolder}`]),
+  ];
   const hourOptions = () => Array.from({ length: 24 }, (_, h) => [h, `${two(h)}:00`]);
 
   function install(g) {
@@ -95,7 +108,9 @@ export function createDownloads({
       return;
     }
     const verb = verbOf(g);
-    confirmAction(`${verb} ${g.title}?`, (g.installed ? downloadTexts.replaces : '') + downloadTexts.trust, verb, () => enqueue(g));
+    confirmAction(`${verb} ${g.title}?`, (g.installed ? downloadTexts.replaces : '') + downloadTexts.trust, verb, () =>
+      enqueue(g),
+    );
   }
 
   function deliverySettings() {
@@ -109,7 +124,15 @@ export function createDownloads({
     const limit = select(downloadTexts.speedLimit, limitOptions(), delivery.limit, () => {});
     const start = select(downloadTexts.startFrom, hourOptions(), delivery.start, () => {});
     const end = select(downloadTexts.until, hourOptions(), delivery.end, () => {});
-    const auto = select(downloadTexts.installUpdates, [[0, downloadTexts.askFirst], [1, downloadTexts.automatically]], delivery.auto ? 1 : 0, () => {});
+    const auto = select(
+      downloadTexts.installUpdates,
+      [
+        [0, downloadTexts.askFirst],
+        [1, downloadTexts.automatically],
+      ],
+      delivery.auto ? 1 : 0,
+      () => {},
+    );
     panel.append(
       wrap(
         'stack deliveryForm',
@@ -147,12 +170,18 @@ export function createDownloads({
     const left = wrap(
       'dlWhere',
       node('strong', '', downloadTexts.installLocation + locationText(delivery.drive)),
-      node('small', 'muted', (delivery.auto ? downloadTexts.autoOn : '') + (deliveryOpen() ? downloadTexts.allowedNow : scheduleText())),
+      node(
+        'small',
+        'muted',
+        (delivery.auto ? downloadTexts.autoOn : '') + (deliveryOpen() ? downloadTexts.allowedNow : scheduleText()),
+      ),
     );
     const bandwidth = select(downloadTexts.bandwidthLimit, limitOptions(), delivery.limit, (v) => {
       const n = Number(v);
       saveDelivery({ ...delivery, limit: n });
-      notice(n === 0 ? downloadTexts.bandwidthOff : `${downloadTexts.bandwidthPrefix}${n}${downloadTexts.bandwidthSuffix}`);
+      notice(
+        n === 0 ? downloadTexts.bandwidthOff : `${downloadTexts.bandwidthPrefix}${n}${downloadTexts.bandwidthSuffix}`,
+      );
       render();
     });
     const bw = node('label', 'pair dlBandwidth');
@@ -160,12 +189,20 @@ export function createDownloads({
     const right = wrap('pair dlTools', bw, btn(downloadTexts.deliveryTitle, deliverySettings, 'link', 'settings'));
     if (!state.activeDownload && !state.storeBusy) {
       right.append(
-        btn(downloadTexts.clearCache, () => {
-          const where = delivery.drive ? `${delivery.drive}:` : downloadTexts.appData;
-          confirmAction(downloadTexts.clearTitle, downloadTexts.clearPrefix + where + downloadTexts.clearSuffix, downloadTexts.clearCache, () =>
-            storeTask('clear_blocks', 0, delivery.drive),
-          );
-        }, 'link', 'close'),
+        btn(
+          downloadTexts.clearCache,
+          () => {
+            const where = delivery.drive ? `${delivery.drive}:` : downloadTexts.appData;
+            confirmAction(
+              downloadTexts.clearTitle,
+              downloadTexts.clearPrefix + where + downloadTexts.clearSuffix,
+              downloadTexts.clearCache,
+              () => storeTask('clear_blocks', 0, delivery.drive),
+            );
+          },
+          'link',
+          'close',
+        ),
       );
     }
     return wrap('pair dlToolbar', left, right);
@@ -207,7 +244,13 @@ export function createDownloads({
       wrap('pair dlLine', percent, phase),
       bar,
       meter,
-      wrap('dlStats', stats('dlBytes', downloadTexts.downloaded), stats('dlSpeed', downloadTexts.currentSpeed), stats('dlAvg', downloadTexts.averageSpeed), stats('dlEta', downloadTexts.timeLeft)),
+      wrap(
+        'dlStats',
+        stats('dlBytes', downloadTexts.downloaded),
+        stats('dlSpeed', downloadTexts.currentSpeed),
+        stats('dlAvg', downloadTexts.averageSpeed),
+        stats('dlEta', downloadTexts.timeLeft),
+      ),
       canvas,
       parts,
       node('small', 'muted dlWhereTo', downloadTexts.installingTo + where + downloadTexts.pauseKeeps),
@@ -240,7 +283,11 @@ export function createDownloads({
       ),
     );
     const rows = state.queue.map((e, i, list) => {
-      const status = (e.repair ? downloadTexts.repairDot : '') + (open ? downloadTexts.queued : `${downloadTexts.scheduledDot}${delivery.start}${downloadTexts.local}`) + downloadTexts.versionDot + e.version;
+      const status =
+        (e.repair ? downloadTexts.repairDot : '') +
+        (open ? downloadTexts.queued : `${downloadTexts.scheduledDot}${delivery.start}${downloadTexts.local}`) +
+        downloadTexts.versionDot +
+        e.version;
       const up = glyph('up', downloadTexts.moveUp, () => {
         state.queue = moved(state.queue, i, -1);
         persist();
@@ -259,7 +306,11 @@ export function createDownloads({
         persist();
         render();
       });
-      return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', e.title), node('small', 'muted', status)), wrap('pair', up, down, remove));
+      return wrap(
+        'task dlRow',
+        wrap('dlRowText', node('h3', 'truncate', e.title), node('small', 'muted', status)),
+        wrap('pair', up, down, remove),
+      );
     });
     return wrap('stack dlQueue', head, ...rows);
   }
@@ -286,18 +337,26 @@ export function createDownloads({
       const right = [];
       if (game && h.retry && !queued(game)) right.push(btn(downloadTexts.retry, () => install(game), '', 'refresh'));
       else if (game) right.push(btn(downloadTexts.view, () => details(game), 'link'));
-      return wrap('task dlRow', wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)), wrap('pair', ...right));
+      return wrap(
+        'task dlRow',
+        wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)),
+        wrap('pair', ...right),
+      );
     });
     return wrap(
       'stack dlHistory',
       wrap(
         'pair dlSection',
         node('h2', '', downloadTexts.history),
-        btn(downloadTexts.clearHistory, () => {
-          state.history = [];
-          persist();
-          render();
-        }, 'link'),
+        btn(
+          downloadTexts.clearHistory,
+          () => {
+            state.history = [];
+            persist();
+            render();
+          },
+          'link',
+        ),
       ),
       ...rows,
     );
@@ -314,7 +373,14 @@ export function createDownloads({
     if (updates.length) results.append(updatesBlock(updates));
     if (state.history.length) results.append(historyBlock());
     if (results.children.length === 1) {
-      results.append(emptyBlock(icon('download'), downloadTexts.noDownloads, downloadTexts.noDownloadsText, btn(downloadTexts.viewLibrary, () => go('library'), 'main', 'library')));
+      results.append(
+        emptyBlock(
+          icon('download'),
+          downloadTexts.noDownloads,
+          downloadTexts.noDownloadsText,
+          btn(downloadTexts.viewLibrary, () => go('library'), 'main', 'library'),
+        ),
+      );
     }
     if (d) drawDownloadMeter();
   }
@@ -366,7 +432,10 @@ export function createDownloads({
     $('cancel').disabled = f.cancelDisabled;
     const pause = $('pauseActive');
     pause.disabled = f.pauseDisabled;
-    pause.replaceChildren(icon(f.paused ? 'play' : 'pause'), doc.createTextNode(f.paused ? downloadTexts.resume : downloadTexts.pause));
+    pause.replaceChildren(
+      icon(f.paused ? 'play' : 'pause'),
+      doc.createTextNode(f.paused ? downloadTexts.resume : downloadTexts.pause),
+    );
   }
 
   // The shelf's frame on the Downloads view: its heading and the update check, then the view.
@@ -377,7 +446,8 @@ export function createDownloads({
     $('filters').replaceChildren();
     $('filters').hidden = true;
     $('storeHero').hidden = true;
-    if (state.session.connected) $('actions').append(btn(downloadTexts.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
+    if (state.session.connected)
+      $('actions').append(btn(downloadTexts.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
     drawDownloads();
   }
 

@@ -3,7 +3,16 @@
 // store page of a store game. Rebuilt on every render; answers that come back after the page
 // moved on are dropped.
 import { libraryTexts } from './texts.js';
-import { mainAction, orderAchievements, libraryTabs, offeredTab, gameFacts, noteEntry, collectionNames, formatPlayed } from './rules.js';
+import {
+  mainAction,
+  orderAchievements,
+  libraryTabs,
+  offeredTab,
+  gameFacts,
+  noteEntry,
+  collectionNames,
+  formatPlayed,
+} from './rules.js';
 import { saleLabel, priceDropped } from './listing-rules.js';
 import { failureText } from '../base/kit.js';
 import { dayText, momentText } from '../base/dates.js';
@@ -87,14 +96,19 @@ export function createGamePage({
     const imported = Boolean(g.provider);
     const status = imported && !g.missing ? libraryTexts.installed : label(g);
     const bar = wrap('gameBar', main, metric(libraryTexts.status, status, 'check'));
-    if (imported) bar.append(metric(libraryTexts.lastRequest, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
-    else bar.append(metric(libraryTexts.lastPlayed, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
+    if (imported)
+      bar.append(metric(libraryTexts.lastRequest, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
+    else
+      bar.append(metric(libraryTexts.lastPlayed, lastStart(g) ? dayText(lastStart(g)) : libraryTexts.never, 'clock'));
     if (imported) bar.append(metric(libraryTexts.launchVia, g.provider));
     else bar.append(metric(libraryTexts.playTime, formatPlayed(seconds(g)), 'pad', 'livePlayTime'));
     bar.append(node('span', 'stretch'));
     const next = player.queueButton(g, true);
     if (next) bar.append(next);
-    bar.append(star(g, false), glyph('settings', libraryTexts.manageGame, () => openTab(g, true, 'Manage')));
+    bar.append(
+      star(g, false),
+      glyph('settings', libraryTexts.manageGame, () => openTab(g, true, 'Manage')),
+    );
     return bar;
   }
 
@@ -141,7 +155,8 @@ export function createGamePage({
     const body = $('gamePage').querySelector('.detailBody');
     if (!body) return;
     body.replaceChildren();
-    for (const b of $('gamePage').querySelectorAll('.detailTab')) b.setAttribute('aria-pressed', String(b.textContent === tab));
+    for (const b of $('gamePage').querySelectorAll('.detailTab'))
+      b.setAttribute('aria-pressed', String(b.textContent === tab));
     if (tab === 'Achievements') achievements(g, body);
     else if (tab === 'Notes') notesTab(g, body);
     else if (tab === 'Manage') manageTab(g, body);
@@ -174,15 +189,19 @@ export function createGamePage({
         img.alt = `${libraryTexts.screenshot}${i + 1}`;
         img.referrerPolicy = 'no-referrer';
         img.src = url;
-        const b = btn('', () => {
-          const banner = $('gamePage').querySelector('.heroBanner');
-          if (!banner) return;
-          for (const old of banner.querySelectorAll('.chosenPhoto')) old.remove();
-          const copy = img.cloneNode();
-          copy.className = 'chosenPhoto';
-          banner.append(copy);
-          for (const other of gallery.querySelectorAll('.shot')) other.classList.toggle('chosen', other === b);
-        }, 'shot');
+        const b = btn(
+          '',
+          () => {
+            const banner = $('gamePage').querySelector('.heroBanner');
+            if (!banner) return;
+            for (const old of banner.querySelectorAll('.chosenPhoto')) old.remove();
+            const copy = img.cloneNode();
+            copy.className = 'chosenPhoto';
+            banner.append(copy);
+            for (const other of gallery.querySelectorAll('.shot')) other.classList.toggle('chosen', other === b);
+          },
+          'shot',
+        );
         img.addEventListener('error', () => b.remove());
         b.append(img);
         gallery.append(b);
@@ -195,20 +214,29 @@ export function createGamePage({
       if (actions.childElementCount) main.append(actions);
       const at = lastStart(g);
       const line = at
-        ? (g.provider ? `${libraryTexts.launchRequestedVia}${g.provider} · ` : libraryTexts.lastLaunched) + momentText(at)
+        ? (g.provider ? `${libraryTexts.launchRequestedVia}${g.provider} · ` : libraryTexts.lastLaunched) +
+          momentText(at)
         : libraryTexts.noSessions;
-      main.append(node('h2', '', libraryTexts.activity), wrap('pair activityLine', icon('clock'), node('span', '', line)));
-      if (g.provider) main.append(node('p', 'muted', `${libraryTexts.sendsRequests}${g.provider}${libraryTexts.staysWithClient}`));
+      main.append(
+        node('h2', '', libraryTexts.activity),
+        wrap('pair activityLine', icon('clock'), node('span', '', line)),
+      );
+      if (g.provider)
+        main.append(node('p', 'muted', `${libraryTexts.sendsRequests}${g.provider}${libraryTexts.staysWithClient}`));
       const note = (notes()[g.id] || {}).note;
       if (note) main.append(node('h2', '', libraryTexts.personalNotes), node('p', 'memo', note));
       if (g.local) main.append(node('h2', '', libraryTexts.gameLocation), node('p', 'path', g.path || ''));
     } else {
-      if (!g.summary && !shots.length) main.append(node('h2', '', libraryTexts.storeListing), node('p', 'muted', libraryTexts.noDescription));
+      if (!g.summary && !shots.length)
+        main.append(node('h2', '', libraryTexts.storeListing), node('p', 'muted', libraryTexts.noDescription));
       if (g.genre) {
         const catalog = Array.isArray(state.catalog) ? state.catalog : [];
         const related = catalog.filter((x) => x.genre === g.genre && x.id !== g.id).slice(0, 4);
         if (related.length) {
-          main.append(node('h2', '', `${libraryTexts.moreIn}${g.genre}`), wrap('relatedGames games grid', ...related.map((x, i) => gameCard(x, i, true))));
+          main.append(
+            node('h2', '', `${libraryTexts.moreIn}${g.genre}`),
+            wrap('relatedGames games grid', ...related.map((x, i) => gameCard(x, i, true))),
+          );
         }
       }
     }
@@ -264,26 +292,41 @@ export function createGamePage({
     const input = node('input');
     input.type = 'file';
     input.accept = libraryTexts.imageTypes;
-    input.addEventListener('change', guarded(async () => {
-      const file = input.files && input.files[0];
-      if (!file) return;
-      await artStore.set(art.slot(g, kind), file);
-      render();
-    }));
+    input.addEventListener(
+      'change',
+      guarded(async () => {
+        const file = input.files && input.files[0];
+        if (!file) return;
+        await artStore.set(art.slot(g, kind), file);
+        render();
+      }),
+    );
     input.click();
   }
 
   async function artworkColumn(g) {
     const col = wrap('infoColumn', node('h2', '', libraryTexts.artwork), node('p', 'muted', libraryTexts.artworkHelp));
-    for (const [kind, word] of [['banner', libraryTexts.banner], ['icon', libraryTexts.icon]]) {
-      const row = wrap('pair', btn(`${libraryTexts.change}${word}`, () => chooseImage(g, kind), '', 'picture'));
+    for (const [kind, word] of [
+      ['banner', libraryTexts.banner],
+      ['icon', libraryTexts.icon],
+    ]) {
+      const row = wrap(
+        'pair',
+        btn(`${libraryTexts.change}${word}`, () => chooseImage(g, kind), '', 'picture'),
+      );
       col.append(row);
       artStore.read(art.slot(g, kind)).then((stored) => {
         if (!stored || !row.isConnected) return;
-        row.append(btn(`${libraryTexts.reset}${word}`, async () => {
-          await artStore.remove(art.slot(g, kind));
-          render();
-        }, 'link'));
+        row.append(
+          btn(
+            `${libraryTexts.reset}${word}`,
+            async () => {
+              await artStore.remove(art.slot(g, kind));
+              render();
+            },
+            'link',
+          ),
+        );
       });
     }
     return col;
@@ -303,38 +346,71 @@ export function createGamePage({
     );
     const known = wrap('artAnswer');
     col.append(known);
-    Promise.resolve(art.local(g, 'banner')).then((got) => {
-      if (!got || !known.isConnected) return;
-      const steam = g.steam || got.steam;
-      known.append(node('p', 'muted', steam ? `${libraryTexts.steamAppIdPrefix}${steam}${libraryTexts.checksCache}` : g.provider ? libraryTexts.importedArt : libraryTexts.shortcutArt));
-      if (!steam) return;
-      const on = Boolean(state.onlineArt[g.id]);
-      const toggle = btn(on ? libraryTexts.disableFallback : libraryTexts.allowFallback, () => {
-        const map = state.onlineArt;
-        if (on) delete map[g.id];
-        else map[g.id] = true;
-        save('onlineArt', map);
-        render();
-      }, 'link');
-      toggle.setAttribute('aria-pressed', String(on));
-      known.append(node('small', 'muted', libraryTexts.fallbackHelp), toggle);
-    }, () => {});
+    Promise.resolve(art.local(g, 'banner')).then(
+      (got) => {
+        if (!got || !known.isConnected) return;
+        const steam = g.steam || got.steam;
+        known.append(
+          node(
+            'p',
+            'muted',
+            steam
+              ? `${libraryTexts.steamAppIdPrefix}${steam}${libraryTexts.checksCache}`
+              : g.provider
+                ? libraryTexts.importedArt
+                : libraryTexts.shortcutArt,
+          ),
+        );
+        if (!steam) return;
+        const on = Boolean(state.onlineArt[g.id]);
+        const toggle = btn(
+          on ? libraryTexts.disableFallback : libraryTexts.allowFallback,
+          () => {
+            const map = state.onlineArt;
+            if (on) delete map[g.id];
+            else map[g.id] = true;
+            save('onlineArt', map);
+            render();
+          },
+          'link',
+        );
+        toggle.setAttribute('aria-pressed', String(on));
+        known.append(node('small', 'muted', libraryTexts.fallbackHelp), toggle);
+      },
+      () => {},
+    );
     return col;
   }
 
   function installationColumn(g) {
-    const col = wrap('infoColumn', node('h2', '', libraryTexts.installation), node('p', '', `${label(g)}${libraryTexts.versionDot}${g.version}`));
+    const col = wrap(
+      'infoColumn',
+      node('h2', '', libraryTexts.installation),
+      node('p', '', `${label(g)}${libraryTexts.versionDot}${g.version}`),
+    );
     const row = wrap('pair');
-    if (g.installed && !g.update && !queued(g) && !g.running) row.append(btn(libraryTexts.reinstall, () => install(g), '', 'download'));
+    if (g.installed && !g.update && !queued(g) && !g.running)
+      row.append(btn(libraryTexts.reinstall, () => install(g), '', 'download'));
     row.append(btn(libraryTexts.checkUpdates, () => storeTask('refresh'), 'link', 'refresh'));
-    row.append(btn(state.session.staff ? libraryTexts.viewTickets : libraryTexts.getHelp, () => support.openSupport(g.id), '', 'chat'));
+    row.append(
+      btn(
+        state.session.staff ? libraryTexts.viewTickets : libraryTexts.getHelp,
+        () => support.openSupport(g.id),
+        '',
+        'chat',
+      ),
+    );
     col.append(row);
     if (g.installed && !g.running && !queued(g)) {
       col.append(node('small', 'muted', libraryTexts.installedDot + (g.drive ? `${g.drive}:` : libraryTexts.appData)));
       const tools = wrap('pair');
       if (!g.update) {
         tools.append(
-          btn(libraryTexts.verifyRepair, () => confirmAction(libraryTexts.verifyTitle, libraryTexts.verifyText, libraryTexts.verifyRepair, () => enqueue(g, { repair: true }))),
+          btn(libraryTexts.verifyRepair, () =>
+            confirmAction(libraryTexts.verifyTitle, libraryTexts.verifyText, libraryTexts.verifyRepair, () =>
+              enqueue(g, { repair: true }),
+            ),
+          ),
         );
       }
       tools.append(
@@ -345,11 +421,22 @@ export function createGamePage({
             return;
           }
           const where = target ? `${target}:` : libraryTexts.defaultDrive;
-          confirmAction(libraryTexts.moveTitle, `${libraryTexts.reinstallOn}${where}${libraryTexts.moveText}`, libraryTexts.move, () => enqueue(g, { moveTo: target }));
+          confirmAction(
+            libraryTexts.moveTitle,
+            `${libraryTexts.reinstallOn}${where}${libraryTexts.moveText}`,
+            libraryTexts.move,
+            () => enqueue(g, { moveTo: target }),
+          );
         }),
         btn(
           libraryTexts.uninstall,
-          () => confirmAction(`${libraryTexts.uninstall} ${g.title}?`, libraryTexts.uninstallText, libraryTexts.uninstall, () => storeTask('uninstall', g.id)),
+          () =>
+            confirmAction(
+              `${libraryTexts.uninstall} ${g.title}?`,
+              libraryTexts.uninstallText,
+              libraryTexts.uninstall,
+              () => storeTask('uninstall', g.id),
+            ),
           'link warn',
         ),
       );
@@ -365,10 +452,15 @@ export function createGamePage({
       return Boolean(answer && answer.enabled);
     };
     const enabled = await ask(null);
-    confirmAction(`${libraryTexts.servicesTitle}${g.title}`, libraryTexts.servicesText, enabled ? libraryTexts.disableServices : libraryTexts.allowServices, async () => {
-      const now = await ask(!enabled);
-      notice(now ? libraryTexts.servicesEnabled : libraryTexts.servicesDisabled);
-    });
+    confirmAction(
+      `${libraryTexts.servicesTitle}${g.title}`,
+      libraryTexts.servicesText,
+      enabled ? libraryTexts.disableServices : libraryTexts.allowServices,
+      async () => {
+        const now = await ask(!enabled);
+        notice(now ? libraryTexts.servicesEnabled : libraryTexts.servicesDisabled);
+      },
+    );
   }
 
   function manageTab(g, body) {
@@ -378,7 +470,12 @@ export function createGamePage({
     const cols = wrap('infoColumns manage', left, right);
     body.append(cols);
     if (!g.local) {
-      right.append(wrap('pair', btn(libraryTexts.onlineServices, () => consent(g), '', 'user')));
+      right.append(
+        wrap(
+          'pair',
+          btn(libraryTexts.onlineServices, () => consent(g), '', 'user'),
+        ),
+      );
     }
     const hidden = dashboard.exclusionButton(g);
     if (hidden) body.append(hidden);
@@ -386,19 +483,34 @@ export function createGamePage({
 
   async function achievements(g, body) {
     const list = wrap('awardList', node('p', 'muted', libraryTexts.loadingAchievements));
-    body.append(wrap('pair awardHead', node('h2', '', libraryTexts.achievements), glyph('refresh', libraryTexts.refreshAchievements, () => {
-      body.replaceChildren();
-      achievements(g, body);
-    })), list);
+    body.append(
+      wrap(
+        'pair awardHead',
+        node('h2', '', libraryTexts.achievements),
+        glyph('refresh', libraryTexts.refreshAchievements, () => {
+          body.replaceChildren();
+          achievements(g, body);
+        }),
+      ),
+      list,
+    );
     let answer;
     try {
       answer = await invoke('achievements', { id: g.id });
     } catch (err) {
       if (!list.isConnected) return;
-      list.replaceChildren(node('p', 'muted', failureText(err)), btn(libraryTexts.tryAgain, () => {
-        body.replaceChildren();
-        achievements(g, body);
-      }, '', 'refresh'));
+      list.replaceChildren(
+        node('p', 'muted', failureText(err)),
+        btn(
+          libraryTexts.tryAgain,
+          () => {
+            body.replaceChildren();
+            achievements(g, body);
+          },
+          '',
+          'refresh',
+        ),
+      );
       return;
     }
     // The player may have moved on while the store answered.
@@ -413,7 +525,12 @@ export function createGamePage({
     bar.max = entries.length;
     bar.value = done;
     bar.setAttribute('aria-label', libraryTexts.achievementsUnlocked);
-    const score = wrap('awardScore', icon('trophy'), node('strong', '', `${done} of ${entries.length}${libraryTexts.unlockedSuffix}`), bar);
+    const score = wrap(
+      'awardScore',
+      icon('trophy'),
+      node('strong', '', `${done} of ${entries.length}${libraryTexts.unlockedSuffix}`),
+      bar,
+    );
     const rows = orderAchievements(entries).map((a) => {
       const earned = typeof a.unlockedAt === 'number' && a.unlockedAt > 0;
       const row = wrap(`award${earned ? ' earned' : ''}`, icon(earned ? 'trophy' : 'lock'));

@@ -5,7 +5,12 @@
 export const ALL_GAMES = 'all';
 
 export const isStoreGame = (g) =>
-  Boolean(g) && typeof g === 'object' && Number.isSafeInteger(g.id) && g.id > 0 && typeof g.title === 'string' && g.title.trim() !== '';
+  Boolean(g) &&
+  typeof g === 'object' &&
+  Number.isSafeInteger(g.id) &&
+  g.id > 0 &&
+  typeof g.title === 'string' &&
+  g.title.trim() !== '';
 
 // A later page repeating an id updates that game where it stands; page 1 starts afresh.
 export function mergeCatalog(catalog, page, games) {
@@ -20,7 +25,8 @@ export const moreAfter = (answer, page) => Boolean(answer) && answer.more === tr
 
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
-export const hasPrice = (g) => finite(g.amount) && g.amount >= 0 && typeof g.currency === 'string' && /^[A-Z]{3}$/.test(g.currency);
+export const hasPrice = (g) =>
+  finite(g.amount) && g.amount >= 0 && typeof g.currency === 'string' && /^[A-Z]{3}$/.test(g.currency);
 export const onSale = (g) => hasPrice(g) && finite(g.regular) && g.regular > g.amount;
 
 export function priceDropped(g, wishes, watchPrices) {
@@ -36,11 +42,22 @@ export function saleLabel(g, wishes, watchPrices) {
   return d > 0 ? `\u2212${d}%` : 'On sale';
 }
 
-export const genresOf = (catalog) => [...new Set(catalog.map((g) => g.genre).filter((x) => typeof x === 'string' && x !== ''))];
+export const genresOf = (catalog) => [
+  ...new Set(catalog.map((g) => g.genre).filter((x) => typeof x === 'string' && x !== '')),
+];
 
 export const BASE_SORTS = ['Latest', 'A – Z', 'Z – A'];
 export const PRICE_FILTERS = ['Any price', 'Free', 'On sale', 'Wishlist drops'];
-export const LIBRARY_SORTS = ['Recent', 'A – Z', 'Z – A', 'Most played', 'Least played', 'My rating', 'Newest added', 'Short sessions'];
+export const LIBRARY_SORTS = [
+  'Recent',
+  'A – Z',
+  'Z – A',
+  'Most played',
+  'Least played',
+  'My rating',
+  'Newest added',
+  'Short sessions',
+];
 
 // The sort shown and used: a stored sort the catalogue cannot offer reads as "Latest".
 export const shownSort = (sort, sorts) => (sorts.includes(sort) ? sort : 'Latest');
@@ -89,7 +106,10 @@ export function filterAndSort(list, ctx) {
   if (query.length) {
     const text = (g) =>
       store
-        ? [g.title, g.genre, g.summary].filter((x) => typeof x === 'string' && x).join(' ').toLowerCase()
+        ? [g.title, g.genre, g.summary]
+            .filter((x) => typeof x === 'string' && x)
+            .join(' ')
+            .toLowerCase()
         : String(ctx.searchText ? ctx.searchText(g) : g.title).toLowerCase();
     out = out.filter((g) => {
       const t = text(g);
@@ -111,7 +131,8 @@ export function filterAndSort(list, ctx) {
     Updates: (g) => Boolean(g.update),
   }[ctx.collection];
   if (keep) out = out.filter(keep);
-  else if (!store && ctx.collection !== ALL_GAMES && ctx.matches) out = out.filter((g) => ctx.matches(g, ctx.collection));
+  else if (!store && ctx.collection !== ALL_GAMES && ctx.matches)
+    out = out.filter((g) => ctx.matches(g, ctx.collection));
   return sortList(out, ctx);
 }
 
@@ -149,17 +170,46 @@ function sortList(list, ctx) {
   }
   if (!ctx.store) {
     const seconds = ctx.seconds || {};
-    if (sort === 'My rating') return keyed(list, (g) => (ctx.rating ? ctx.rating(g) : 0) || 0, (a, b) => b - a, tie);
-    if (sort === 'Newest added') return keyed(list, (g) => (ctx.added || {})[g.id] || 0, (a, b) => b - a, tie);
-    if (sort === 'Least played') return keyed(list, (g) => seconds[g.id] || 0, (a, b) => a - b, tie);
-    if (sort === 'Short sessions') return keyed(list, (g) => sessionKey(ctx.typical ? ctx.typical(g) : 0), (a, b) => (a === b ? 0 : a < b ? -1 : 1), tie);
+    if (sort === 'My rating')
+      return keyed(
+        list,
+        (g) => (ctx.rating ? ctx.rating(g) : 0) || 0,
+        (a, b) => b - a,
+        tie,
+      );
+    if (sort === 'Newest added')
+      return keyed(
+        list,
+        (g) => (ctx.added || {})[g.id] || 0,
+        (a, b) => b - a,
+        tie,
+      );
+    if (sort === 'Least played')
+      return keyed(
+        list,
+        (g) => seconds[g.id] || 0,
+        (a, b) => a - b,
+        tie,
+      );
+    if (sort === 'Short sessions')
+      return keyed(
+        list,
+        (g) => sessionKey(ctx.typical ? ctx.typical(g) : 0),
+        (a, b) => (a === b ? 0 : a < b ? -1 : 1),
+        tie,
+      );
   }
   if (sort === 'A – Z') return list.sort(byTitle);
   if (sort === 'Z – A') return list.sort((a, b) => byTitle(b, a));
   if (ctx.store) return list;
   if (sort === 'Most played') {
     const seconds = ctx.seconds || {};
-    return keyed(list, (g) => seconds[g.id] || 0, (a, b) => b - a, tie);
+    return keyed(
+      list,
+      (g) => seconds[g.id] || 0,
+      (a, b) => b - a,
+      tie,
+    );
   }
   return list.sort(tie);
 }

@@ -46,7 +46,8 @@ export function countedSeconds(step, now, startedAt) {
 // The game page's main button, the first that applies.
 export function mainAction(g, ctx) {
   const disabled = Boolean(g.running);
-  if (g.local && !g.provider && ctx.issues.has(g.id)) return { kind: 'repair', label: 'Locate EXE', icon: 'folder', disabled };
+  if (g.local && !g.provider && ctx.issues.has(g.id))
+    return { kind: 'repair', label: 'Locate EXE', icon: 'folder', disabled };
   if (g.provider && g.missing) return { kind: 'rescan', label: 'Rescan', icon: 'refresh', disabled };
   if (ctx.queued(g)) return { kind: 'downloads', label: 'Downloads', icon: 'download', disabled };
   if (g.installed && !g.update) return { kind: 'play', label: g.running ? 'Running' : 'Play', icon: 'play', disabled };
@@ -69,9 +70,13 @@ export function orderAchievements(list) {
 }
 
 export const collectionNames = (notes) =>
-  [...new Set(Object.values(notes).map((n) => (n && typeof n.group === 'string' ? n.group : '')).filter(Boolean))].sort((a, b) =>
-    a < b ? -1 : a > b ? 1 : 0,
-  );
+  [
+    ...new Set(
+      Object.values(notes)
+        .map((n) => (n && typeof n.group === 'string' ? n.group : ''))
+        .filter(Boolean),
+    ),
+  ].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 
 export const countWord = (n) => `${n} ${n === 1 ? 'game' : 'games'}`;
 
@@ -88,7 +93,10 @@ const SPACER = '   ·   ';
 
 export function heroLine(listed, seconds) {
   const installed = listed.filter((g) => g.installed).length;
-  const total = listed.reduce((sum, g) => sum + (Number.isFinite(seconds[g.id]) && seconds[g.id] > 0 ? seconds[g.id] : 0), 0);
+  const total = listed.reduce(
+    (sum, g) => sum + (Number.isFinite(seconds[g.id]) && seconds[g.id] > 0 ? seconds[g.id] : 0),
+    0,
+  );
   let line = `${countWord(listed.length)}${SPACER}${installed} installed`;
   if (total > 0) line += `${SPACER}${formatPlayed(total)} played`;
   return line;
@@ -101,7 +109,8 @@ export const collectionTitle = (collection) => (collection === ALL_GAMES ? libra
 export const collectionHeading = (group, collection) => group || collectionTitle(collection);
 
 // The collection page's hero: the chosen group, else the library itself for all games.
-export const heroTitle = (group, collection) => group || (collection === ALL_GAMES ? libraryTexts.yourLibrary : collection);
+export const heroTitle = (group, collection) =>
+  group || (collection === ALL_GAMES ? libraryTexts.yourLibrary : collection);
 
 // The rail's plain links with their counts, in order; a few show only when they mean something.
 export function railLinks(all, ctx) {
@@ -114,13 +123,16 @@ export function railLinks(all, ctx) {
     { key: 'On this PC', icon: 'pad', count: all.filter((g) => g.local).length },
   ];
   for (const p of ['Steam', 'Epic Games']) {
-    if (has((g) => g.provider === p)) links.push({ key: p, icon: 'library', count: all.filter((g) => g.provider === p).length });
+    if (has((g) => g.provider === p))
+      links.push({ key: p, icon: 'library', count: all.filter((g) => g.provider === p).length });
   }
-  if (has((g) => g.update) || ctx.collection === 'Updates') links.push({ key: 'Updates', icon: 'up', count: all.filter((g) => g.update).length });
+  if (has((g) => g.update) || ctx.collection === 'Updates')
+    links.push({ key: 'Updates', icon: 'up', count: all.filter((g) => g.update).length });
   return links;
 }
 
-export const libraryTabs = (g) => (g.local ? ['Overview', 'Notes', 'Manage'] : ['Overview', 'Achievements', 'Notes', 'Manage']);
+export const libraryTabs = (g) =>
+  g.local ? ['Overview', 'Notes', 'Manage'] : ['Overview', 'Achievements', 'Notes', 'Manage'];
 export const offeredTab = (tab, tabs) => (tabs.includes(tab) ? tab : 'Overview');
 
 export function sourceOf(g) {

@@ -94,7 +94,8 @@ export const libraryTexts = {
   collectionNotes: 'Collection & notes',
   collectionName: 'Collection name',
   notePlaceholder: 'Write a private note for this game',
-  notesHelp: 'Use the same collection name to group games together. Clear the name to remove this game from a collection.',
+  notesHelp:
+    'Use the same collection name to group games together. Clear the name to remove this game from a collection.',
   saveChanges: 'Save changes',
   changesSaved: 'Changes saved',
   artwork: 'Artwork',
@@ -130,7 +131,8 @@ export const libraryTexts = {
   moveTitle: 'Move installation?',
   reinstallOn: 'Reinstall on ',
   defaultDrive: 'the default drive',
-  moveText: ' using the latest build. New and modified files, including saves, stay on the original drive. Back them up first.',
+  moveText:
+    ' using the latest build. New and modified files, including saves, stay on the original drive. Back them up first.',
   move: 'Move',
   uninstall: 'Uninstall',
   uninstallText:

@@ -3,7 +3,15 @@
 // game live here too; the game page itself is its own module.
 import { libraryTexts } from './texts.js';
 import { LIBRARY_SORTS, ALL_GAMES } from './listing-rules.js';
-import { pickSelection, heroLine, railLinks, collectionNames, collectionTitle, collectionHeading, heroTitle } from './rules.js';
+import {
+  pickSelection,
+  heroLine,
+  railLinks,
+  collectionNames,
+  collectionTitle,
+  collectionHeading,
+  heroTitle,
+} from './rules.js';
 import { createPool, setChildren } from '../base/reuse.js';
 import { wallpaper } from '../shell/periods.js';
 
@@ -168,7 +176,11 @@ export function createLibrary({
     const links = wrap('railLinks');
     const ctxLinks = { pins: state.pins, playNext: log.next(), collection: state.collection };
     for (const l of railLinks(games, ctxLinks)) {
-      links.append(railLink(collectionTitle(l.key), l.icon, l.count, !state.group && state.collection === l.key, () => choose(l.key)));
+      links.append(
+        railLink(collectionTitle(l.key), l.icon, l.count, !state.group && state.collection === l.key, () =>
+          choose(l.key),
+        ),
+      );
     }
     const smartNames = player.smart;
     const unfolded = read('showSmart', false) === true || smartNames.includes(state.collection);
@@ -192,7 +204,15 @@ export function createLibrary({
       if (unfolded) {
         for (const name of smartNames) {
           const ic = name === 'Highly rated' ? 'star' : name === 'Finished' ? 'trophy' : 'clock';
-          links.append(railLink(name, ic, games.filter((g) => player.matches(g, name)).length, !state.group && state.collection === name, () => choose(name)));
+          links.append(
+            railLink(
+              name,
+              ic,
+              games.filter((g) => player.matches(g, name)).length,
+              !state.group && state.collection === name,
+              () => choose(name),
+            ),
+          );
         }
       }
     }
@@ -267,7 +287,8 @@ export function createLibrary({
       setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
       kids.push(railChunks[i]);
     }
-    if (!games.length) kids.push(node('p', 'railEmpty', all().length ? libraryTexts.noMatches : libraryTexts.noGamesAdded));
+    if (!games.length)
+      kids.push(node('p', 'railEmpty', all().length ? libraryTexts.noMatches : libraryTexts.noGamesAdded));
     setChildren(list, kids);
     if (importer.active()) {
       importer.draw();
@@ -307,9 +328,12 @@ export function createLibrary({
     if (library.length) text.append(node('p', 'heroLine', heroLine(games, state.seconds)));
     const buttons = wrap('pair heroButtons');
     const scan = importer.action('main');
-    if (state.collection === 'Play next' && games.length) buttons.append(btn(libraryTexts.viewFirst, () => details(games[0]), 'main', 'play'));
-    else if (library.filter(ready).length > 1) buttons.append(btn(libraryTexts.findGame, () => player.finder(), 'main', 'shuffle'));
-    else if (library.length && games.length) buttons.append(btn(libraryTexts.viewGame, () => details(games[0]), 'main', 'arrow'));
+    if (state.collection === 'Play next' && games.length)
+      buttons.append(btn(libraryTexts.viewFirst, () => details(games[0]), 'main', 'play'));
+    else if (library.filter(ready).length > 1)
+      buttons.append(btn(libraryTexts.findGame, () => player.finder(), 'main', 'shuffle'));
+    else if (library.length && games.length)
+      buttons.append(btn(libraryTexts.viewGame, () => details(games[0]), 'main', 'arrow'));
     else if (scan) buttons.append(scan);
     if (!library.length) buttons.append(btn(libraryTexts.addGame, () => pick(), 'glass', 'plus'));
     else buttons.append(btn(libraryTexts.browseStore, () => go('store'), 'glass', 'store'));
@@ -329,20 +353,33 @@ export function createLibrary({
       return grid;
     };
     const clearing = (text) =>
-      btn(text, () => {
-        clearFilters();
-        render();
-      }, 'link');
+      btn(
+        text,
+        () => {
+          clearFilters();
+          render();
+        },
+        'link',
+      );
     if (state.collection === 'Play next') {
       heading.append(btn(libraryTexts.findGame, () => player.finder(), 'link'));
       const rows = games.length ? player.queueRows(games) : null;
       if (rows) kids.push(rows);
-      else if (!games.length) kids.push(emptyBlock(icon('play'), libraryTexts.chooseNext, searching ? libraryTexts.noQueuedMatch : libraryTexts.usePlus, clearing(libraryTexts.allGames)));
+      else if (!games.length)
+        kids.push(
+          emptyBlock(
+            icon('play'),
+            libraryTexts.chooseNext,
+            searching ? libraryTexts.noQueuedMatch : libraryTexts.usePlus,
+            clearing(libraryTexts.allGames),
+          ),
+        );
       else kids.push(cards());
     } else {
       heading.append(viewSwitcher());
       if (games.length) kids.push(cards());
-      else if (library.length) kids.push(emptyBlock(icon('search'), libraryTexts.noMatching, '', clearing(libraryTexts.clearFilters)));
+      else if (library.length)
+        kids.push(emptyBlock(icon('search'), libraryTexts.noMatching, '', clearing(libraryTexts.clearFilters)));
       else {
         const connected = state.session.connected;
         kids.push(

@@ -15,11 +15,31 @@ export const COMPASS_RULES = ['Balanced', 'Resume', 'Discover'];
 
 export const SHELVES = ['Quick launch', 'Continue', 'Recently added'];
 // Overview widgets in catalogue order; the first five are the default.
-export const WIDGETS = ['Games', 'Playing', 'Finished', 'Backlog', 'Journal', 'Play next', 'Favorites', 'Month', 'Tracked'];
+export const WIDGETS = [
+  'Games',
+  'Playing',
+  'Finished',
+  'Backlog',
+  'Journal',
+  'Play next',
+  'Favorites',
+  'Month',
+  'Tracked',
+];
 export const DEFAULT_WIDGETS = WIDGETS.slice(0, 5);
 export const MAX_WIDGETS = 5;
 
-export const SMART = ['Not played', 'Played recently', 'Highly rated', 'Quick sessions', 'Backlog', 'Playing', 'On hold', 'Finished', 'Dropped'];
+export const SMART = [
+  'Not played',
+  'Played recently',
+  'Highly rated',
+  'Quick sessions',
+  'Backlog',
+  'Playing',
+  'On hold',
+  'Finished',
+  'Dropped',
+];
 
 export const LIMITS = {
   tags: 12,

@@ -43,7 +43,12 @@ export function createPlayer({
 }) {
   const now = () => clock.now();
   const log = createPlayerLog({ read, save, now });
-  const { smart, matches, searchText } = createCollections({ log, recent: () => state.recent, notes: () => state.notes, now });
+  const { smart, matches, searchText } = createCollections({
+    log,
+    recent: () => state.recent,
+    notes: () => state.notes,
+    now,
+  });
 
   const view = { days: 7, game: null, rows: 8, journal: false };
   const stored = read('alarm', 0);
@@ -99,7 +104,9 @@ export function createPlayer({
         const g = games.find((x) => idValue(x.id) === v);
         choose({ game: g ? g.id : null });
       }),
-      select(playerTexts.activityPeriod, playerTexts.periods, playerTexts.periods[PERIODS.indexOf(view.days)], (v) => choose({ days: PERIODS[playerTexts.periods.indexOf(v)] })),
+      select(playerTexts.activityPeriod, playerTexts.periods, playerTexts.periods[PERIODS.indexOf(view.days)], (v) =>
+        choose({ days: PERIODS[playerTexts.periods.indexOf(v)] }),
+      ),
       btn(playerTexts.reminder, () => timer(), 'link', 'clock'),
     );
 
@@ -131,22 +138,40 @@ export function createPlayer({
       el.addEventListener('blur', leave);
       bars.append(el);
     }
-    const chart = wrap('activityCard chart', wrap('pair', node('h2', '', playerTexts.dailyPlaytime), node('span', 'stretch'), label), bars);
+    const chart = wrap(
+      'activityCard chart',
+      wrap('pair', node('h2', '', playerTexts.dailyPlaytime), node('span', 'stretch'), label),
+      bars,
+    );
 
     const history = wrap('activityCard history', node('h2', '', playerTexts.sessionHistory));
     if (!sum.items.length) {
-      history.append(node('p', 'muted', playerTexts.noSessions), btn(playerTexts.myLibrary, () => go('library'), 'link', 'library'));
+      history.append(
+        node('p', 'muted', playerTexts.noSessions),
+        btn(playerTexts.myLibrary, () => go('library'), 'link', 'library'),
+      );
     }
     for (const s of sum.items.slice(0, view.rows)) {
       const g = byId.get(s.id);
-      history.append(gameRow(g, 'historyRow', node('span', 'muted when', startText(s.start)), node('strong', '', formatPlayed(s.seconds))));
+      history.append(
+        gameRow(
+          g,
+          'historyRow',
+          node('span', 'muted when', startText(s.start)),
+          node('strong', '', formatPlayed(s.seconds)),
+        ),
+      );
     }
     if (sum.items.length > view.rows) {
       history.append(
-        btn(playerTexts.showMore, () => {
-          view.rows += 12;
-          activity();
-        }, 'link'),
+        btn(
+          playerTexts.showMore,
+          () => {
+            view.rows += 12;
+            activity();
+          },
+          'link',
+        ),
       );
     }
 
@@ -163,15 +188,25 @@ export function createPlayer({
     }
 
     const foot = wrap('pair activityFoot', node('small', 'muted', playerTexts.staysHere), node('span', 'stretch'));
-    if (sum.items.length) foot.append(btn(playerTexts.exportCsv, () => exportCsv(sum.items, titles), 'link', 'download'));
+    if (sum.items.length)
+      foot.append(btn(playerTexts.exportCsv, () => exportCsv(sum.items, titles), 'link', 'download'));
     if (log.sessions().length) {
       foot.append(
-        btn(playerTexts.clearHistory, () =>
-          confirmAction(playerTexts.clearTitle, playerTexts.clearText, playerTexts.clearHistory, () => {
-            log.clear();
-            activity();
-          }, true),
-        'link danger'),
+        btn(
+          playerTexts.clearHistory,
+          () =>
+            confirmAction(
+              playerTexts.clearTitle,
+              playerTexts.clearText,
+              playerTexts.clearHistory,
+              () => {
+                log.clear();
+                activity();
+              },
+              true,
+            ),
+          'link danger',
+        ),
       );
     }
     section.append(head, figures, chart, wrap('activityColumns', history, most), foot);
@@ -229,7 +264,12 @@ export function createPlayer({
       };
       const side = typicalText(g) || (available(g) ? playerTexts.ready : playerTexts.viewGame);
       const open = btn('', () => details(g), 'queueGame');
-      open.append(node('b', 'queueAt', pad2(i + 1)), profile(g), node('span', 'truncate', g.title), node('small', 'muted', side));
+      open.append(
+        node('b', 'queueAt', pad2(i + 1)),
+        profile(g),
+        node('span', 'truncate', g.title),
+        node('small', 'muted', side),
+      );
       const earlier = glyph('up', playerTexts.moveEarlier, () => placeBy(games[i - 1], false));
       earlier.disabled = i === 0;
       const later = glyph('down', playerTexts.moveLater, () => placeBy(games[i + 1], true));
@@ -262,14 +302,37 @@ export function createPlayer({
   function edit(game) {
     const entry = log.data(game.id);
     const stage = select(playerTexts.progress, STAGES, STAGES.includes(entry.stage) ? entry.stage : UNSORTED, () => {});
-    const rating = select(playerTexts.myRating, playerTexts.ratings, playerTexts.ratings[Number.isInteger(entry.rating) ? entry.rating : 0] || playerTexts.ratings[0], () => {});
+    const rating = select(
+      playerTexts.myRating,
+      playerTexts.ratings,
+      playerTexts.ratings[Number.isInteger(entry.rating) ? entry.rating : 0] || playerTexts.ratings[0],
+      () => {},
+    );
     const lengthText = (m) => (m ? playerTexts.minutes(m) : playerTexts.automatic);
     const lengths = SESSION_LENGTHS.map(lengthText);
-    const length = select(playerTexts.sessionLength, lengths, lengthText(SESSION_LENGTHS.includes(entry.minutes) ? entry.minutes : 0), () => {});
-    const tags = textInput(playerTexts.tags, (Array.isArray(entry.tags) ? entry.tags : []).join(', '), LIMITS.tagsInput, playerTexts.tagsPlaceholder);
-    const resume = textInput(playerTexts.resumeNote, typeof entry.resume === 'string' ? entry.resume : '', LIMITS.resume, playerTexts.resumePlaceholder);
+    const length = select(
+      playerTexts.sessionLength,
+      lengths,
+      lengthText(SESSION_LENGTHS.includes(entry.minutes) ? entry.minutes : 0),
+      () => {},
+    );
+    const tags = textInput(
+      playerTexts.tags,
+      (Array.isArray(entry.tags) ? entry.tags : []).join(', '),
+      LIMITS.tagsInput,
+      playerTexts.tagsPlaceholder,
+    );
+    const resume = textInput(
+      playerTexts.resumeNote,
+      typeof entry.resume === 'string' ? entry.resume : '',
+      LIMITS.resume,
+      playerTexts.resumePlaceholder,
+    );
 
-    const tasks = (Array.isArray(entry.tasks) ? entry.tasks : []).map((t) => ({ title: String(t.title), done: t.done === true }));
+    const tasks = (Array.isArray(entry.tasks) ? entry.tasks : []).map((t) => ({
+      title: String(t.title),
+      done: t.done === true,
+    }));
     const list = wrap('checklist');
     const adder = textInput(playerTexts.newItem, '', LIMITS.taskLength, playerTexts.newItemPlaceholder);
     const add = () => {
@@ -315,7 +378,12 @@ export function createPlayer({
 
     const element = wrap(
       'playerFields',
-      wrap('fieldRow', labelled(playerTexts.progress, stage), labelled(playerTexts.myRating, rating), labelled(playerTexts.sessionLength, length)),
+      wrap(
+        'fieldRow',
+        labelled(playerTexts.progress, stage),
+        labelled(playerTexts.myRating, rating),
+        labelled(playerTexts.sessionLength, length),
+      ),
       labelled(playerTexts.tags, tags),
       labelled(playerTexts.resumeNote, resume),
       node('span', 'kicker', playerTexts.checklistLimit),
@@ -351,7 +419,8 @@ export function createPlayer({
     const tasks = Array.isArray(entry.tasks) ? entry.tasks : [];
     if (tasks.length) {
       const heading = node('h2', '');
-      const count = () => (heading.textContent = playerTexts.checklistCount(tasks.filter((t) => t.done).length, tasks.length));
+      const count = () =>
+        (heading.textContent = playerTexts.checklistCount(tasks.filter((t) => t.done).length, tasks.length));
       count();
       const boxes = tasks.map((t) => {
         const box = node('input');
@@ -369,14 +438,19 @@ export function createPlayer({
       top.push(wrap('summaryChecklist', heading, ...boxes));
     }
     body.prepend(...top);
-    actions.append(queueButton(game), btn(playerTexts.history, () => showHistory(game), 'link', 'clock'));
+    actions.append(
+      queueButton(game),
+      btn(playerTexts.history, () => showHistory(game), 'link', 'clock'),
+    );
   }
 
   // "Find a game".
   function finder() {
     const box = popup(playerTexts.findGame, 'finder');
     const choice = { minutes: 0, scope: COMPASS_SCOPES[0], tag: '' };
-    const tagList = [...new Set(all().flatMap((g) => (Array.isArray(log.data(g.id).tags) ? log.data(g.id).tags : [])))].sort();
+    const tagList = [
+      ...new Set(all().flatMap((g) => (Array.isArray(log.data(g.id).tags) ? log.data(g.id).tags : []))),
+    ].sort();
     const times = [playerTexts.anyLength, ...SESSION_LENGTHS.filter((m) => m > 0).map(playerTexts.minutes)];
     const controls = wrap(
       'pair finderChoices',
@@ -417,8 +491,15 @@ export function createPlayer({
       }
       const pick = () => details(games[Math.floor(Math.random() * games.length)]);
       results.append(
-        wrap('pair', btn(playerTexts.surprise, pick, 'main', 'shuffle'), node('span', 'muted', playerTexts.readyCount(games.length))),
-        wrap('finderList', ...games.map((g) => gameRow(g, 'historyRow', node('small', 'muted', typicalText(g) || playerTexts.ready)))),
+        wrap(
+          'pair',
+          btn(playerTexts.surprise, pick, 'main', 'shuffle'),
+          node('span', 'muted', playerTexts.readyCount(games.length)),
+        ),
+        wrap(
+          'finderList',
+          ...games.map((g) => gameRow(g, 'historyRow', node('small', 'muted', typicalText(g) || playerTexts.ready))),
+        ),
       );
     }
     draw();
@@ -446,11 +527,15 @@ export function createPlayer({
     panel.append(node('p', 'muted', playerTexts.breakText), choices);
     if (alarm !== 0) {
       panel.append(
-        btn(alarm < 0 ? playerTexts.dismiss : playerTexts.cancel, () => {
-          setAlarm(0);
-          hide();
-          notice(playerTexts.cleared);
-        }, 'link'),
+        btn(
+          alarm < 0 ? playerTexts.dismiss : playerTexts.cancel,
+          () => {
+            setAlarm(0);
+            hide();
+            notice(playerTexts.cleared);
+          },
+          'link',
+        ),
       );
     }
   }

@@ -45,7 +45,13 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
 
   const particles = [];
   for (let i = 0; i < PARTICLES; i++) {
-    particles.push({ x: Math.random(), y: Math.random(), phase: Math.random() * 6, speed: 0.3 + Math.random(), front: i < FOREGROUND });
+    particles.push({
+      x: Math.random(),
+      y: Math.random(),
+      phase: Math.random() * 6,
+      speed: 0.3 + Math.random(),
+      front: i < FOREGROUND,
+    });
   }
 
   let still = false;
@@ -130,7 +136,11 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
       body.insertBefore(canvas, doc.querySelector('body > header'));
     }
     size();
-    const run = !still && prefs.ambient !== false && doc.visibilityState === 'visible' && (host || body.classList.contains('home'));
+    const run =
+      !still &&
+      prefs.ambient !== false &&
+      doc.visibilityState === 'visible' &&
+      (host || body.classList.contains('home'));
     // A running animation that may go on keeps its frame; views redraw far more often than it stops.
     if (!run || !ctx || !shapes) stop();
     else if (!frameId) {

@@ -152,10 +152,16 @@ export function createNavigation({
     if (view === 'store') loadCatalogue();
     if (view !== 'home' && !prefs.reduce && !body.classList.contains('still')) {
       const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
-      shown.animate([{ opacity: 0, transform: 'translateY(12px)' }, { opacity: 1, transform: 'none' }], {
-        duration: 330,
-        easing: 'cubic-bezier(.22,.82,.22,1)',
-      });
+      shown.animate(
+        [
+          { opacity: 0, transform: 'translateY(12px)' },
+          { opacity: 1, transform: 'none' },
+        ],
+        {
+          duration: 330,
+          easing: 'cubic-bezier(.22,.82,.22,1)',
+        },
+      );
     }
   }
 

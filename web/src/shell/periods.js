@@ -23,7 +23,18 @@ export const accentColors = [
   '#ffad60',
   '#9eafff',
 ];
-export const accentNames = ['Coral', 'Gold', 'Mint', 'Blue', 'Lilac', 'Pink', 'Blossom', 'Sea glass', 'Amber', 'Moonlight'];
+export const accentNames = [
+  'Coral',
+  'Gold',
+  'Mint',
+  'Blue',
+  'Lilac',
+  'Pink',
+  'Blossom',
+  'Sea glass',
+  'Amber',
+  'Moonlight',
+];
 
 export const dayPeriods = [
   { title: 'Morning', start: 5, scene: 'morning', accent: 'Blossom', icon: 'sunrise' },
@@ -103,8 +114,20 @@ export function clockFace(date, h12) {
 }
 
 const WEEKDAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
-const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October',
-  'November', 'December'];
+const MONTHS = [
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
+];
 
 // The "en-GB" long date ("Thursday 24 December"), spelled out: the first locale call of a page costs
 // tens of milliseconds of start-up.

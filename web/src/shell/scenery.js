@@ -20,7 +20,22 @@ import {
 } from './periods.js';
 import { localTime } from '../base/clock.js';
 
-export function createScenery({ $, node, icon, doc, win, prefs, state, clock, notice, save, guarded, modal, fx, dayPeriods }) {
+export function createScenery({
+  $,
+  node,
+  icon,
+  doc,
+  win,
+  prefs,
+  state,
+  clock,
+  notice,
+  save,
+  guarded,
+  modal,
+  fx,
+  dayPeriods,
+}) {
   const body = doc.body;
   let livePeriod = null;
   let previewPeriod = null;
@@ -39,10 +54,16 @@ export function createScenery({ $, node, icon, doc, win, prefs, state, clock, no
     if (el.textContent === text) return;
     el.textContent = text;
     if (!still() && text) {
-      el.animate([{ opacity: 0.4, transform: 'translateY(-5px)' }, { opacity: 1, transform: 'none' }], {
-        duration: 430,
-        easing: 'cubic-bezier(.22,.82,.22,1)',
-      });
+      el.animate(
+        [
+          { opacity: 0.4, transform: 'translateY(-5px)' },
+          { opacity: 1, transform: 'none' },
+        ],
+        {
+          duration: 430,
+          easing: 'cubic-bezier(.22,.82,.22,1)',
+        },
+      );
     }
   }
 

@@ -1,6 +1,12 @@
 // Who counts as a returning user, and what the first look at the local games leads to.
 export function isReturning(read, has) {
-  return read('tourComplete', false) === true || has('prefs') || read('restoring', false) === true || has('added') || has('notes');
+  return (
+    read('tourComplete', false) === true ||
+    has('prefs') ||
+    read('restoring', false) === true ||
+    has('added') ||
+    has('notes')
+  );
 }
 
 // After the first list of local games: the tour for a newcomer with nothing yet, else the scan

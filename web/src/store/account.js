@@ -29,7 +29,6 @@ export function createAccount({
   support,
   community,
 }) {
-
   async function checkStatus() {
     if (state.statusChecking) return;
     state.statusChecking = true;
@@ -187,7 +186,13 @@ export function createAccount({
               notice(pageTexts.finishDownloadFirst);
               return;
             }
-            confirmAction(pageTexts.disconnectTitle, pageTexts.disconnectText, pageTexts.disconnect, () => storeTask('disconnect'), true);
+            confirmAction(
+              pageTexts.disconnectTitle,
+              pageTexts.disconnectText,
+              pageTexts.disconnect,
+              () => storeTask('disconnect'),
+              true,
+            );
           }),
         ),
       );
@@ -229,7 +234,11 @@ export function createAccount({
     );
     if (state.storeError) {
       panel.append(
-        wrap('storeProblem', node('small', '', state.storeError), btn(pageTexts.checkConnection, connectionDialog, 'link')),
+        wrap(
+          'storeProblem',
+          node('small', '', state.storeError),
+          btn(pageTexts.checkConnection, connectionDialog, 'link'),
+        ),
       );
     }
   }
@@ -282,7 +291,12 @@ export function createAccount({
         verify.click();
       }
     });
-    panel.append(node('p', '', retried ? pageTexts.codeRejected : pageTexts.newInstallation), input, label, wrap('pair end', verify));
+    panel.append(
+      node('p', '', retried ? pageTexts.codeRejected : pageTexts.newInstallation),
+      input,
+      label,
+      wrap('pair end', verify),
+    );
     input.focus();
   }
 

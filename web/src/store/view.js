@@ -4,7 +4,17 @@ import { storeTexts } from './texts.js';
 import { pageTexts } from '../base/texts.js';
 import { failureText } from '../base/kit.js';
 import { wallpaper } from '../shell/periods.js';
-import { mergeCatalog, moreAfter, hasPrice, saleLabel, genresOf, storeSorts, shownSort, PRICE_FILTERS, ALL_GAMES } from '../library/listing-rules.js';
+import {
+  mergeCatalog,
+  moreAfter,
+  hasPrice,
+  saleLabel,
+  genresOf,
+  storeSorts,
+  shownSort,
+  PRICE_FILTERS,
+  ALL_GAMES,
+} from '../library/listing-rules.js';
 import { createPool, setChildren } from '../base/reuse.js';
 
 const RECENT_KEEP = 60;
@@ -100,10 +110,15 @@ export function createStore({
   function viewSwitcher() {
     const mode = prefs.mode === 'list' ? 'list' : 'grid';
     const make = (name) => {
-      const b = glyph(name, `${name[0].toUpperCase()}${name.slice(1)}${storeTexts.view}`, () => {
-        setPref('mode', name);
-        render();
-      }, mode === name ? 'chosen' : '');
+      const b = glyph(
+        name,
+        `${name[0].toUpperCase()}${name.slice(1)}${storeTexts.view}`,
+        () => {
+          setPref('mode', name);
+          render();
+        },
+        mode === name ? 'chosen' : '',
+      );
       b.setAttribute('aria-pressed', String(mode === name));
       return b;
     };
@@ -133,15 +148,20 @@ export function createStore({
       }),
       glyph('refresh', storeTexts.refreshCatalog, () => loadCatalog(1)),
     );
-    if (state.catalog.length >= 2 && compare.open) actions.append(btn(storeTexts.compare, () => compare.open(), '', 'grid'));
+    if (state.catalog.length >= 2 && compare.open)
+      actions.append(btn(storeTexts.compare, () => compare.open(), '', 'grid'));
 
     const tabs = TABS.filter(([key]) => key !== 'Recently viewed' || state.recentlyViewed.length > 0);
     const tabRow = wrap('tabs');
     for (const [key, text] of tabs) {
-      const b = btn(text, () => {
-        state.collection = key;
-        shelf();
-      }, `filter${state.collection === key ? ' selected' : ''}`);
+      const b = btn(
+        text,
+        () => {
+          state.collection = key;
+          shelf();
+        },
+        `filter${state.collection === key ? ' selected' : ''}`,
+      );
       b.setAttribute('aria-pressed', String(state.collection === key));
       tabRow.append(b);
     }
@@ -192,7 +212,12 @@ export function createStore({
   }
 
   function filtersActive() {
-    return state.searchQuery.trim() !== '' || state.collection !== ALL_GAMES || state.group !== '' || state.priceFilter !== 'Any price';
+    return (
+      state.searchQuery.trim() !== '' ||
+      state.collection !== ALL_GAMES ||
+      state.group !== '' ||
+      state.priceFilter !== 'Any price'
+    );
   }
 
   let heroBanner = null;
@@ -207,16 +232,26 @@ export function createStore({
     hero.hidden = false;
     const list = state.catalog;
     const game = list[state.heroIndex] || list[0];
-    const text = wrap('heroText', node('small', 'kicker', game ? storeTexts.featured : storeTexts.storeKicker), node('h2', '', game ? game.title : storeTexts.invitation));
+    const text = wrap(
+      'heroText',
+      node('small', 'kicker', game ? storeTexts.featured : storeTexts.storeKicker),
+      node('h2', '', game ? game.title : storeTexts.invitation),
+    );
     if (game) {
       if (game.summary) text.append(node('p', 'summary', game.summary));
-      const row = wrap('pair heroActions', btn(storeTexts.viewGame, () => listing(game), 'main', 'arrow'));
+      const row = wrap(
+        'pair heroActions',
+        btn(storeTexts.viewGame, () => listing(game), 'main', 'arrow'),
+      );
       if (game.price && !owned(game)) row.append(node('strong', 'price', game.price));
       text.append(row);
     }
     // The banner of the same game stays with its picture; one that got none is painted again.
-    const sig = game ? [art.key(game, 'banner'), Array.isArray(game.gallery) ? game.gallery[0] : ''].join('\n') : `scene ${doc.body.dataset.scene}`;
-    const kept = heroBanner && heroBanner.sig === sig && (!game || heroBanner.el.firstChild.classList.contains('hasImage'));
+    const sig = game
+      ? [art.key(game, 'banner'), Array.isArray(game.gallery) ? game.gallery[0] : ''].join('\n')
+      : `scene ${doc.body.dataset.scene}`;
+    const kept =
+      heroBanner && heroBanner.sig === sig && (!game || heroBanner.el.firstChild.classList.contains('hasImage'));
     if (!kept) heroBanner = { sig, el: wrap('storeBanner', game ? art.paint(game, 'banner', true) : sceneArt()) };
     const kids = [heroBanner.el, text];
     if (list.length > 1) {
@@ -224,7 +259,9 @@ export function createStore({
         state.heroIndex = (((state.heroIndex + d) % list.length) + list.length) % list.length;
         drawStoreHero();
       };
-      kids.push(wrap('pager', glyph('left', storeTexts.previousGame, step(-1)), glyph('right', storeTexts.nextGame, step(1))));
+      kids.push(
+        wrap('pager', glyph('left', storeTexts.previousGame, step(-1)), glyph('right', storeTexts.nextGame, step(1))),
+      );
     }
     setChildren(hero, kids);
     fx.update();
@@ -247,7 +284,8 @@ export function createStore({
       showCards(storeGrid, list, storeCards, true);
       kids.push(storeGrid);
     } else if (!state.catalog.length) {
-      if (state.catalogLoading) kids.push(emptyState('refresh', storeTexts.loadingStore, storeTexts.lookingForReleases));
+      if (state.catalogLoading)
+        kids.push(emptyState('refresh', storeTexts.loadingStore, storeTexts.lookingForReleases));
       else if (state.catalogError)
         kids.push(
           emptyState(
@@ -259,12 +297,38 @@ export function createStore({
           ),
         );
       else if (state.catalogMore)
-        kids.push(emptyState('bag', storeTexts.noGamesOnPage, storeTexts.checkNextSet, btn(storeTexts.loadMore, () => loadCatalog(state.catalogPage + 1), 'main')));
+        kids.push(
+          emptyState(
+            'bag',
+            storeTexts.noGamesOnPage,
+            storeTexts.checkNextSet,
+            btn(storeTexts.loadMore, () => loadCatalog(state.catalogPage + 1), 'main'),
+          ),
+        );
       else kids.push(emptyState('bag', storeTexts.noGamesYet, storeTexts.checkBack));
-    } else if (state.collection === 'Wishlist' && !state.searchQuery.trim() && !state.group && state.wishes.size === 0) {
-      kids.push(emptyState('heart', storeTexts.wishlistEmpty, storeTexts.wishlistHelp, btn(storeTexts.browseGames, () => go('store'), 'main')));
+    } else if (
+      state.collection === 'Wishlist' &&
+      !state.searchQuery.trim() &&
+      !state.group &&
+      state.wishes.size === 0
+    ) {
+      kids.push(
+        emptyState(
+          'heart',
+          storeTexts.wishlistEmpty,
+          storeTexts.wishlistHelp,
+          btn(storeTexts.browseGames, () => go('store'), 'main'),
+        ),
+      );
     } else {
-      kids.push(emptyState('search', storeTexts.noMatches, storeTexts.noMatchesHelp, btn(storeTexts.clearFilters, () => go(state.view), 'main')));
+      kids.push(
+        emptyState(
+          'search',
+          storeTexts.noMatches,
+          storeTexts.noMatchesHelp,
+          btn(storeTexts.clearFilters, () => go(state.view), 'main'),
+        ),
+      );
     }
     if (state.catalog.length && (state.catalogMore || state.catalogError)) {
       if (state.catalogError) kids.push(node('p', 'loadError', state.catalogError));
@@ -308,7 +372,16 @@ export function createStore({
     pool.begin();
     const els = games.map((game, i) => {
       const f = cardFacts(game, store);
-      const sig = [store ? 1 : 0, f.mine ? 1 : 0, mode, f.g.title, f.line, f.extra, f.sale, art.key(f.g, 'banner')].join('\n');
+      const sig = [
+        store ? 1 : 0,
+        f.mine ? 1 : 0,
+        mode,
+        f.g.title,
+        f.line,
+        f.extra,
+        f.sale,
+        art.key(f.g, 'banner'),
+      ].join('\n');
       const entry = pool.take(cardKey(f.g), sig, () => {
         const ref = { game, g: f.g };
         return { ref, i: Math.min(i, 10), on: f.on, ...buildCard(ref, i, store, f) };
@@ -337,12 +410,15 @@ export function createStore({
   // Entrances are started once the grid is laid out (a resize observation comes after layout and
   // before paint), for the cards that lie on the screen then; the rest never animate.
   const arriving = new WeakMap();
-  const arrival = win && win.ResizeObserver ? new win.ResizeObserver((entries) => {
-    for (const entry of entries) {
-      arrival.unobserve(entry.target);
-      arrive(entry.target);
-    }
-  }) : null;
+  const arrival =
+    win && win.ResizeObserver
+      ? new win.ResizeObserver((entries) => {
+          for (const entry of entries) {
+            arrival.unobserve(entry.target);
+            arrive(entry.target);
+          }
+        })
+      : null;
 
   function entrance(grid, cards) {
     if (!arrival || doc.body.classList.contains('still')) return;
@@ -383,7 +459,10 @@ export function createStore({
     const open = node('button', 'game lit');
     open.type = 'button';
     open.title = g.title;
-    open.addEventListener('click', guarded(() => (store ? listing(ref.game) : details(ref.g))));
+    open.addEventListener(
+      'click',
+      guarded(() => (store ? listing(ref.game) : details(ref.g))),
+    );
     const cover = art.artwork(g);
     open.append(cover, wrap('caption', node('h3', 'truncate', g.title), node('small', '', f.line)));
     if (f.list) open.append(node('small', 'extra', f.extra), icon('right'));
@@ -461,5 +540,18 @@ export function createStore({
     },
   });
 
-  return { loadCatalog, loadCatalogue, drawStoreHero, drawStoreResults, gameCard, showCards, cardKey, viewSwitcher, star, listing, closeProduct, sceneArt };
+  return {
+    loadCatalog,
+    loadCatalogue,
+    drawStoreHero,
+    drawStoreResults,
+    gameCard,
+    showCards,
+    cardKey,
+    viewSwitcher,
+    star,
+    listing,
+    closeProduct,
+    sceneArt,
+  };
 }

@@ -49,7 +49,22 @@ const KINDS = new Set(['player', 'staff', 'warning', 'note', 'audit', 'status'])
 
 const textOf = (err) => failureText(err);
 
-export function createSupport({ doc, node, wrap, btn, select, popup, panel, modal, notice, invoke, state, clock, accountDialog, drawStatus }) {
+export function createSupport({
+  doc,
+  node,
+  wrap,
+  btn,
+  select,
+  popup,
+  panel,
+  modal,
+  notice,
+  invoke,
+  state,
+  clock,
+  accountDialog,
+  drawStatus,
+}) {
   const staffSide = createStaff({ node, wrap, select });
 
   function openSupport(reference = 0, report = null) {
@@ -153,7 +168,11 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     function offerRetry() {
       if (s.list) return;
       detail.replaceChildren(
-        wrap('qdEmpty', node('h3', '', deskTexts.unavailable), deskBtn(deskTexts.tryAgain, () => reloadInbox(), 'primary')),
+        wrap(
+          'qdEmpty',
+          node('h3', '', deskTexts.unavailable),
+          deskBtn(deskTexts.tryAgain, () => reloadInbox(), 'primary'),
+        ),
       );
     }
 
@@ -266,7 +285,9 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       const f = s.filter;
       const staff = isStaff();
       const chooser = (label, key, listKey) =>
-        deskSelect(label, [['', label], ...choices(list, listKey)], shownText(f[key]), (v) => setFilter(withKey(f, key, v)));
+        deskSelect(label, [['', label], ...choices(list, listKey)], shownText(f[key]), (v) =>
+          setFilter(withKey(f, key, v)),
+        );
       const selects = wrap(
         'qdFilters',
         deskSelect(deskTexts.queue, viewsFor(staff), String(f.view), (v) => setFilter(withKey(f, 'view', v))),
@@ -290,7 +311,8 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
         }
         top.append(row);
       }
-      if (typeof list.announcement === 'string' && list.announcement !== '') top.append(node('p', 'qdNotice', list.announcement));
+      if (typeof list.announcement === 'string' && list.announcement !== '')
+        top.append(node('p', 'qdNotice', list.announcement));
       if (!staff && pausedNow(list.paused, now())) {
         top.append(node('p', 'qdNotice', `${deskTexts.pausedUntil}${deskDate(list.paused)}${deskTexts.pausedAppeal}`));
       }
@@ -403,7 +425,10 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     function titleBlock(t) {
       const parts = [t.category, t.platform, num(t.reference) !== 0 ? supportTexts.gameChip(num(t.reference)) : ''];
       if (isStaff()) parts.push(t.urgency, memberLabel(s.list, t.assignee));
-      const line = parts.map(shownText).filter((p) => p !== '').join(' · ');
+      const line = parts
+        .map(shownText)
+        .filter((p) => p !== '')
+        .join(' · ');
       const eyebrow = `${deskTexts.ticketEyebrow}${shownText(t.id)}${flag(t.locked) ? deskTexts.lockedMark : ''}`;
       return wrap(
         'qdTicketTitle',
@@ -465,7 +490,13 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
     function playerComposer(t) {
       if (flag(t.locked)) return wrap('qdComposer', node('p', 'qdBlank', deskTexts.lockedText));
       if (done(t.state)) {
-        return wrap('qdComposer', wrap('qdEnd', deskBtn(deskTexts.reopenTicket, () => change(reopenChange()), 'primary')));
+        return wrap(
+          'qdComposer',
+          wrap(
+            'qdEnd',
+            deskBtn(deskTexts.reopenTicket, () => change(reopenChange()), 'primary'),
+          ),
+        );
       }
       const id = t.id;
       const area = node('textarea');
@@ -476,7 +507,15 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       area.addEventListener('input', () => s.drafts.set(id, 'reply', area.value));
       const send = deskBtn(deskTexts.sendReply, () => change(playerReply(area.value)), 'primary');
       sendKeys(area, send);
-      return wrap('qdComposer', area, wrap('qdEnd', deskBtn(deskTexts.closeTicket, () => change(closeChange()), 'link'), send));
+      return wrap(
+        'qdComposer',
+        area,
+        wrap(
+          'qdEnd',
+          deskBtn(deskTexts.closeTicket, () => change(closeChange()), 'link'),
+          send,
+        ),
+      );
     }
 
     function applyChange(action, extra = {}, text = supportTexts.ticketUpdated) {
@@ -502,7 +541,15 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       s.ticket = null;
       drawInbox();
       detail.replaceChildren(
-        wrap('qdEditor', wrap('qdBetween', node('h3', '', title), deskBtn(deskTexts.cancel, () => reloadInbox(), 'link')), ...content),
+        wrap(
+          'qdEditor',
+          wrap(
+            'qdBetween',
+            node('h3', '', title),
+            deskBtn(deskTexts.cancel, () => reloadInbox(), 'link'),
+          ),
+          ...content,
+        ),
       );
       detail.scrollTop = 0;
     }
@@ -522,8 +569,18 @@ export function createSupport({ doc, node, wrap, btn, select, popup, panel, moda
       subject.placeholder = deskTexts.shortSummary;
       subject.value = start.subject;
       const first = (key) => (choices(list, key)[0] || [''])[0];
-      const category = select(deskTexts.category, choices(list, 'categories'), start.category || first('categories'), () => {});
-      const platform = select(deskTexts.platform, choices(list, 'platforms'), start.platform || first('platforms'), () => {});
+      const category = select(
+        deskTexts.category,
+        choices(list, 'categories'),
+        start.category || first('categories'),
+        () => {},
+      );
+      const platform = select(
+        deskTexts.platform,
+        choices(list, 'platforms'),
+        start.platform || first('platforms'),
+        () => {},
+      );
       const game = node('input');
       game.maxLength = LIMITS.gameId;
       game.inputMode = 'numeric';

@@ -324,7 +324,8 @@ export function chips(filter, list) {
     out.push({ key: 'assigned', text: memberLabel(list, filter.assigned) + supportTexts.chipClose });
   if (num(filter.reference) !== 0)
     out.push({ key: 'reference', text: supportTexts.gameChip(num(filter.reference)) + supportTexts.chipClose });
-  if (num(filter.customer) !== 0) out.push({ key: 'customer', text: playerNumber(filter.customer) + supportTexts.chipClose });
+  if (num(filter.customer) !== 0)
+    out.push({ key: 'customer', text: playerNumber(filter.customer) + supportTexts.chipClose });
   return out;
 }
 

@@ -161,12 +161,21 @@ export function createStaff({ node, wrap, select }) {
 
   function triage(desk, t) {
     const list = desk.s.list;
-    const assignee = select(staffTexts.assignedTo, assigneeChoices(list, t.assignee), String(num(t.assignee)), () => {});
+    const assignee = select(
+      staffTexts.assignedTo,
+      assigneeChoices(list, t.assignee),
+      String(num(t.assignee)),
+      () => {},
+    );
     const priority = select(staffTexts.priority, choices(list, 'priorities'), shownText(t.urgency), () => {});
     const category = select(staffTexts.category, choices(list, 'categories'), shownText(t.category), () => {});
     const platform = select(staffTexts.platform, choices(list, 'platforms'), shownText(t.platform), () => {});
     const statuses = STATUS_STATES.filter((st) => st !== t.state).map((st) => {
-      const b = desk.deskBtn(staffTexts.statusLabels[st] || st, () => desk.change(stateChange(st)), st === 'Fixed' ? 'primary' : '');
+      const b = desk.deskBtn(
+        staffTexts.statusLabels[st] || st,
+        () => desk.change(stateChange(st)),
+        st === 'Fixed' ? 'primary' : '',
+      );
       b.dataset.state = st;
       return b;
     });
@@ -185,7 +194,12 @@ export function createStaff({ node, wrap, select }) {
           staffTexts.saveChanges,
           () =>
             desk.change(
-              triageChange({ assignee: assignee.value, urgency: priority.value, category: category.value, platform: platform.value }),
+              triageChange({
+                assignee: assignee.value,
+                urgency: priority.value,
+                category: category.value,
+                platform: platform.value,
+              }),
             ),
           'primary',
         ),
@@ -209,7 +223,8 @@ export function createStaff({ node, wrap, select }) {
       desk.labelled(staffTexts.checkBackIn, hours),
       desk.deskBtn(staffTexts.setFollowup, () => desk.change(followupChange(hours.value))),
     );
-    if (followup !== 0) actions.append(desk.deskBtn(staffTexts.clearFollowup, () => desk.change(followupChange(0)), 'link'));
+    if (followup !== 0)
+      actions.append(desk.deskBtn(staffTexts.clearFollowup, () => desk.change(followupChange(0)), 'link'));
     box.append(
       eyebrow(staffTexts.teamFollowup),
       node('p', 'qdBlank', followup !== 0 ? `${staffTexts.due}${deskDate(followup)}` : staffTexts.noFollowup),
@@ -229,14 +244,21 @@ export function createStaff({ node, wrap, select }) {
       ),
     );
     const reference = num(t.reference);
-    if (reference !== 0) box.append(desk.deskBtn(`${staffTexts.allCasesForGame}${reference}`, () => desk.setView('all', { reference }), 'link'));
-    if (pausedNow(t.paused, desk.now())) box.append(node('p', 'qdNotice', `${staffTexts.pausedUntil}${deskDate(t.paused)}`));
+    if (reference !== 0)
+      box.append(
+        desk.deskBtn(`${staffTexts.allCasesForGame}${reference}`, () => desk.setView('all', { reference }), 'link'),
+      );
+    if (pausedNow(t.paused, desk.now()))
+      box.append(node('p', 'qdNotice', `${staffTexts.pausedUntil}${deskDate(t.paused)}`));
     const linked = num(t.linked);
     if (linked !== 0) box.append(desk.deskBtn(`${staffTexts.openOriginal}${linked}`, () => desk.openTicket(linked)));
     if (!desk.isLead()) {
       box.append(
         node('p', 'qdBlank', staffTexts.escalateHint),
-        wrap('qdActions', desk.deskBtn(staffTexts.escalate, () => desk.change(stateChange('Escalated')))),
+        wrap(
+          'qdActions',
+          desk.deskBtn(staffTexts.escalate, () => desk.change(stateChange('Escalated'))),
+        ),
       );
       return box;
     }
@@ -336,7 +358,12 @@ export function createStaff({ node, wrap, select }) {
       draw();
     });
     draw();
-    desk.showEditor(staffTexts.workload, node('p', 'qdBlank', staffTexts.workloadText), desk.labelled(staffTexts.groupBy, chooser), rows);
+    desk.showEditor(
+      staffTexts.workload,
+      node('p', 'qdBlank', staffTexts.workloadText),
+      desk.labelled(staffTexts.groupBy, chooser),
+      rows,
+    );
   }
 
   function savedReplies(desk) {
@@ -389,7 +416,11 @@ export function createStaff({ node, wrap, select }) {
       area,
       wrap(
         'qdEnd',
-        desk.deskBtn(staffTexts.publish, () => desk.finishSave(desk.deskRequest(noticePayload(area.value)), supportTexts.noticeUpdated), 'primary'),
+        desk.deskBtn(
+          staffTexts.publish,
+          () => desk.finishSave(desk.deskRequest(noticePayload(area.value)), supportTexts.noticeUpdated),
+          'primary',
+        ),
       ),
     );
   }

@@ -6,7 +6,9 @@ export const SELF_UPDATE_ID = 4294967295;
 export const normalizeChannel = (value) => (updateChannels.includes(value) ? value : 'stable');
 
 function parts(v) {
-  const text = String(v ?? '').trim().replace(/^v/, '');
+  const text = String(v ?? '')
+    .trim()
+    .replace(/^v/, '');
   const dash = text.search(/-./);
   const core = dash < 0 ? text : text.slice(0, dash);
   const pre = dash < 0 ? '' : text.slice(dash + 1);
@@ -34,6 +36,7 @@ export function compareVersions(a, b) {
 export function updateDecision(status, skippedVersion, manual) {
   if (!status || !status.available) return { action: 'none', mandatory: false };
   if (status.mandatory) return { action: 'prompt', mandatory: true };
-  if (!manual && skippedVersion && compareVersions(status.version, skippedVersion) <= 0) return { action: 'skipped', mandatory: false };
+  if (!manual && skippedVersion && compareVersions(status.version, skippedVersion) <= 0)
+    return { action: 'skipped', mandatory: false };
   return { action: 'prompt', mandatory: false };
 }

@@ -30,7 +30,21 @@ export const UT = {
   rollbackButton: 'Roll back and restart',
 };
 
-export function createUpdate({ invoke, prefs, setPref, state, clock, btn, node, wrap, popup, panel, hide, notice, confirmAction }) {
+export function createUpdate({
+  invoke,
+  prefs,
+  setPref,
+  state,
+  clock,
+  btn,
+  node,
+  wrap,
+  popup,
+  panel,
+  hide,
+  notice,
+  confirmAction,
+}) {
   // The install in flight: its status, bar and text, so a second check reopens it.
   let running = null;
 
@@ -58,7 +72,12 @@ export function createUpdate({ invoke, prefs, setPref, state, clock, btn, node, 
   const control = (name) => () => invoke(name, { id: SELF_UPDATE_ID }).catch(() => {});
 
   const controls = () =>
-    wrap('pair', btn(UT.pause, control('pause_download')), btn(UT.resume, control('resume_download')), btn(UT.cancel, control('cancel_download')));
+    wrap(
+      'pair',
+      btn(UT.pause, control('pause_download')),
+      btn(UT.resume, control('resume_download')),
+      btn(UT.cancel, control('cancel_download')),
+    );
 
   function showUpdateDialog(status) {
     popup(UT.title(status.version));

@@ -51,7 +51,11 @@ export function createVoice({ doc, win, clock, node, btn }) {
         cls,
       );
 
-    const showIdle = (text = voiceTexts.idle) => draw(text, action(voiceTexts.start, () => connect(null), 'qcPrimary'));
+    const showIdle = (text = voiceTexts.idle) =>
+      draw(
+        text,
+        action(voiceTexts.start, () => connect(null), 'qcPrimary'),
+      );
 
     function showIncoming(answer) {
       if (incoming && incoming.call === answer.call) {

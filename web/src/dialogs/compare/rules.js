@@ -32,7 +32,8 @@ export function choices(catalog, columns, k) {
 // The stored list after column k chose the game with this id (a chooser's value is text).
 export const chosenList = (columns, k, value) => columns.map((g, i) => (i === k ? Number(value) : g.id));
 
-const shownValue = (v) => (typeof v === 'string' && v.trim() !== '' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : NONE);
+const shownValue = (v) =>
+  typeof v === 'string' && v.trim() !== '' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : NONE;
 
 // The four fact rows of a column, label then value.
 export function facts(game, isOwned) {

@@ -27,7 +27,9 @@ export function createCompare({ $, node, wrap, btn, select, read, save, artwork,
       draw(catalog);
     });
     const cover = wrap('compareCover', artwork(game), star(game, true));
-    const rows = facts(game, Boolean(owned(game))).map(([name, value]) => wrap('compareFact', node('span', '', name), node('strong', '', value)));
+    const rows = facts(game, Boolean(owned(game))).map(([name, value]) =>
+      wrap('compareFact', node('span', '', name), node('strong', '', value)),
+    );
     const summary = typeof game.summary === 'string' ? game.summary : '';
     return wrap(
       'compareColumn',

@@ -32,7 +32,11 @@ export function createCouch({
   rescan,
 }) {
   const view = $('couch');
-  const inertSet = () => [doc.querySelector('body > header'), doc.querySelector('body > main'), doc.querySelector('body > footer')];
+  const inertSet = () => [
+    doc.querySelector('body > header'),
+    doc.querySelector('body > main'),
+    doc.querySelector('body > footer'),
+  ];
   let currentId = null;
   let tab = TABS[0];
 
@@ -63,7 +67,8 @@ export function createCouch({
 
   function focusPrimary() {
     const actions = view.querySelector('.couchActions');
-    const first = (actions && [...actions.querySelectorAll('button')].find((b) => !b.disabled)) || view.querySelector('button');
+    const first =
+      (actions && [...actions.querySelectorAll('button')].find((b) => !b.disabled)) || view.querySelector('button');
     if (first) first.focus({ preventScroll: true });
   }
 
@@ -131,7 +136,12 @@ export function createCouch({
       b.setAttribute('aria-pressed', String(name === tab));
       tabs.append(b);
     }
-    return wrap('couchHead', node('strong', '', couchTexts.brand), tabs, keyed(btn(couchTexts.exit, close, 'link', 'close'), 'exit'));
+    return wrap(
+      'couchHead',
+      node('strong', '', couchTexts.brand),
+      tabs,
+      keyed(btn(couchTexts.exit, close, 'link', 'close'), 'exit'),
+    );
   }
 
   function lead(g) {
@@ -200,7 +210,10 @@ export function createCouch({
             ),
             'add',
           ),
-          keyed(btn(couchTexts.browseStore, () => go('store'), '', 'store'), 'store'),
+          keyed(
+            btn(couchTexts.browseStore, () => go('store'), '', 'store'),
+            'store',
+          ),
         ),
       );
     }
@@ -208,15 +221,29 @@ export function createCouch({
   }
 
   function strip(games, at) {
-    const row = wrap('couchStrip', keyed(glyph('left', couchTexts.previous, () => step(-1)), 'previous'));
+    const row = wrap(
+      'couchStrip',
+      keyed(
+        glyph('left', couchTexts.previous, () => step(-1)),
+        'previous',
+      ),
+    );
     for (const i of stripWindow(at, games.length)) {
       const g = games[i];
-      const tile = keyed(btn('', () => choose(g.id), 'couchTile'), `tile ${typeof g.id} ${g.id}`);
+      const tile = keyed(
+        btn('', () => choose(g.id), 'couchTile'),
+        `tile ${typeof g.id} ${g.id}`,
+      );
       tile.setAttribute('aria-pressed', String(i === at));
       tile.append(profile(g), node('span', '', g.title));
       row.append(tile);
     }
-    row.append(keyed(glyph('right', couchTexts.next, () => step(1)), 'next'));
+    row.append(
+      keyed(
+        glyph('right', couchTexts.next, () => step(1)),
+        'next',
+      ),
+    );
     return row;
   }
 
@@ -228,7 +255,13 @@ export function createCouch({
     const back = wrap('couchBack', g ? art.paint(g, 'banner', true) : sceneArt());
     const parts = [head(), g ? lead(g) : empty(all().length > 0)];
     if (games.length > 1) parts.push(strip(games, at));
-    parts.push(wrap('couchHelp', node('span', '', games.length > 1 ? couchTexts.switchGames : couchTexts.couchKey), node('span', '', couchTexts.back)));
+    parts.push(
+      wrap(
+        'couchHelp',
+        node('span', '', games.length > 1 ? couchTexts.switchGames : couchTexts.couchKey),
+        node('span', '', couchTexts.back),
+      ),
+    );
     view.replaceChildren(back, wrap('couchBody', ...parts));
   }
 

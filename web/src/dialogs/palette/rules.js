@@ -22,7 +22,9 @@ export function actionEntries({ staff, connected }) {
 
 // Blanks around the text do not count; an empty text keeps everything. The first thirty stay.
 export function matchEntries(entries, text, limit = PALETTE_LIMIT) {
-  const wanted = String(text ?? '').trim().toLowerCase();
+  const wanted = String(text ?? '')
+    .trim()
+    .toLowerCase();
   const out = [];
   for (const e of entries) {
     if (out.length === limit) break;

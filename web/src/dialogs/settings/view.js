@@ -11,7 +11,16 @@ import {
   textSizeOf,
   customAccentOf,
 } from './rules.js';
-import { sceneList, sceneLabels, accentColors, accentNames, dayPeriods, accentOf, wallpaper, shownIndex } from '../../shell/periods.js';
+import {
+  sceneList,
+  sceneLabels,
+  accentColors,
+  accentNames,
+  dayPeriods,
+  accentOf,
+  wallpaper,
+  shownIndex,
+} from '../../shell/periods.js';
 
 // tour and deliverySettings are late-bound: their modules are built after this one.
 export function createSettings({
@@ -285,7 +294,10 @@ export function createSettings({
       node('p', 'padHint', settingsTexts.padHint),
       section(
         settingsTexts.shortcuts,
-        wrap('shortcutList', ...SHORTCUTS.map(([name, keys]) => wrap('shortcut', node('small', '', name), node('kbd', '', keys)))),
+        wrap(
+          'shortcutList',
+          ...SHORTCUTS.map(([name, keys]) => wrap('shortcut', node('small', '', name), node('kbd', '', keys))),
+        ),
       ),
       node('small', 'version muted', settingsTexts.version(VERSION)),
     );

@@ -225,9 +225,16 @@ export function createTour({
       wrap(
         'tourChoices',
         ...SHELVES.map((shelf, i) =>
-          choiceButton(String(i), tourTexts.shelves[i][0], shelf, tourTexts.shelves[i][1], pending.shelf === shelf, () => {
-            pending.shelf = shelf;
-          }),
+          choiceButton(
+            String(i),
+            tourTexts.shelves[i][0],
+            shelf,
+            tourTexts.shelves[i][1],
+            pending.shelf === shelf,
+            () => {
+              pending.shelf = shelf;
+            },
+          ),
         ),
       ),
     ];
@@ -264,7 +271,10 @@ export function createTour({
         ),
       );
     }
-    buttons.append(next, btn(tourTexts.skip, () => hide(), 'link tourSkip'));
+    buttons.append(
+      next,
+      btn(tourTexts.skip, () => hide(), 'link tourSkip'),
+    );
     panel.append(buttons);
 
     modal.setAttribute('aria-labelledby', 'tourHeading');

@@ -31,7 +31,8 @@ export function candidates(game, ctx) {
   const out = [];
   if (ctx.own) out.push({ src: ctx.own });
   const answer = ctx.answer || null;
-  if (answer && typeof answer.image === 'string' && answer.image.startsWith('data:image/')) out.push({ src: answer.image });
+  if (answer && typeof answer.image === 'string' && answer.image.startsWith('data:image/'))
+    out.push({ src: answer.image });
   if (!game.local) {
     const first = Array.isArray(game.gallery) ? game.gallery[0] : undefined;
     if (ctx.eager && ctx.valid(first)) out.push({ src: first });

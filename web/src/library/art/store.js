@@ -15,7 +15,8 @@ export const ART_TEXTS = {
 };
 
 // The checks on a chosen file before anything is read.
-export const acceptableFile = (file) => Boolean(file) && IMAGE_TYPES.includes(file.type) && file.size <= MAX_IMAGE_BYTES;
+export const acceptableFile = (file) =>
+  Boolean(file) && IMAGE_TYPES.includes(file.type) && file.size <= MAX_IMAGE_BYTES;
 
 export function createArtStore({ indexedDB, readDataUrl, decode }) {
   let opening = null;

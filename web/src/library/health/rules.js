@@ -34,7 +34,11 @@ export function report(games, checks) {
   };
 }
 
-export const titleKey = (title) => String(title || '').trim().normalize('NFKC').toLowerCase();
+export const titleKey = (title) =>
+  String(title || '')
+    .trim()
+    .normalize('NFKC')
+    .toLowerCase();
 
 // Groups of two or more games sharing a title, in the order their first game is listed.
 export function duplicates(games) {

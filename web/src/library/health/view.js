@@ -24,7 +24,24 @@ export async function checkShortcuts({ state, shortcutCall, importer, render }) 
   }
 }
 
-export function createHealth({ btn, wrap, node, icon, notice, popup, panel, confirmAction, details, listing, importer, profile, local, check, choose, relink }) {
+export function createHealth({
+  btn,
+  wrap,
+  node,
+  icon,
+  notice,
+  popup,
+  panel,
+  confirmAction,
+  details,
+  listing,
+  importer,
+  profile,
+  local,
+  check,
+  choose,
+  relink,
+}) {
   let running = false;
 
   async function health() {
@@ -36,7 +53,10 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     const box = wrap('healthReport');
     panel.append(box);
     if (!local().length) {
-      box.append(node('p', '', healthTexts.empty), btn(healthTexts.scan, () => importer().open(), 'main', 'search'));
+      box.append(
+        node('p', '', healthTexts.empty),
+        btn(healthTexts.scan, () => importer().open(), 'main', 'search'),
+      );
       return;
     }
     box.append(node('p', '', healthTexts.checking));
@@ -45,7 +65,8 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     try {
       answer = await check();
     } catch (err) {
-      if (box.isConnected) box.replaceChildren(node('p', 'warn', failureText(err)), btn(healthTexts.tryAgain, health, '', 'refresh'));
+      if (box.isConnected)
+        box.replaceChildren(node('p', 'warn', failureText(err)), btn(healthTexts.tryAgain, health, '', 'refresh'));
       return;
     } finally {
       running = false;
@@ -55,7 +76,12 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     const checks = (answer && answer.checks) || {};
     const r = report(games, checks);
     box.replaceChildren(
-      wrap('row', node('span', 'healthScore', healthTexts.passed(r.score)), node('strong', '', healthTexts.attention(r.attention)), btn(healthTexts.recheck, health, 'link', 'refresh')),
+      wrap(
+        'row',
+        node('span', 'healthScore', healthTexts.passed(r.score)),
+        node('strong', '', healthTexts.attention(r.attention)),
+        btn(healthTexts.recheck, health, 'link', 'refresh'),
+      ),
       node('p', '', healthTexts.summary(r.passed, r.total)),
       node('small', '', healthTexts.storeNote),
     );
@@ -64,8 +90,13 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
       const status = checks[g.id];
       const ok = status === 'ready';
       const entry = btn('', () => details(g), 'healthEntry');
-      entry.append(profile(g), wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))));
-      const end = ok ? icon('check', 'okIcon') : btn(g.provider ? healthTexts.rescan : healthTexts.locate, () => repair(g), '', 'folder');
+      entry.append(
+        profile(g),
+        wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))),
+      );
+      const end = ok
+        ? icon('check', 'okIcon')
+        : btn(g.provider ? healthTexts.rescan : healthTexts.locate, () => repair(g), '', 'folder');
       if (!ok && g.running) end.disabled = true;
       rows.append(wrap('backupRow', entry, end));
     }
@@ -77,7 +108,10 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
         const list = wrap('duplicateList');
         for (const g of group) {
           const entry = btn('', () => details(g), 'healthEntry');
-          entry.append(node('strong', '', `${g.title} · ${g.provider || healthTexts.localSource}`), node('small', '', g.path || ''));
+          entry.append(
+            node('strong', '', `${g.title} · ${g.provider || healthTexts.localSource}`),
+            node('small', '', g.path || ''),
+          );
           list.append(entry);
         }
         box.append(list);
@@ -96,10 +130,15 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
       notice(healthTexts.taken);
       return;
     }
-    confirmAction(healthTexts.updateTitle(game.title), healthTexts.updateText(pick.path || ''), healthTexts.updateShortcut, async () => {
-      await relink(game, pick);
-      notice(healthTexts.updated);
-    });
+    confirmAction(
+      healthTexts.updateTitle(game.title),
+      healthTexts.updateText(pick.path || ''),
+      healthTexts.updateShortcut,
+      async () => {
+        await relink(game, pick);
+        notice(healthTexts.updated);
+      },
+    );
   }
 
   function failed(game, text) {
@@ -107,10 +146,15 @@ export function createHealth({ btn, wrap, node, icon, notice, popup, panel, conf
     const row = game.local
       ? wrap(
           'pair',
-          game.provider ? btn(healthTexts.rescanGames, () => repair(game), 'main', 'refresh') : btn(healthTexts.locate, () => repair(game), 'main', 'folder'),
+          game.provider
+            ? btn(healthTexts.rescanGames, () => repair(game), 'main', 'refresh')
+            : btn(healthTexts.locate, () => repair(game), 'main', 'folder'),
           btn(healthTexts.title, health, '', 'check'),
         )
-      : wrap('pair', btn(localTexts.viewGame, () => listing(game), 'main', 'arrow'));
+      : wrap(
+          'pair',
+          btn(localTexts.viewGame, () => listing(game), 'main', 'arrow'),
+        );
     panel.append(node('p', '', text), row);
   }
 

@@ -15,8 +15,12 @@ export const providerCount = (found, provider) =>
   provider === 'All' ? found.length : found.filter((g) => g.provider === provider).length;
 
 export function shownGames(found, provider, search) {
-  const q = String(search || '').trim().toLowerCase();
-  return found.filter((g) => (provider === 'All' || g.provider === provider) && String(g.title).toLowerCase().includes(q));
+  const q = String(search || '')
+    .trim()
+    .toLowerCase();
+  return found.filter(
+    (g) => (provider === 'All' || g.provider === provider) && String(g.title).toLowerCase().includes(q),
+  );
 }
 
 // The footer's select button: whether it clears, whether it can be pressed, and the selection it leaves.
@@ -32,4 +36,5 @@ export function selectShown(shown, selected) {
 }
 
 // After a scan only new finds can stay selected.
-export const keepSelected = (selected, found) => new Set([...selected].filter((id) => found.some((g) => g.id === id && !g.exists)));
+export const keepSelected = (selected, found) =>
+  new Set([...selected].filter((id) => found.some((g) => g.id === id && !g.exists)));

@@ -11,7 +11,8 @@ export const importerTexts = {
   auto: 'Check for new games when Quarnell starts',
   reading: 'Reading Steam libraries and Epic installation records…',
   noneFound: 'No installed games found',
-  noneText: 'Quarnell checks Steam library folders and Epic manifests. You can also add a specific Windows game manually.',
+  noneText:
+    'Quarnell checks Steam library folders and Epic manifests. You can also add a specific Windows game manually.',
   choose: 'Choose a game',
   tab: (name, n) => `${name}  ·  ${n}`,
   search: 'Search installations',

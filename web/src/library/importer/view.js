@@ -5,7 +5,26 @@ import { failureText } from '../../base/kit.js';
 import { importerTexts } from './texts.js';
 import { PROVIDERS, sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from './rules.js';
 
-export function createImporter({ $, doc, read, save, btn, node, icon, wrap, field, invoke, hide, render, notice, pick, isBusy, enter, updateGames, finish }) {
+export function createImporter({
+  $,
+  doc,
+  read,
+  save,
+  btn,
+  node,
+  icon,
+  wrap,
+  field,
+  invoke,
+  hide,
+  render,
+  notice,
+  pick,
+  isBusy,
+  enter,
+  updateGames,
+  finish,
+}) {
   let active = false;
   let scanning = false;
   let importing = false;
@@ -106,11 +125,15 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
   }
 
   function switchButton() {
-    const b = btn('', () => {
-      automatic = !automatic;
-      save('checkInstalled', automatic);
-      b.setAttribute('aria-checked', String(automatic));
-    }, 'setting autoCheck');
+    const b = btn(
+      '',
+      () => {
+        automatic = !automatic;
+        save('checkInstalled', automatic);
+        b.setAttribute('aria-checked', String(automatic));
+      },
+      'setting autoCheck',
+    );
     b.setAttribute('role', 'switch');
     b.setAttribute('aria-checked', String(automatic));
     b.append(node('span', '', importerTexts.auto), node('span', 'toggle'));
@@ -140,16 +163,28 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
       return;
     }
     if (!found.length) {
-      out.push(wrap('blankState', icon('pad'), node('h2', '', importerTexts.noneFound), node('p', '', importerTexts.noneText), btn(importerTexts.choose, () => pick(), '', 'plus')));
+      out.push(
+        wrap(
+          'blankState',
+          icon('pad'),
+          node('h2', '', importerTexts.noneFound),
+          node('p', '', importerTexts.noneText),
+          btn(importerTexts.choose, () => pick(), '', 'plus'),
+        ),
+      );
       page.replaceChildren(wrap('importer', ...out));
       return;
     }
     const tabs = wrap('row scanTabs');
     for (const name of PROVIDERS) {
-      const b = btn(importerTexts.tab(name, providerCount(found, name)), () => {
-        provider = name;
-        draw();
-      }, 'link');
+      const b = btn(
+        importerTexts.tab(name, providerCount(found, name)),
+        () => {
+          provider = name;
+          draw();
+        },
+        'link',
+      );
       b.setAttribute('aria-pressed', String(provider === name));
       tabs.append(b);
     }
@@ -179,7 +214,11 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
             fillFooter();
           });
           const row = node('label', 'scanRow');
-          row.append(box, wrap('scanText', cut('scanTitle', g.title), cut('scanPath', g.path || '')), node('span', `sourceMark ${g.provider === 'Steam' ? 'steam' : 'epic'}`, g.provider));
+          row.append(
+            box,
+            wrap('scanText', cut('scanTitle', g.title), cut('scanPath', g.path || '')),
+            node('span', `sourceMark ${g.provider === 'Steam' ? 'steam' : 'epic'}`, g.provider),
+          );
           if (g.exists) row.append(node('span', 'already', importerTexts.already));
           return row;
         }),
@@ -188,15 +227,23 @@ export function createImporter({ $, doc, read, save, btn, node, icon, wrap, fiel
     function fillFooter() {
       const shown = shownGames(found, provider, search);
       const s = selectShown(shown, selected);
-      const toggle = btn(s.clears ? importerTexts.clearShown : importerTexts.selectShown, () => {
-        selected = selectShown(shownGames(found, provider, search), selected).next;
-        fillList();
-        fillFooter();
-      }, 'link');
+      const toggle = btn(
+        s.clears ? importerTexts.clearShown : importerTexts.selectShown,
+        () => {
+          selected = selectShown(shownGames(found, provider, search), selected).next;
+          fillList();
+          fillFooter();
+        },
+        'link',
+      );
       toggle.disabled = importing || !s.enabled;
       const add = btn(importing ? importerTexts.adding : importerTexts.addSelected, importSelected, 'main', 'plus');
       add.disabled = importing || !selected.size;
-      footer.replaceChildren(toggle, node('span', 'scanCountText', importerTexts.count(selected.size, fresh().length)), add);
+      footer.replaceChildren(
+        toggle,
+        node('span', 'scanCountText', importerTexts.count(selected.size, fresh().length)),
+        add,
+      );
     }
     fillList();
     fillFooter();

@@ -102,7 +102,10 @@ export function createLocal({
   }
 
   function shortcutDialog(game, fresh) {
-    popup(fresh && game.exists ? localTexts.updateShortcut : fresh ? localTexts.addGame : localTexts.renameGame, 'shortcutDialog');
+    popup(
+      fresh && game.exists ? localTexts.updateShortcut : fresh ? localTexts.addGame : localTexts.renameGame,
+      'shortcutDialog',
+    );
     const input = node('input');
     input.type = 'text';
     input.maxLength = 100;
@@ -139,7 +142,12 @@ export function createLocal({
         saveButton.click();
       }
     });
-    panel.append(input, node('p', 'path', game.path || ''), node('p', 'muted', localTexts.trustNote), wrap('pair end', btn(pageTexts.cancel, hide), saveButton));
+    panel.append(
+      input,
+      node('p', 'path', game.path || ''),
+      node('p', 'muted', localTexts.trustNote),
+      wrap('pair end', btn(pageTexts.cancel, hide), saveButton),
+    );
     input.focus();
     input.select();
   }
@@ -169,7 +177,10 @@ export function createLocal({
         state.selection = null;
         save('selection', null);
         clearFilters();
-        const results = await Promise.allSettled([artStore.remove(art.slot(game, 'banner')), artStore.remove(art.slot(game, 'icon'))]);
+        const results = await Promise.allSettled([
+          artStore.remove(art.slot(game, 'banner')),
+          artStore.remove(art.slot(game, 'icon')),
+        ]);
         render();
         notice(results.some((r) => r.status === 'rejected') ? localTexts.removedArtLeft : localTexts.removed);
       },
@@ -180,7 +191,11 @@ export function createLocal({
   function play(game) {
     if (state.shortcutIssues.has(game.id)) return health.repair(game);
     if (game.provider && game.missing) return importer.open();
-    const text = game.provider ? localTexts.launchImported(game.provider) : game.local ? game.path || '' : localTexts.launchStore;
+    const text = game.provider
+      ? localTexts.launchImported(game.provider)
+      : game.local
+        ? game.path || ''
+        : localTexts.launchStore;
     confirmAction(localTexts.launchTitle(game.title), text, localTexts.launch, async () => {
       notice(localTexts.checking);
       try {
@@ -216,10 +231,25 @@ export function createLocal({
         wantList ? shortcutCall('list').catch(() => null) : null,
         wantSnap ? actionCall('snapshot').catch(() => null) : null,
       ]);
-      if (list && Array.isArray(list.games) && state.localGames === locals && !state.localBusy) state.localGames = list.games;
-      if (snap && typeof snap === 'object' && Array.isArray(snap.games) && state.session === session && !state.storeBusy) state.session = snap;
+      if (list && Array.isArray(list.games) && state.localGames === locals && !state.localBusy)
+        state.localGames = list.games;
+      if (
+        snap &&
+        typeof snap === 'object' &&
+        Array.isArray(snap.games) &&
+        state.session === session &&
+        !state.storeBusy
+      )
+        state.session = snap;
       const fresh = (id) => all().find((g) => g.id === id);
-      const counted = countTick({ running, fresh, step, now: clock.now(), recent: state.recent, seconds: state.seconds });
+      const counted = countTick({
+        running,
+        fresh,
+        step,
+        now: clock.now(),
+        recent: state.recent,
+        seconds: state.seconds,
+      });
       for (const c of counted) player.log.tick(c.id, c.counted, c.still);
       const focus = doc.activeElement;
       if (state.view === 'activity' && !(focus && focus.tagName === 'SELECT')) player.activity();

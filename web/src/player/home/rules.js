@@ -49,7 +49,10 @@ export function widgetFigure(name, games, ctx) {
     case 'Month':
       return { figure: ctx.formatPlayed(ctx.month), journal: true };
     case 'Tracked':
-      return { figure: ctx.formatPlayed(games.reduce((sum, g) => sum + secondsOf(ctx.seconds, g.id), 0)), history: true };
+      return {
+        figure: ctx.formatPlayed(games.reduce((sum, g) => sum + secondsOf(ctx.seconds, g.id), 0)),
+        history: true,
+      };
     default:
       return { journal: true };
   }
@@ -94,7 +97,9 @@ export function tileSubtitle(shelf, g, ctx) {
 // The line a "Continue" tile ends with: the resume note, else the first open checklist item.
 export function resumeLine(entry) {
   if (typeof entry.resume === 'string' && entry.resume) return entry.resume;
-  const task = (Array.isArray(entry.tasks) ? entry.tasks : []).find((t) => t && !t.done && typeof t.title === 'string' && t.title);
+  const task = (Array.isArray(entry.tasks) ? entry.tasks : []).find(
+    (t) => t && !t.done && typeof t.title === 'string' && t.title,
+  );
   return task ? task.title : '';
 }
 
@@ -116,7 +121,8 @@ export function widgetEarlier(list, name) {
   return out;
 }
 export const widgetRemoved = (list, name) => list.filter((w) => w !== name);
-export const widgetAdded = (list, name) => (list.length >= MAX_WIDGETS || list.includes(name) ? list.slice() : [...list, name]);
+export const widgetAdded = (list, name) =>
+  list.length >= MAX_WIDGETS || list.includes(name) ? list.slice() : [...list, name];
 export const widgetsOffered = (list) => (list.length >= MAX_WIDGETS ? [] : WIDGETS.filter((w) => !list.includes(w)));
 
 // The dialog's time choices: the offered ones and the working value, by number.

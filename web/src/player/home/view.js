@@ -78,7 +78,11 @@ export function createDashboard({
     const b = btn('', action, `tile lit ${extra}`.trim());
     if (game) b.append(artwork(game));
     if (extra.split(' ').includes('special')) b.append(icon('pad', 'ghost'));
-    b.append(icon(iconName, 'symbol'), icon('external', 'corner'), wrap('tileText', node('strong', '', title), node('small', '', subtitle)));
+    b.append(
+      icon(iconName, 'symbol'),
+      icon('external', 'corner'),
+      wrap('tileText', node('strong', '', title), node('small', '', subtitle)),
+    );
     return b;
   }
 
@@ -88,14 +92,26 @@ export function createDashboard({
     const widgets = widgetsOf(layout);
     row.hidden = !games.length || !layoutFlag(layout, 'overview', true) || !widgets.length;
     if (row.hidden) return;
-    const ctx = { log, seconds: state.seconds, pins: state.pins, formatPlayed, month: monthSeconds(log.sessions(), games, clock.now()) };
+    const ctx = {
+      log,
+      seconds: state.seconds,
+      pins: state.pins,
+      formatPlayed,
+      month: monthSeconds(log.sessions(), games, clock.now()),
+    };
     for (const name of widgets) {
       const w = widgetFigure(name, games, ctx);
       if (name === 'Journal') {
-        row.append(btn(homeTexts.journal, () => player.showJournal(), 'toJournal', 'calendar', homeTexts.monthlyJournal));
+        row.append(
+          btn(homeTexts.journal, () => player.showJournal(), 'toJournal', 'calendar', homeTexts.monthlyJournal),
+        );
         continue;
       }
-      const open = w.journal ? () => player.showJournal() : w.history ? () => player.showHistory() : () => browse(w.collection);
+      const open = w.journal
+        ? () => player.showJournal()
+        : w.history
+          ? () => player.showHistory()
+          : () => browse(w.collection);
       const b = btn('', open, 'summaryStat', '', homeTexts.view(name === 'Games' ? homeTexts.allGames : name));
       b.append(node('strong', '', w.figure), node('small', '', name));
       row.append(b);
@@ -125,7 +141,10 @@ export function createDashboard({
     tools.append(glyph('settings', homeTexts.tune, () => compassDialog()));
     card.append(wrap('compassHead', icon('compass'), node('strong', '', homeTexts.compass), tools));
     if (!picks.length) {
-      card.append(btn(homeTexts.adjust, () => compassDialog(), 'link', 'arrow'), node('p', 'compassNote', homeTexts.noPick));
+      card.append(
+        btn(homeTexts.adjust, () => compassDialog(), 'link', 'arrow'),
+        node('p', 'compassNote', homeTexts.noPick),
+      );
       return;
     }
     const p = picks[pickIndex % picks.length];
@@ -136,7 +155,11 @@ export function createDashboard({
     level.title = homeTexts.confidenceTip;
     const b = btn('', () => details(p.game), 'compassGame');
     b.title = homeTexts.view(p.game.title);
-    b.append(profile(p.game), wrap('compassText', node('strong', 'truncate', p.game.title), reasons, level), icon('right'));
+    b.append(
+      profile(p.game),
+      wrap('compassText', node('strong', 'truncate', p.game.title), reasons, level),
+      icon('right'),
+    );
     card.append(b);
   }
 
@@ -144,11 +167,15 @@ export function createDashboard({
     const bar = $('shelves');
     bar.replaceChildren(
       ...SHELVES.map((name, i) => {
-        const b = btn(name, (event) => {
-          shelf = name;
-          redraw();
-          if (event && event.detail === 0) bar.children[i].focus({ preventScroll: true });
-        }, 'homeShelf');
+        const b = btn(
+          name,
+          (event) => {
+            shelf = name;
+            redraw();
+            if (event && event.detail === 0) bar.children[i].focus({ preventScroll: true });
+          },
+          'homeShelf',
+        );
         b.setAttribute('aria-pressed', String(name === shelf));
         return b;
       }),
@@ -158,13 +185,27 @@ export function createDashboard({
   function emptyShelf() {
     const box =
       shelf === 'Continue'
-        ? [icon('clock'), node('p', '', homeTexts.continueEmpty), btn(homeTexts.library, () => browse('All games'), 'link', 'arrow')]
+        ? [
+            icon('clock'),
+            node('p', '', homeTexts.continueEmpty),
+            btn(homeTexts.library, () => browse('All games'), 'link', 'arrow'),
+          ]
         : [icon('plus'), node('p', '', homeTexts.addedEmpty), btn(homeTexts.addGame, () => pick(), 'link', 'arrow')];
     return wrap('emptyShelf', ...box);
   }
 
   function shelfTiles(games) {
-    const ctx = { pins: state.pins, recent: state.recent, added: state.added, seconds: state.seconds, recentFirst, label, formatPlayed, date: shortDay, log };
+    const ctx = {
+      pins: state.pins,
+      recent: state.recent,
+      added: state.added,
+      seconds: state.seconds,
+      recentFirst,
+      label,
+      formatPlayed,
+      date: shortDay,
+      log,
+    };
     const tiles = shelfGames(shelf, games, ctx).map((g) => {
       const t = tile(g.title, tileSubtitle(shelf, g, ctx), tileIcon(g), () => details(g), 'real', g);
       if (shelf === 'Continue') {
@@ -178,8 +219,10 @@ export function createDashboard({
       return t;
     });
     if (shelf === 'Quick launch') {
-      if (tiles.length < 3) tiles.push(tile(homeTexts.addAGame, homeTexts.addAGameSub, 'plus', () => pick(), 'special'));
-      if (tiles.length < 3) tiles.push(tile(homeTexts.myLibrary, homeTexts.myLibrarySub, 'library', () => browse('All games')));
+      if (tiles.length < 3)
+        tiles.push(tile(homeTexts.addAGame, homeTexts.addAGameSub, 'plus', () => pick(), 'special'));
+      if (tiles.length < 3)
+        tiles.push(tile(homeTexts.myLibrary, homeTexts.myLibrarySub, 'library', () => browse('All games')));
     } else if (!tiles.length) {
       return [emptyShelf()];
     }
@@ -210,7 +253,8 @@ export function createDashboard({
       add: () => tile(homeTexts.addAGame, homeTexts.addAGameSub, 'plus', () => pick(), 'special'),
       connect: () => tile(homeTexts.connect, homeTexts.connectSub, 'link', () => accountDialog()),
       store: () => tile(homeTexts.browseStore, homeTexts.browseStoreSub, 'bag', () => go('store')),
-      account: () => tile(homeTexts.myAccount, session.name || homeTexts.accountSettings, 'user', () => accountDialog()),
+      account: () =>
+        tile(homeTexts.myAccount, session.name || homeTexts.accountSettings, 'user', () => accountDialog()),
     };
     const tiles = starterTiles(session.connected).map((k) => made[k]());
     tiles.forEach((t, i) => t.style.setProperty('--i', String(i)));
@@ -218,12 +262,16 @@ export function createDashboard({
   }
 
   function toggleSwitch(text, name, fallback) {
-    const b = btn(text, () => {
-      layout[name] = !layoutFlag(layout, name, fallback);
-      saveLayout();
-      b.setAttribute('aria-checked', String(layout[name]));
-      redraw();
-    }, 'setting');
+    const b = btn(
+      text,
+      () => {
+        layout[name] = !layoutFlag(layout, name, fallback);
+        saveLayout();
+        b.setAttribute('aria-checked', String(layout[name]));
+        redraw();
+      },
+      'setting',
+    );
     b.setAttribute('role', 'switch');
     b.setAttribute('aria-checked', String(layoutFlag(layout, name, fallback)));
     b.append(node('span', 'toggle'));
@@ -241,9 +289,16 @@ export function createDashboard({
     const rows = list.map((name, i) => {
       const up = glyph('up', homeTexts.earlier(name), () => change(widgetEarlier(list, name)));
       up.disabled = i === 0;
-      return wrap('widgetRow', node('span', '', name), up, glyph('close', homeTexts.remove(name), () => change(widgetRemoved(list, name))));
+      return wrap(
+        'widgetRow',
+        node('span', '', name),
+        up,
+        glyph('close', homeTexts.remove(name), () => change(widgetRemoved(list, name))),
+      );
     });
-    const offered = widgetsOffered(list).map((name) => btn(name, () => change(widgetAdded(list, name)), 'widgetAdd', 'plus'));
+    const offered = widgetsOffered(list).map((name) =>
+      btn(name, () => change(widgetAdded(list, name)), 'widgetAdd', 'plus'),
+    );
     box.replaceChildren(
       node('small', 'kicker', homeTexts.widgetsKicker(list.length)),
       ...rows,
@@ -274,7 +329,10 @@ export function createDashboard({
       switches,
       editor,
       node('p', 'muted', homeTexts.layoutNote),
-      wrap('pair', btn(homeTexts.tune, () => compassDialog(), '', 'compass')),
+      wrap(
+        'pair',
+        btn(homeTexts.tune, () => compassDialog(), '', 'compass'),
+      ),
     );
   }
 
@@ -297,7 +355,11 @@ export function createDashboard({
       const first = picks[0];
       const head = wrap('pair', node('strong', '', homeTexts.eligible(picks.length)));
       if (first) head.append(node('small', 'matchLevel', homeTexts.confidence(first.confidence)));
-      sample.replaceChildren(head, node('h3', '', first ? first.game.title : homeTexts.noMatch), node('p', 'muted', first ? first.reasons.join(SPACER) : homeTexts.tryAny));
+      sample.replaceChildren(
+        head,
+        node('h3', '', first ? first.game.title : homeTexts.noMatch),
+        node('p', 'muted', first ? first.reasons.join(SPACER) : homeTexts.tryAny),
+      );
     };
     const drawHidden = () => {
       hidden.replaceChildren();
@@ -308,17 +370,33 @@ export function createDashboard({
         drawSample();
       };
       hidden.append(
-        wrap('pair', node('strong', '', homeTexts.hiddenCount(work.excluded.length)), btn(homeTexts.showAll, () => {
-          work.excluded = [];
-          changed();
-        }, 'link')),
+        wrap(
+          'pair',
+          node('strong', '', homeTexts.hiddenCount(work.excluded.length)),
+          btn(
+            homeTexts.showAll,
+            () => {
+              work.excluded = [];
+              changed();
+            },
+            'link',
+          ),
+        ),
       );
       for (const g of games.filter((x) => work.excluded.includes(x.id))) {
         hidden.append(
-          wrap('pair hiddenGame', node('span', 'truncate', g.title), btn(homeTexts.show, () => {
-            work.excluded = work.excluded.filter((id) => id !== g.id);
-            changed();
-          }, 'link')),
+          wrap(
+            'pair hiddenGame',
+            node('span', 'truncate', g.title),
+            btn(
+              homeTexts.show,
+              () => {
+                work.excluded = work.excluded.filter((id) => id !== g.id);
+                changed();
+              },
+              'link',
+            ),
+          ),
         );
       }
     };
@@ -328,12 +406,33 @@ export function createDashboard({
     };
     const controls = wrap(
       'compassControls',
-      control(homeTexts.timeAvailable, select(homeTexts.timeAvailable, timeChoices(COMPASS_TIMES, work.minutes).map(timeLabel), timeLabel(work.minutes), (v) => set('minutes', timeRead(v)))),
-      control(homeTexts.chooseFrom, select(homeTexts.chooseFrom, COMPASS_SCOPES, work.scope, (v) => set('scope', v))),
-      control(homeTexts.priority, select(homeTexts.priority, COMPASS_RULES, work.rule || 'Balanced', (v) => set('rule', v))),
+      control(
+        homeTexts.timeAvailable,
+        select(
+          homeTexts.timeAvailable,
+          timeChoices(COMPASS_TIMES, work.minutes).map(timeLabel),
+          timeLabel(work.minutes),
+          (v) => set('minutes', timeRead(v)),
+        ),
+      ),
+      control(
+        homeTexts.chooseFrom,
+        select(homeTexts.chooseFrom, COMPASS_SCOPES, work.scope, (v) => set('scope', v)),
+      ),
+      control(
+        homeTexts.priority,
+        select(homeTexts.priority, COMPASS_RULES, work.rule || 'Balanced', (v) => set('rule', v)),
+      ),
     );
     if (tags.length) {
-      controls.append(control(homeTexts.mood, select(homeTexts.mood, [homeTexts.allTags, ...tags], work.tag || homeTexts.allTags, (v) => set('tag', v === homeTexts.allTags ? '' : v))));
+      controls.append(
+        control(
+          homeTexts.mood,
+          select(homeTexts.mood, [homeTexts.allTags, ...tags], work.tag || homeTexts.allTags, (v) =>
+            set('tag', v === homeTexts.allTags ? '' : v),
+          ),
+        ),
+      );
     }
     drawSample();
     drawHidden();
@@ -352,26 +451,36 @@ export function createDashboard({
           redraw();
           compassDialog();
         }),
-        btn(homeTexts.savePrefs, () => {
-          compass = work;
-          saveCompass();
-          pickIndex = 0;
-          hide();
-          redraw();
-        }, 'main', 'check'),
+        btn(
+          homeTexts.savePrefs,
+          () => {
+            compass = work;
+            saveCompass();
+            pickIndex = 0;
+            hide();
+            redraw();
+          },
+          'main',
+          'check',
+        ),
       ),
     );
   }
 
   function exclusionButton(game) {
     const hiddenNow = () => Array.isArray(compass.excluded) && compass.excluded.includes(game.id);
-    const b = btn('', () => {
-      const list = Array.isArray(compass.excluded) ? compass.excluded : [];
-      compass.excluded = hiddenNow() ? list.filter((id) => id !== game.id) : [...list, game.id];
-      saveCompass();
-      pickIndex = 0;
-      relabel();
-    }, 'exclusion', 'compass');
+    const b = btn(
+      '',
+      () => {
+        const list = Array.isArray(compass.excluded) ? compass.excluded : [];
+        compass.excluded = hiddenNow() ? list.filter((id) => id !== game.id) : [...list, game.id];
+        saveCompass();
+        pickIndex = 0;
+        relabel();
+      },
+      'exclusion',
+      'compass',
+    );
     const text = node('span');
     b.append(text);
     const relabel = () => {

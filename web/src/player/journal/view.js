@@ -68,7 +68,12 @@ export function createJournal({
         'row activityHead',
         node('h1', '', journalTexts.title),
         btn(journalTexts.activity, back, 'link', 'clock'),
-        wrap('pair journalMonths', btn('', () => moveTo(offset - 1), 'bare', 'left', journalTexts.previous), name, next),
+        wrap(
+          'pair journalMonths',
+          btn('', () => moveTo(offset - 1), 'bare', 'left', journalTexts.previous),
+          name,
+          next,
+        ),
       );
 
       const figures = wrap(
@@ -129,7 +134,9 @@ export function createJournal({
         for (const [id, total] of month.ranking) rows.append(gameRow(byId.get(id), formatPlayed(total)));
       }
       if (!rows.childElementCount) {
-        rows.append(node('p', 'muted', journalTexts.noSessions + (selected ? journalTexts.onThisDay : journalTexts.thisMonth)));
+        rows.append(
+          node('p', 'muted', journalTexts.noSessions + (selected ? journalTexts.onThisDay : journalTexts.thisMonth)),
+        );
       }
       dayPanel.append(rows);
       const imports = month.imports
@@ -160,12 +167,20 @@ export function createJournal({
           'insight',
           node('h3', '', journalTexts.monthComparison),
           node('strong', '', comparison(trend.priorSeconds, trend.difference, formatPlayed)),
-          node('small', 'muted', trend.current ? journalTexts.priorThrough(trend.through, prior) : journalTexts.prior(prior)),
+          node(
+            'small',
+            'muted',
+            trend.current ? journalTexts.priorThrough(trend.through, prior) : journalTexts.prior(prior),
+          ),
         ),
         wrap(
           'insight',
           node('h3', '', journalTexts.records),
-          node('strong', '', best ? formatPlayed(best.seconds) + SEP + shortDate(best.date) : journalTexts.noSessionsYet),
+          node(
+            'strong',
+            '',
+            best ? formatPlayed(best.seconds) + SEP + shortDate(best.date) : journalTexts.noSessionsYet,
+          ),
           node('small', 'muted', best ? journalTexts.busiest(formatPlayed(trend.longest)) : journalTexts.trackedOnly),
         ),
       );
