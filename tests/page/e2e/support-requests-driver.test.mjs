@@ -37,7 +37,7 @@ async function layerScript() {
   const out = await esbuild.build({
     stdin: {
       contents: `
-        import { createDeskRequests, supportRequest } from './support-requests.js';
+        import { createDeskRequests, supportRequest } from './support/requests.js';
         window.__desk = () => {
           const seen = { emptied: 0, staff: [], open: true };
           const request = supportRequest({
