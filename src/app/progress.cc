@@ -2,6 +2,7 @@
 #include "app/texts.h"
 #include "records/json_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,8 +19,10 @@ double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::
 
 double percent_of(std::uint64_t done, std::uint64_t total) {
   if (total == 0) return 0.0;
+  if (done >= total) return 100.0;
   double p = static_cast<double>(done) * 100.0 / static_cast<double>(total);
-  return p > 100.0 ? 100.0 : p;
+  // A byte short of a huge total still divides to 100.0; it must not read as complete.
+  return p >= 100.0 ? std::nextafter(100.0, 0.0) : p;
 }
 
 // What a download held at a pause shows, from the pause's acceptance to its checkpoint and there.
@@ -41,7 +44,9 @@ std::uint64_t saturating_u64(double value) {
 std::string progress_label(double percent, std::uint64_t speed_bps, std::optional<std::uint64_t> eta_secs) {
   std::string out;
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, percent, std::chars_format::fixed, 0);
+  // Rounded down, so the label reads 100% only once the download is complete.
+  const double whole = std::isfinite(percent) ? std::floor(std::clamp(percent, 0.0, 100.0)) : 0.0;
+  auto r = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
   out.append(buf, r.ptr);
   out += "% · ";
   r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(speed_bps) / 1000000.0, std::chars_format::fixed, 1);

@@ -120,7 +120,7 @@ class TaskDisplay {
   std::uint64_t id_;
 };
 
-// "42% · 3.1 MB/s · 1m 07s left" without the locale.
+// "42% · 3.1 MB/s · 1m 07s left" without the locale; the percent is rounded down.
 std::string progress_label(double percent, std::uint64_t speed_bps, std::optional<std::uint64_t> eta_secs);
 // Truncating conversion used for speeds: negative or NaN give 0, too large gives the maximum.
 std::uint64_t saturating_u64(double value);

@@ -31,7 +31,7 @@ TEST(ProgressLabel, Formats) {
   EXPECT_EQ(progress_label(42.4, 3140000, std::nullopt), "42% · 3.1 MB/s");
   EXPECT_EQ(progress_label(0, 0, std::nullopt), "0% · 0.0 MB/s");
   EXPECT_EQ(progress_label(100, 12345678, 3725), "100% · 12.3 MB/s · 62m 05s left");
-  EXPECT_EQ(progress_label(99.6, 0, std::nullopt), "100% · 0.0 MB/s");
+  EXPECT_EQ(progress_label(99.6, 0, std::nullopt), "99% · 0.0 MB/s");
 }
 
 TEST(ProgressSpeed, Saturation) {
@@ -100,6 +100,28 @@ TEST(Progress, PercentAndEtaEdges) {
   p.update(report(300, 200, 100));
   EXPECT_EQ(p.display().percent, 100.0);
   EXPECT_FALSE(p.display().eta_secs);
+}
+
+// Until the last byte is in, neither the percent nor the label reads complete.
+TEST(Progress, NotCompleteNeverReadsAHundred) {
+  const struct {
+    std::uint64_t done, total;
+    const char* label_start;
+  } cases[] = {
+      {996, 1000, "99% "},
+      {999999, 1000000, "99% "},
+      {(1ULL << 60) - 1, 1ULL << 60, "99% "},
+      {1000, 1000, "100% "},
+  };
+  for (const auto& c : cases) {
+    ManualClock t;
+    Progress p(t.clock());
+    p.stage(1);
+    p.update(report(c.done, c.total, 0));
+    const auto d = p.display();
+    EXPECT_TRUE(d.label.starts_with(c.label_start)) << d.label;
+    EXPECT_EQ(d.percent < 100.0, c.done < c.total) << c.done;
+  }
 }
 
 TEST(Progress, PhasesAndPause) {
@@ -183,7 +205,8 @@ TEST(ProgressLabel, RoundingAndMinutesTable) {
   };
   const std::vector<Case> cases = {
       {0.4, 49999, std::nullopt, "0% · 0.0 MB/s"},
-      {0.6, 50000, 0, "1% · 0.1 MB/s · 0m 00s left"},
+      {0.6, 50000, 0, "0% · 0.1 MB/s · 0m 00s left"},
+      {99.999, 50000, 1, "99% · 0.1 MB/s · 0m 01s left"},
       {12.0, 1949999, 59, "12% · 1.9 MB/s · 0m 59s left"},
       {50.0, 999999999, 60, "50% · 1000.0 MB/s · 1m 00s left"},
       {99.4, 18446744073709551615ULL, 6001, "99% · 18446744073709.6 MB/s · 100m 01s left"},

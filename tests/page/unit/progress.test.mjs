@@ -80,41 +80,38 @@ test('the summary beside the title', () => {
   assert.equal(progressSummary(parseProgress({ phase: 'extracting', current_speed_bps: 9 })), 'Installing');
 });
 
-// The native label prints the percent with no decimals: nearest whole number, ties to the even one.
-test('the whole percent rounds as the native label does', () => {
+// The native label prints the percent with no decimals, rounded down: 100% only once complete.
+test('the whole percent rounds down as the native label does', () => {
   const rows = [
     [0, 0],
     [0.4, 0],
     [0.5, 0],
-    [0.6, 1],
-    [1.5, 2],
-    [2.5, 2],
+    [0.6, 0],
+    [1.5, 1],
     [20.49, 20],
-    [20.5, 20],
-    [20.6, 21],
-    [21.5, 22],
+    [20.6, 20],
     [42.4, 42],
-    [49.999, 50],
+    [49.999, 49],
     [99.4, 99],
-    [99.5, 100],
-    [99.9, 100],
+    [99.6, 99],
+    [99.999, 99],
     [100, 100],
     [140, 100],
     [-3, 0],
     [NaN, 0],
     [Infinity, 0],
     [undefined, 0],
-    [0.49999999999999994, 0],
-    [20.500000000000004, 21],
   ];
   for (const [p, want] of rows) assert.equal(wholePercent(p), want, String(p));
   // as the meter reads a native answer: done / total in floating point, the same figure the label shows
   for (const [done, total, want] of [
     [205, 1000, 20],
-    [215, 1000, 22],
+    [215, 1000, 21],
     [1, 3, 33],
-    [2, 3, 67],
-    [1999, 2000, 100],
+    [2, 3, 66],
+    [996, 1000, 99],
+    [1999, 2000, 99],
+    [2000, 2000, 100],
   ]) {
     assert.equal(
       meterFields(parseProgress({ bytes_done: done, bytes_total: total, percent: (done * 100) / total }), false)
@@ -133,10 +130,10 @@ test('the meter fields', () => {
     [f.percentText, f.phase, f.bytes, f.speed, f.eta, f.parts, f.pauseDisabled],
     ['25%', 'Paused — partial download kept', '10 B of 40 B', 'Paused', '—', '2.00 KB reused from cache', false],
   );
-  assert.equal(meterFields(parseProgress({ phase: 'extracting', percent: 99.9 }), false).percentText, '100%');
+  assert.equal(meterFields(parseProgress({ phase: 'extracting', percent: 99.9 }), false).percentText, '99%');
   assert.equal(
-    meterFields(parseProgress({ phase: 'downloading', percent: 20.6, label: '21% · 2.6 MB/s' }), false).percentText,
-    '21%',
+    meterFields(parseProgress({ phase: 'downloading', percent: 20.6, label: '20% · 2.6 MB/s' }), false).percentText,
+    '20%',
   );
   assert.equal(meterFields(parseProgress({ phase: 'extracting' }), false).cancelDisabled, true);
   assert.equal(meterFields(parseProgress({ phase: 'preparing' }), false).pauseDisabled, true);

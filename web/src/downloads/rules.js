@@ -55,13 +55,11 @@ export function percentOf(done, total) {
   return Math.min(100, Math.max(0, (done / total) * 100));
 }
 
-// The whole percent as the native label writes it (no decimals: the nearest whole number, a tie
-// to the even one), so the meter's big figure and the label beside it never disagree.
+// The whole percent as the native label writes it: rounded down, so neither the meter's big
+// figure nor the label beside it reads 100% before the last byte is in.
 export function wholePercent(p) {
   if (!finite(p)) return 0;
-  const v = Math.min(100, Math.max(0, p));
-  const r = Math.round(v);
-  return r - v === 0.5 && r % 2 === 1 ? r - 1 : r;
+  return Math.floor(Math.min(100, Math.max(0, p)));
 }
 
 export function etaOf(done, total, speed) {
