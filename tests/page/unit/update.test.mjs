@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { compareVersions, updateDecision, normalizeChannel } from '../../../web/src/update/rules.js';
+import { compareVersions, updateDecision, normalizeChannel, updateLine } from '../../../web/src/update/rules.js';
+import { parseProgress } from '../../../web/src/downloads/rules.js';
 
 test('version order', () => {
   const rows = [
@@ -50,6 +51,37 @@ test('the channel', () => {
     [undefined, 'stable'],
   ])
     assert.equal(normalizeChannel(v), want, String(v));
+});
+
+// Each figure once: the native label's own forms, or the page's when there is no label.
+test('the progress line under the update bar', () => {
+  const rows = [
+    [
+      {
+        label: '0% · 0.5 MB/s · 0m 05s left',
+        phase: 'downloading',
+        bytes_done: 0,
+        bytes_total: 2400000,
+        current_speed_bps: 490000,
+        eta_secs: 5,
+      },
+      '0% · 0.5 MB/s · 0m 05s left · 0 B of 2.40 MB',
+    ],
+    [
+      { label: 'Paused', phase: 'paused', paused: true, bytes_done: 1200000, bytes_total: 2400000, eta_secs: 3 },
+      'Paused · 1.20 MB of 2.40 MB',
+    ],
+    [
+      { phase: 'downloading', bytes_done: 1000, bytes_total: 2000, current_speed_bps: 500 },
+      'downloading · 1.00 KB of 2.00 KB · 500 B/s · 2s left',
+    ],
+    [
+      { phase: 'paused', bytes_done: 1000, bytes_total: 2000, current_speed_bps: 500, eta_secs: 2 },
+      'paused · 1.00 KB of 2.00 KB · 500 B/s',
+    ],
+    [{ phase: 'verifying', bytes_done: 2000, bytes_total: 2000 }, 'verifying · 2.00 KB of 2.00 KB · —'],
+  ];
+  for (const [answer, want] of rows) assert.equal(updateLine(parseProgress(answer)), want, JSON.stringify(answer));
 });
 
 import { createUpdate } from '../../../web/src/update/view.js';
@@ -164,4 +196,16 @@ test('closing the dialog mid-install and checking again starts no second install
   await new Promise((res) => setImmediate(res));
   assert.equal(r.state.updateRunning, false, 'the queue resumes after a cancelled update');
   assert.deepEqual(r.notices, ['Download cancelled.']);
+});
+
+test('an installed update offers nothing more to pause, resume or cancel', async () => {
+  const r = rig({ check_update: offer(), install_update: 'hold' });
+  await r.u.checkForUpdate(false);
+  r.press('Download and restart');
+  await r.u.checkForUpdate(true);
+  r.held.install_update.res(null);
+  await new Promise((res) => setImmediate(res));
+  assert.deepEqual(r.buttons(), []);
+  await r.u.checkForUpdate(true);
+  assert.deepEqual(r.buttons(), [], 'reopened while restarting');
 });

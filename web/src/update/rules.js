@@ -1,5 +1,7 @@
 // When the page offers a launcher update: version order for the skip rule, the channel and the
 // decision, apart from the page so they can be tested as tables.
+import { formatBytes, formatSpeed, formatEta } from '../downloads/rules.js';
+
 export const updateChannels = ['stable', 'beta'];
 export const SELF_UPDATE_ID = 4294967295;
 
@@ -39,4 +41,15 @@ export function updateDecision(status, skippedVersion, manual) {
   if (!manual && skippedVersion && compareVersions(status.version, skippedVersion) <= 0)
     return { action: 'skipped', mandatory: false };
   return { action: 'prompt', mandatory: false };
+}
+
+// The line under the update's bar. The native label already carries the percent, speed and time
+// left in its own forms, so with a label only the byte counts follow it; without one the page
+// writes the phase, speed and time itself. A paused download has no time left.
+export function updateLine(p) {
+  const bytes = `${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)}`;
+  if (p.label) return `${p.label} · ${bytes}`;
+  let text = `${p.phase} · ${bytes} · ${formatSpeed(p.currentSpeedBps)}`;
+  if (p.etaSecs && !p.paused) text += ` · ${formatEta(p.etaSecs)}`;
+  return text;
 }

@@ -1,8 +1,8 @@
 // The launcher update prompt: the check at start-up and on request, the dialog with its download
 // controls, and the rollback. One install runs at a time; while it runs, the download queue is
 // held, so a queued game never re-arms the download control under the update.
-import { normalizeChannel, updateDecision, SELF_UPDATE_ID } from './rules.js';
-import { parseProgress, formatBytes, formatSpeed, formatEta } from '../downloads/rules.js';
+import { normalizeChannel, updateDecision, updateLine, SELF_UPDATE_ID } from './rules.js';
+import { parseProgress, formatBytes } from '../downloads/rules.js';
 import { failureText } from '../base/kit.js';
 
 const POLL_MS = 350;
@@ -88,7 +88,11 @@ export function createUpdate({
     panel.append(node('p', '', line));
     if (status.notes) panel.append(node('h3', '', UT.notes), node('p', 'confirmText', status.notes));
     if (running) {
-      panel.append(running.bar, running.small, controls());
+      panel.append(running.bar, running.small);
+      if (!running.installed) {
+        running.controls = controls();
+        panel.append(running.controls);
+      }
       return;
     }
     const bar = node('progress', 'updateBar');
@@ -116,18 +120,19 @@ export function createUpdate({
 
   async function install(status, bar, small, row) {
     if (running) return showUpdateDialog(running.status);
-    running = { status, bar, small };
+    // The controls shown last are kept, so the end of the install can take them away.
+    const job = { status, bar, small, controls: controls(), installed: false };
+    running = job;
     state.updateRunning = true;
     row.remove();
     bar.hidden = false;
-    panel.append(controls());
+    panel.append(job.controls);
     const poll = clock.setInterval(async () => {
       try {
         const p = parseProgress(await invoke('progress', { id: SELF_UPDATE_ID }));
+        if (job.installed) return;
         bar.value = p.percent || 0;
-        let text = `${p.label || p.phase} · ${formatBytes(p.bytesDone)} of ${formatBytes(p.bytesTotal)} · ${formatSpeed(p.currentSpeedBps)}`;
-        if (p.etaSecs) text += ` · ${formatEta(p.etaSecs)}`;
-        small.textContent = text;
+        small.textContent = updateLine(p);
       } catch {
         // A missed poll is drawn by the next one.
       }
@@ -135,6 +140,9 @@ export function createUpdate({
     try {
       await invoke('install_update', { channel: normalizeChannel(status.channel) });
       clock.clearInterval(poll);
+      // Nothing is left to pause or cancel: the program is exiting.
+      job.installed = true;
+      job.controls.remove();
       small.textContent = UT.installed;
     } catch (err) {
       clock.clearInterval(poll);
