@@ -48,3 +48,40 @@ test('an offered update downloads with a moving meter and ends in the restart', 
     assert.equal((await h.calls('install_update')).length, 1);
   });
 });
+
+// A notice written by the step that closes or opens the dialog is that step's message: it stays.
+const shownNotice = (page) =>
+  page.evaluate(() => {
+    const n = document.getElementById('notice');
+    return { text: n.hidden ? null : n.textContent, inDialog: n.parentElement.id === 'modal' };
+  });
+
+test('a failed update closes its dialog and its failure stays readable', async (t) => {
+  const failure = 'The update package failed its SHA-256 check.';
+  const answers = { check_update: { value: status }, install_update: { hold: true } };
+  await withPage(t, { answers, storage: { tourComplete: true } }, async (h) => {
+    const { page } = h;
+    await page.waitForSelector('#panel h2:text("Quarnell 1.4.0 available")');
+    await page.click('#panel button:text("Download and restart")');
+    await h.release(0, { error: failure });
+    await page.waitForFunction(() => !document.getElementById('modal').open);
+    assert.deepEqual(await shownNotice(page), { text: failure, inDialog: false });
+  });
+});
+
+test('a manual check of a skipped version says so over the dialog it opens', async (t) => {
+  const answers = { check_update: { value: status } };
+  const storage = { tourComplete: true, prefs: { skippedUpdate: '1.4.0' } };
+  await withPage(t, { answers, storage }, async (h) => {
+    const { page } = h;
+    await page.waitForFunction(() => window.__qn.log.some((c) => c.name === 'check_update'));
+    assert.equal(await page.evaluate(() => document.getElementById('modal').open), false, 'start-up stays silent');
+    await page.click('#settings');
+    await page.click('#panel button:text-is("Check for updates")');
+    await page.waitForSelector('#panel h2:text("Quarnell 1.4.0 available")');
+    assert.deepEqual(await shownNotice(page), {
+      text: 'Quarnell 1.4.0 is available but skipped. Unskip it here to install.',
+      inDialog: true,
+    });
+  });
+});

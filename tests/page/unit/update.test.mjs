@@ -172,6 +172,10 @@ test('a mandatory update has no Skip or Later, and a skipped one stays silent at
   assert.deepEqual(quiet.notices, []);
   await quiet.u.checkForUpdate(true);
   assert.deepEqual(quiet.buttons(), ['Skip this version', 'Later', 'Download and restart']);
+  assert.deepEqual(quiet.notices, ['Quarnell 1.4.0 is available but skipped. Unskip it here to install.']);
+  quiet.prefs.skippedUpdate = '1.3.9';
+  await quiet.u.checkForUpdate(true);
+  assert.equal(quiet.notices.length, 1, 'a later version than the skipped one is offered plainly');
 });
 
 test('a failed automatic check is silent; a manual one says why', async () => {

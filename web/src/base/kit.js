@@ -15,6 +15,10 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
   const panel = $('panel');
   const toast = $('notice');
   let toastTimer = 0;
+  // A notice shown by the same step that then opens or closes the dialog (a failure followed by
+  // hide, a warning followed by popup) is that step's message: it moves with the dialog instead
+  // of being wiped. Older notices go as before. The step ends when its synchronous run does.
+  let fresh = false;
 
   const still = () => doc.body.classList.contains('still');
 
@@ -22,6 +26,12 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
     (modal.open ? modal : doc.body).append(toast);
     toast.textContent = String(text);
     toast.hidden = false;
+    if (!fresh) {
+      fresh = true;
+      Promise.resolve().then(() => {
+        fresh = false;
+      });
+    }
     if (!still()) toast.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 200 });
     clock.clearTimeout(toastTimer);
     toastTimer = clock.setTimeout(() => {
@@ -91,13 +101,16 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
   function popup(title, cls = '') {
     clearLabels(cls);
     leaveScenery();
-    clock.clearTimeout(toastTimer);
-    toast.hidden = true;
-    doc.body.append(toast);
+    if (!fresh) {
+      clock.clearTimeout(toastTimer);
+      toast.hidden = true;
+      doc.body.append(toast);
+    }
     panel.replaceChildren();
     modal.className = cls;
     if (title) panel.append(node('h2', '', title));
     if (!modal.open) modal.showModal();
+    if (fresh) modal.append(toast);
     modal.scrollTop = 0;
     $('dismiss').focus({ preventScroll: true });
     if (!still()) {
@@ -133,8 +146,9 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
       restyleBehind();
     }
     panel.replaceChildren();
-    clock.clearTimeout(toastTimer);
     doc.body.append(toast);
+    if (fresh) return;
+    clock.clearTimeout(toastTimer);
     toast.hidden = true;
   }
 

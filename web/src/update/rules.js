@@ -34,12 +34,15 @@ export function compareVersions(a, b) {
   return x.pre < y.pre ? -1 : x.pre > y.pre ? 1 : 0;
 }
 
+// Whether the player skipped this version (or a later one).
+export const skippedBy = (version, skippedVersion) =>
+  Boolean(skippedVersion) && compareVersions(version, skippedVersion) <= 0;
+
 // → { action: 'none' | 'skipped' | 'prompt', mandatory }
 export function updateDecision(status, skippedVersion, manual) {
   if (!status || !status.available) return { action: 'none', mandatory: false };
   if (status.mandatory) return { action: 'prompt', mandatory: true };
-  if (!manual && skippedVersion && compareVersions(status.version, skippedVersion) <= 0)
-    return { action: 'skipped', mandatory: false };
+  if (!manual && skippedBy(status.version, skippedVersion)) return { action: 'skipped', mandatory: false };
   return { action: 'prompt', mandatory: false };
 }
 

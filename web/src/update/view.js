@@ -1,7 +1,7 @@
 // The launcher update prompt: the check at start-up and on request, the dialog with its download
 // controls, and the rollback. One install runs at a time; while it runs, the download queue is
 // held, so a queued game never re-arms the download control under the update.
-import { normalizeChannel, updateDecision, updateLine, SELF_UPDATE_ID } from './rules.js';
+import { normalizeChannel, updateDecision, updateLine, skippedBy, SELF_UPDATE_ID } from './rules.js';
 import { parseProgress, formatBytes } from '../downloads/rules.js';
 import { failureText } from '../base/kit.js';
 
@@ -62,9 +62,10 @@ export function createUpdate({
       return;
     }
     const d = updateDecision(status, prefs.skippedUpdate, manual);
-    if (d.action === 'prompt') showUpdateDialog(status);
-    else if (manual && d.action === 'skipped') {
-      notice(UT.skippedAvailable(status.version));
+    if (d.action === 'prompt') {
+      // A manual check offers a skipped version too, and says that it was skipped.
+      if (manual && !d.mandatory && skippedBy(status.version, prefs.skippedUpdate))
+        notice(UT.skippedAvailable(status.version));
       showUpdateDialog(status);
     } else if (manual) notice(UT.upToDate(status ? status.current_version : '', channel));
   }
