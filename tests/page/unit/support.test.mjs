@@ -382,6 +382,22 @@ test('refused inputs send nothing', () => {
       R.decisionChange('pause', { reason: ' ', confirmed: true, days: 1 }),
       'Provide a reason and confirm your decision.',
     ],
+    [
+      R.decisionChange('duplicate', { reason: 'r', confirmed: true, original: '-5' }),
+      'Use a whole number as the original ticket ID.',
+    ],
+    [
+      R.decisionChange('duplicate', { reason: 'r', confirmed: true, original: '1.5' }),
+      'Use a whole number as the original ticket ID.',
+    ],
+    [
+      R.decisionChange('spam', { reason: 'r', confirmed: true, original: ' -1 ' }),
+      'Use a whole number as the original ticket ID.',
+    ],
+    [
+      R.decisionChange('spam', { reason: 'r', confirmed: true, original: '1e99' }),
+      'Use a whole number as the original ticket ID.',
+    ],
     [R.insertTemplate('x'.repeat(3990), 'y'.repeat(20)), 'The saved reply would exceed the message limit.'],
     [R.addTemplate([], 'Title', ' '), 'Enter a title and reply.'],
     [R.addTemplate([], '', 'Body'), 'Enter a title and reply.'],

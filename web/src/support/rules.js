@@ -402,9 +402,16 @@ export function decisionChange(entry, { reason, confirmed, original, days }) {
     case 'lock':
       return { action: 'lock', extra: { reason: why }, success };
     case 'duplicate':
-      return { action: 'state', extra: { state: 'Duplicate', reason: why, linked: linkedOf(original) }, success };
-    case 'spam':
-      return { action: 'state', extra: { state: 'Spam', reason: why, linked: linkedOf(original) }, success };
+    case 'spam': {
+      // A number that is no ticket id (negative, a fraction) would only reach the request check.
+      const linked = linkedOf(original);
+      if (linked !== null && !isId(linked)) return { error: supportTexts.wholeOriginal };
+      return {
+        action: 'state',
+        extra: { state: entry === 'spam' ? 'Spam' : 'Duplicate', reason: why, linked },
+        success,
+      };
+    }
     case 'pause':
       return { action: 'pause', extra: { reason: why, days: num(days) }, success };
     case 'restore':

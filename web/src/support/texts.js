@@ -7,6 +7,7 @@ export const supportTexts = {
   enterMessage: 'Enter a message.',
   subjectAndMessage: 'Add a subject and a message.',
   numericGame: 'Use a numeric game ID.',
+  wholeOriginal: 'Use a whole number as the original ticket ID.',
   titleAndReply: 'Enter a title and reply.',
   chooseTypeAgain: 'Choose a message type again before sending.',
   savedReplyTooLong: 'The saved reply would exceed the message limit.',
