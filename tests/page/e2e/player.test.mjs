@@ -305,3 +305,67 @@ test('a break that fell due while Quarnell was closed rings once at the next sta
     assert.equal(await h.notice(), null, 'no second ring');
   });
 });
+
+// Typed but unsaved notes belong to the page they were typed on: they outlive tab switches and
+// redraws of that page, and go with a save or when the player leaves the page.
+test('typed notes survive tab switches and redraws until saved or the page is left', async (t) => {
+  await withPage(t, { answers, time: NOW, storage: { ...base, selection: 'pc-b' } }, async (h) => {
+    const { page } = h;
+    const typed = {
+      'input[aria-label="Collection name"]': 'Weekend',
+      'textarea[aria-label="Personal notes"]': 'Try the north pass',
+      'input[aria-label="Resume note"]': 'At the lighthouse',
+      'input[aria-label="New checklist item"]': 'Open the gate',
+    };
+    const values = () => page.evaluate((sel) => Object.keys(sel).map((s) => document.querySelector(s).value), typed);
+    const notesTab = () => page.click('.detailTab:has-text("Notes")');
+    await page.waitForSelector('.detailTab:has-text("Notes")');
+    await notesTab();
+    for (const [sel, v] of Object.entries(typed)) await page.fill(sel, v);
+    await page.selectOption('select[aria-label="Progress"]', 'Playing');
+    await page.fill('input[aria-label="New checklist item"]', 'Find the key');
+    await page.press('input[aria-label="New checklist item"]', 'Enter');
+    await page.fill('input[aria-label="New checklist item"]', 'Open the gate');
+    const ways = [
+      [
+        'a switch to Overview and back',
+        async () => {
+          await page.click('.detailTab:has-text("Overview")');
+          await notesTab();
+        },
+      ],
+      [
+        'a redraw of the page',
+        async () => {
+          await page.click('.gameBar button[aria-label="Favorite"]');
+          await page.waitForSelector('.gameBar button[aria-label="Favorite"].on');
+        },
+      ],
+    ];
+    for (const [way, run] of ways) {
+      await run();
+      assert.deepEqual(await values(), Object.values(typed), way);
+      assert.equal(await page.inputValue('select[aria-label="Progress"]'), 'Playing', way);
+      assert.deepEqual(
+        await page.$$eval('.checklist .taskRow span', (s) => s.map((x) => x.textContent)),
+        ['Find the key'],
+        way,
+      );
+    }
+    assert.equal(await page.evaluate(() => localStorage.getItem('qn-notes')), null, 'nothing saved yet');
+
+    // Another game's page and back: what was typed and not saved is gone.
+    await page.click('.railGame:has-text("Long Road")');
+    await page.click('.railGame:has-text("Quiet")');
+    await notesTab();
+    assert.deepEqual(await values(), ['', '', '', '']);
+    assert.equal(await page.locator('.checklist .taskRow').count(), 0);
+
+    // Saved: the form shows what was saved, and a later visit starts from it.
+    await page.fill('input[aria-label="Resume note"]', 'By the well');
+    await page.click('button:has-text("Save changes")');
+    await page.waitForSelector('.pickUp .memo');
+    await notesTab();
+    assert.equal(await page.inputValue('input[aria-label="Resume note"]'), 'By the well');
+  });
+});

@@ -71,6 +71,13 @@ export function createGamePage({
   // page out there and then.
   let scrolled = false;
   $('gamePage').addEventListener('scroll', () => (scrolled = true), { passive: true });
+  // What the player typed on the Notes tab and has not saved: it outlives tab switches and
+  // redraws of the same game's page (a game stopping redraws it), and goes when the notes are
+  // saved or the page is left. `fields` by the field's accessible name; `tasks` is the player
+  // module's own list.
+  let draft = null;
+  let drawnHero = null;
+  const freshDraft = (g, inLibrary) => ({ id: g.id, inLibrary, fields: {}, tasks: null });
 
   function metric(label, value, iconName = '', id = '') {
     const strong = node('strong', 'truncate', value);
@@ -146,6 +153,9 @@ export function createGamePage({
     if (!g.local) tabRow.append(btn(libraryTexts.community, () => community.openCommunity(g.id), 'link', 'chat'));
     if (inLibrary && !g.local) tabRow.append(btn(libraryTexts.storePage, () => listing(g), 'link', 'store'));
     const body = wrap('detailBody');
+    const samePage = drawnHero && drawnHero.isConnected && draft && draft.id === g.id && draft.inLibrary === inLibrary;
+    if (!samePage) draft = freshDraft(g, inLibrary);
+    drawnHero = hero;
     page.replaceChildren(hero, inLibrary ? libraryBar(g) : storeBar(g), tabRow, body);
     openTab(g, inLibrary, state.detailTab, true);
   }
@@ -264,7 +274,7 @@ export function createGamePage({
     text.maxLength = 1200;
     text.value = entry.note || '';
     const form = wrap('infoColumn notesForm', node('h2', '', libraryTexts.collectionNotes), group, list);
-    const edit = player.edit(g);
+    const edit = player.edit(g, draft);
     if (edit && edit.element) form.append(edit.element);
     form.append(
       text,
@@ -276,6 +286,7 @@ export function createGamePage({
           all[g.id] = noteEntry(group.value, text.value);
           save('notes', all);
           if (edit && edit.commit) edit.commit();
+          draft = freshDraft(g, draft.inLibrary);
           if (!listed().some((x) => x.id === g.id)) clearFilters();
           state.detailTab = 'Overview';
           render();
@@ -285,7 +296,20 @@ export function createGamePage({
         'check',
       ),
     );
+    keepTyped(form);
     body.append(form);
+  }
+
+  // Puts back what was typed into the form's named fields and notes every further change.
+  function keepTyped(form) {
+    const fields = draft.fields;
+    for (const el of form.querySelectorAll('input[aria-label], textarea[aria-label], select[aria-label]')) {
+      const name = el.getAttribute('aria-label');
+      if (Object.hasOwn(fields, name)) el.value = fields[name];
+      const note = () => (fields[name] = el.value);
+      el.addEventListener('input', note);
+      el.addEventListener('change', note);
+    }
   }
 
   function chooseImage(g, kind) {
@@ -553,6 +577,7 @@ export function createGamePage({
   register('product', {
     draw: () => drawGamePage(state.storeProduct, false),
     reset: () => {
+      draft = null;
       state.detailTab = 'Overview';
       if (!scrolled) return;
       scrolled = false;

@@ -299,7 +299,9 @@ export function createPlayer({
     return input;
   }
 
-  function edit(game) {
+  // draft (optional) keeps the objectives being edited across redraws of the form: its `tasks`
+  // list, once set, is the one the form shows and changes.
+  function edit(game, draft = null) {
     const entry = log.data(game.id);
     const stage = select(playerTexts.progress, STAGES, STAGES.includes(entry.stage) ? entry.stage : UNSORTED, () => {});
     const rating = select(
@@ -329,10 +331,14 @@ export function createPlayer({
       playerTexts.resumePlaceholder,
     );
 
-    const tasks = (Array.isArray(entry.tasks) ? entry.tasks : []).map((t) => ({
-      title: String(t.title),
-      done: t.done === true,
-    }));
+    const tasks =
+      draft && Array.isArray(draft.tasks)
+        ? draft.tasks
+        : (Array.isArray(entry.tasks) ? entry.tasks : []).map((t) => ({
+            title: String(t.title),
+            done: t.done === true,
+          }));
+    if (draft) draft.tasks = tasks;
     const list = wrap('checklist');
     const adder = textInput(playerTexts.newItem, '', LIMITS.taskLength, playerTexts.newItemPlaceholder);
     const add = () => {
