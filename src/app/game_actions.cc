@@ -142,7 +142,8 @@ Result<json::Value> play(App& app, Session& session, const records::Game& game, 
   if (spawn.working_folder.empty()) return fail(std::string(app::texts::kMissingGameFolder));
 
   auto started = process::spawn_windows(spawn);
-  if (!started) return fail(std::string(app::texts::kCannotStartGame));
+  if (!started)
+    return fail(std::string(process::windows_runner_missing(spawn.environment).value_or(app::texts::kCannotStartGame)));
   session.running[game.id] = std::move(*started);
   return session_snapshot(session);
 }

@@ -34,7 +34,7 @@ void reap_running(LocalState& local) {
   std::erase_if(local.helpers, [](const std::unique_ptr<process::Running>& r) { return !r || !r->alive(); });
 }
 
-Result<void> open_client_launch(LocalState& local, const Host& host, const FoundGame& game) {
+Result<void> open_client_launch(const Host& host, const FoundGame& game) {
   if (game.steam) {
     if (!host.open_url || !host.open_url(game.launch)) return client_failure(game);
     return {};
@@ -50,7 +50,9 @@ Result<void> open_client_launch(LocalState& local, const Host& host, const Found
   request.environment = std::move(env);
   auto started = process::spawn(request);
   if (!started) return client_failure(game);
-  local.helpers.push_back(std::move(*started));
+  // `wine start` ends once the request is handed over; it fails when no program in the prefix
+  // takes the address (the other launcher is not installed).
+  if ((*started)->wait() != 0) return client_failure(game);
   return {};
 }
 
@@ -64,7 +66,7 @@ Result<void> play_shortcut(LocalState& local, const Host& host, const records::S
     auto game = games.find(key);
     if (game == games.end() || !found_game_matches(game->second, entry))
       return fail(std::string(texts::kInstallationMissing));
-    if (auto opened = open_client_launch(local, host, game->second); !opened) return opened;
+    if (auto opened = open_client_launch(host, game->second); !opened) return opened;
     local.found_cache = std::move(games);
     return {};
   }
@@ -80,7 +82,8 @@ Result<void> play_shortcut(LocalState& local, const Host& host, const records::S
   request.working_folder = folder;
   request.environment = game_environment(host.environment);
   auto started = process::spawn_windows(request);
-  if (!started) return fail(std::string(texts::kCannotStart));
+  if (!started)
+    return fail(std::string(process::windows_runner_missing(request.environment).value_or(texts::kCannotStart)));
   local.running.insert_or_assign(key, std::move(*started));
   return {};
 }

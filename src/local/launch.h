@@ -16,8 +16,8 @@ namespace qn::local {
 void reap_running(LocalState& local);
 
 // Steam: "steam://rungameid/<id>" through the desktop's URL handler. Epic Games: `wine start
-// <address>` in the game's prefix.
-[[nodiscard]] Result<void> open_client_launch(LocalState& local, const Host& host, const FoundGame& game);
+// <address>` in the game's prefix, waited for: it fails when nothing there takes the address.
+[[nodiscard]] Result<void> open_client_launch(const Host& host, const FoundGame& game);
 
 // "play" of the shortcut `key` (already loaded into `shortcuts`).
 [[nodiscard]] Result<void> play_shortcut(LocalState& local, const Host& host, const records::Shortcuts& shortcuts,

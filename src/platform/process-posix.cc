@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/texts.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -114,6 +116,18 @@ bool Running::alive() {
   return false;
 }
 
+std::optional<int> Running::wait() {
+  if (ended_) return std::nullopt;
+  siginfo_t info{};
+  int rc = 0;
+  do {
+    rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED);
+  } while (rc < 0 && errno == EINTR);
+  ended_ = true;
+  if (rc != 0 || info.si_code != CLD_EXITED) return std::nullopt;
+  return info.si_status;
+}
+
 std::optional<fs::path> find_on_path(std::string_view name, const Environment& environment) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   const auto path = environment.get("PATH");
@@ -207,6 +221,11 @@ std::expected<std::unique_ptr<Running>, std::string> spawn_windows(const SpawnRe
   through.arguments.push_back(request.program.string());
   for (const auto& a : request.arguments) through.arguments.push_back(a);
   return spawn(through);
+}
+
+std::optional<std::string_view> windows_runner_missing(const Environment& environment) {
+  if (find_on_path("wine", environment)) return std::nullopt;
+  return platform::texts::kWineNeeded;
 }
 
 }  // namespace qn::process

@@ -40,6 +40,9 @@ class Running {
   int pid() const { return pid_; }
   // Whether the program still runs; reaps it when it has ended.
   bool alive();
+  // Waits until the program ends and reaps it: its exit status, or nothing when a signal ended
+  // it or it was reaped already. For short-lived helpers only, never for a game.
+  std::optional<int> wait();
 
  private:
   int pid_;
@@ -55,5 +58,9 @@ std::expected<std::unique_ptr<Running>, std::string> spawn(const SpawnRequest& r
 
 // Starts a Windows program through wine on PATH: `wine <exe> args...` in the request's folder.
 std::expected<std::unique_ptr<Running>, std::string> spawn_windows(const SpawnRequest& request);
+
+// The player's text when `environment` gives no way to start Windows programs at all (no wine on
+// its PATH); nothing when it does. Callers show it in place of their own start failure.
+std::optional<std::string_view> windows_runner_missing(const Environment& environment);
 
 }  // namespace qn::process

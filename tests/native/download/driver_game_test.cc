@@ -214,9 +214,9 @@ TEST(DriverGame, DiskSpaceAndRunningRules) {
   EXPECT_EQ(action(driver, "install", 6, R"({"drive":"Q"})")["error"], "Reconnect the selected drive.");
   EXPECT_EQ(action(driver, "clear_blocks", 0, "q")["error"],
             "Could not write game files. Check your disk space and permissions.");
-  // No wine on PATH: the game cannot start.
+  // No wine on PATH: the game cannot start, and the player is told what is missing.
   ASSERT_TRUE(action(driver, "install", 6, R"({"limit":250000})")["ok"]);
-  EXPECT_EQ(action(driver, "play", 6)["error"], "Windows could not start this game. Check its system requirements.");
+  EXPECT_EQ(action(driver, "play", 6)["error"], "Wine is needed to start Windows games. Install wine, then try again.");
 }
 
 }  // namespace

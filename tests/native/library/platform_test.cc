@@ -109,5 +109,50 @@ TEST(Process, WineMissingFromPath) {
   EXPECT_EQ(process::find_on_path("sh", request.environment), fs::path("/bin/sh"));
 }
 
+// Without wine no Windows game can start here, and the player is told what is missing.
+TEST(Process, WindowsRunnerMissingTable) {
+  TempDir dir;
+  write_file(dir / "bin" / "wine", "#!/bin/sh\n");
+  fs::permissions(dir / "bin" / "wine", fs::perms::owner_all);
+  write_file(dir / "plain" / "wine", "not runnable");
+  const struct {
+    std::vector<std::string> env;
+    bool missing;
+  } cases[] = {
+      {{"PATH=" + (dir / "bin").string()}, false},
+      {{"PATH=/nonexistent:" + (dir / "bin").string()}, false},
+      {{"PATH=/nonexistent"}, true},
+      {{"PATH=" + (dir / "plain").string()}, true},
+      {{}, true},
+  };
+  for (const auto& c : cases) {
+    process::Environment env;
+    env.entries = c.env;
+    const auto text = process::windows_runner_missing(env);
+    EXPECT_EQ(text.has_value(), c.missing) << (c.env.empty() ? "no PATH" : c.env.front());
+    if (text) {
+      EXPECT_EQ(*text, "Wine is needed to start Windows games. Install wine, then try again.");
+    }
+  }
+}
+
+// A helper's end is waited for and its exit status read.
+TEST(Process, WaitGivesTheExitStatus) {
+  const struct {
+    const char* script;
+    std::optional<int> status;
+  } cases[] = {{"exit 0", 0}, {"exit 1", 1}, {"exit 37", 37}, {"kill -9 $$", std::nullopt}};
+  for (const auto& c : cases) {
+    process::SpawnRequest request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", c.script};
+    request.environment.entries = {"PATH=/usr/bin:/bin"};
+    auto running = process::spawn(request);
+    ASSERT_TRUE(running.has_value()) << running.error();
+    EXPECT_EQ((*running)->wait(), c.status) << c.script;
+    EXPECT_FALSE((*running)->alive());
+  }
+}
+
 }  // namespace
 }  // namespace qn::test

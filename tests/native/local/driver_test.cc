@@ -224,7 +224,8 @@ TEST_F(LocalDriver, WithoutWineAGameCannotStart) {
   test::LocalSession s(data, no_wine, exe);
   const std::string id = test::value_of(s.shortcut("pick")).find("id")->text;
   ASSERT_EQ(test::error_of(s.shortcut("save", id, "Game")), "");
-  EXPECT_EQ(test::error_of(s.shortcut("play", id)), texts::kCannotStart);
+  EXPECT_EQ(test::error_of(s.shortcut("play", id)),
+            "Wine is needed to start Windows games. Install wine, then try again.");
   EXPECT_FALSE(running(s, id));
   EXPECT_TRUE(records().empty());
 }
@@ -425,6 +426,10 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
       << rec;
   EXPECT_NE(rec.find("WINEPREFIX=" + prefix.string()), std::string::npos);
   EXPECT_EQ(rec.find("secret"), std::string::npos);
+  // No program in the prefix takes the address: `wine start` fails, and so does the launch.
+  write_file(root / "bin" / "wine", "#!/bin/sh\nexit 1\n");
+  EXPECT_EQ(test::error_of(s.shortcut("play", epic_id)),
+            "Windows couldn't open Epic Games. Check the client installation and sign in.");
 
   // Artwork: the hero for the banner, no Steam icon so no icon, the Epic game's drawn icon.
   auto art = [&](const std::string& key, const std::string& kind) {
