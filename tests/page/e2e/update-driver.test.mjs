@@ -143,9 +143,11 @@ test(
         long,
       );
       const early = await barValue(page);
-      // The native label (per cent, speed, time left), then the bytes of the whole package.
+      // The native label (per cent, speed, time left), then the bytes of the whole package, each
+      // figure once.
       const line = await small(page);
-      assert.ok(/^\d+% · /.test(line) && line.includes(` of ${formatBytes(size)} · `), line);
+      assert.match(line, /^\d+% · \d+\.\d MB\/s( · \d+m \d\ds left)? · \S+ [KMG]?B of \S+ [KMG]?B$/);
+      assert.ok(line.endsWith(` of ${formatBytes(size)}`), line);
       await page.waitForFunction((v) => document.querySelector('#panel progress.updateBar').value > v, early, long);
       await page.screenshot({ path: artifact('update-driver-download.png') });
 
