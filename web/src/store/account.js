@@ -150,7 +150,7 @@ export function createAccount({
   }
 
   function accountDialog(forSupport) {
-    const support = forSupport === true;
+    const askedForSupport = forSupport === true;
     const session = state.session;
     if (session.connected) {
       const staff = Boolean(session.staff);
@@ -198,7 +198,7 @@ export function createAccount({
       );
       return;
     }
-    popup(support ? pageTexts.signInForSupport : pageTexts.connectAccount, 'accountForm');
+    popup(askedForSupport ? pageTexts.signInForSupport : pageTexts.connectAccount, 'accountForm');
     const input = node('input');
     input.type = 'password';
     input.autocomplete = 'off';
@@ -216,7 +216,7 @@ export function createAccount({
         input.value = '';
         hide();
         notice(pageTexts.connecting);
-        await signIn(code, support);
+        await signIn(code, askedForSupport);
       },
       'main',
       'link',
