@@ -241,10 +241,12 @@ export function createTour({
   }
 
   function draw(focusOn = '') {
-    panel.replaceChildren(picture(), node('p', 'tourBody', tourTexts.bodies[step]), ...controls());
+    // The step's content scrolls on its own; the progress and the buttons stay put below it.
+    const content = wrap('tourScroll', picture(), node('p', 'tourBody', tourTexts.bodies[step]), ...controls());
     const dots = wrap('tourDots');
     for (let i = 0; i < STEPS; i += 1) dots.append(node('span', i === step ? 'here' : i < step ? 'past' : ''));
-    panel.append(wrap('tourProgress', dots, node('small', '', tourTexts.progress(step + 1, STEPS))));
+    const foot = wrap('tourFoot', wrap('tourProgress', dots, node('small', '', tourTexts.progress(step + 1, STEPS))));
+    panel.replaceChildren(content, foot);
 
     const last = step === STEPS - 1;
     const next = btn(
@@ -275,10 +277,10 @@ export function createTour({
       next,
       btn(tourTexts.skip, () => hide(), 'link tourSkip'),
     );
-    panel.append(buttons);
+    foot.append(buttons);
 
     modal.setAttribute('aria-labelledby', 'tourHeading');
-    modal.scrollTop = 0;
+    content.scrollTop = 0;
     const target = (focusOn && panel.querySelector(focusOn)) || doc.getElementById('tourHeading');
     target.focus({ preventScroll: true });
   }
