@@ -512,3 +512,50 @@ test('a group’s page: with its detail the post goes to the group, without it t
     assert.deepEqual(await c.sent('say'), [{ op: 'say', id: 9, body: ' Count me in ' }]);
   });
 });
+
+test('public groups: their chat is headed as public, one member reads as one, and a joined-up Discover says so', async (t) => {
+  const groups = [
+    { id: 9, name: 'Harbour crew', owner: 1 },
+    { id: 11, name: 'Anglers', owner: 3 },
+  ];
+  const community = base({
+    home: { value: home({ groups }) },
+    groups: [
+      { value: { items: [{ id: 11, name: 'Anglers', description: 'Lake days', members: 2 }] } },
+      { value: { items: [{ id: 11 }, { id: 12, name: 'Night casts', description: 'After dark', members: 1 }] } },
+    ],
+    room: { value: { members: [person(1, 'Mira Vale')], items: [] } },
+    group_detail: { value: { group: { name: 'Night casts', description: 'After dark' }, members: [person(4, 'Bo')] } },
+  });
+  await withCommunity(t, { community }, async (c) => {
+    await c.open('Friends');
+    await c.page.click('.qcNav button[data-page="Groups"]');
+    await c.waitTitle('Groups');
+    await c.idle();
+    const text = await c.page.textContent('.qcBody');
+    assert.ok(text.includes('No other public groups to join right now.'));
+    assert.equal(text.includes('web community update'), false);
+
+    // [group, heading of its chat]
+    for (const [name, kicker] of [
+      ['Anglers', 'PUBLIC GROUP'],
+      ['Harbour crew', 'PRIVATE GROUP'],
+    ]) {
+      await c.page.click(`.qcTile:has-text("${name}") button:has-text("Open")`);
+      await c.waitTitle(name);
+      await c.idle();
+      assert.equal(await c.page.textContent('.qcHead small'), kicker);
+      assert.equal(await c.page.textContent('.qcMembers summary'), '1 member');
+      await c.page.click('.qcHead button:has-text("Groups")');
+      await c.waitTitle('Groups');
+      await c.idle();
+    }
+
+    // The second groups answer offers one to join, with its single member.
+    const discover = await c.page.$$eval('.qcBody > .qcTile .qcName', (ns) => ns.map((n) => n.textContent));
+    assert.equal(discover.at(-1), 'Night castsAfter dark · 1 member');
+    await c.page.click('.qcTile:has-text("Night casts") button:has-text("View")');
+    await c.waitTitle('Night casts');
+    assert.equal(await c.page.textContent('.qcHero small'), 'After dark · 1 member');
+  });
+});

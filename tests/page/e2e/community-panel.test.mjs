@@ -220,7 +220,8 @@ test('notifications open the page they are about', async (t) => {
     await c.page.click('.qcHead button:has-text("Mark all read")');
     await c.page.waitForFunction(() => !document.querySelector('.qcBody .qcUnread'));
     assert.equal(await c.page.$('.qcHead button:has-text("Mark all read")'), null);
-    assert.equal(await c.page.textContent('.qcCaught'), 'You are all caught up');
+    // Bo Finch's two messages and Cleo's request still show their badges.
+    assert.equal(await c.page.textContent('.qcCaught'), '3 unread updates');
     assert.equal(await c.page.$('#people .socialBadge'), null);
     assert.equal((await c.sent('notifications_read')).length, 1);
   });
@@ -467,11 +468,20 @@ test('the people button asks for an account first; the Quarn ID copies; avatars 
     ]);
     const copy = '.qcSide .qcQuarnId';
     assert.equal(await c.page.getAttribute(copy, 'aria-label'), 'Copy Quarn ID QN-000001');
+    // The copy mark is drawn from the icon set: no font here has a glyph for a copy sign.
+    const mark = (s) => {
+      const b = document.querySelector(s);
+      return [b.textContent, b.querySelectorAll('i[aria-hidden="true"] svg path[d]').length];
+    };
+    assert.deepEqual(await c.page.evaluate(mark, copy), ['QN-000001', 1]);
+    assert.equal((await c.page.textContent('.qcShell')).includes('\u29c9'), false);
     await c.page.click(copy);
-    await c.page.waitForFunction((s) => !document.querySelector(s).textContent.endsWith('⧉'), copy);
-    assert.ok(['Copied QN-000001', 'QN-000001'].includes(await c.page.textContent(copy)));
+    await c.idle();
+    const [after, icons] = await c.page.evaluate(mark, copy);
+    assert.ok(['Copied QN-000001', 'QN-000001'].includes(after), after);
+    assert.equal(icons, 1);
     await c.page.clock.runFor(1600);
-    assert.equal(await c.page.textContent(copy), 'QN-000001 ⧉');
+    assert.deepEqual(await c.page.evaluate(mark, copy), ['QN-000001', 1]);
 
     // Signed out, the people button opens the account dialog instead.
     await c.page.keyboard.press('Escape');
@@ -486,4 +496,29 @@ test('the people button asks for an account first; the Quarn ID copies; avatars 
     assert.equal(await c.page.$('.qcShell'), null);
     assert.equal((await c.sent()).length, before);
   });
+});
+
+test('the side column and the Friends header count the same requests, and nothing is caught up beside a badge', async (t) => {
+  // [friends, received requests, invitations, the line under the entries]
+  const cases = [
+    [[person(2, 'Tarn Eddy', { unread: 3 })], [], [], '3 unread updates'],
+    [[person(2, 'Tarn Eddy')], [person(5, 'Cleo Marsh')], [{ id: 11, name: 'Anglers' }], '2 unread updates'],
+    [[person(2, 'Tarn Eddy')], [], [], 'You are all caught up'],
+  ];
+  for (const [friends, incoming, invites, line] of cases) {
+    const community = {
+      home: { value: home({ friends, incoming, invites, unread: 0 }) },
+      notifications: { value: { items: [{ id: 1, kind: 'like', title: 'Ada liked your post', read: true }] } },
+    };
+    await withCommunity(t, { community }, async (c) => {
+      await c.open('Friends');
+      await c.idle();
+      const requests = incoming.length + invites.length;
+      const badge = await c.page.$('.qcNav button[data-page="Requests"] .qcBadge');
+      assert.equal(badge ? await badge.textContent() : '', requests ? String(requests) : '');
+      assert.equal(await c.page.textContent('.qcHead button:has-text("Requests")'), `Requests · ${requests}`);
+      assert.equal(await c.page.$('.qcNav button[data-page="Notifications"] .qcBadge'), null);
+      assert.equal(await c.page.textContent('.qcCaught'), line);
+    });
+  }
 });

@@ -6,6 +6,10 @@ import {
   stampTitle,
   initialsOf,
   unreadLine,
+  pendingCount,
+  membersText,
+  groupChatKicker,
+  discoverEmpty,
   notificationTitle,
   notificationRoute,
   sortFriends,
@@ -85,6 +89,39 @@ test('initials, the unread line and notification titles', () => {
     [{ title: '', kind: '' }, 'Update'],
   ];
   for (const [entry, want] of titles) assert.equal(notificationTitle(entry), want);
+});
+
+test('the side column is caught up only when no entry shows a badge', () => {
+  // [notifications unread, friends' unread messages, requests and invitations, the line]
+  const rows = [
+    [0, 0, 0, 'You are all caught up'],
+    [0, 3, 0, '3 unread updates'],
+    [0, 0, 1, '1 unread update'],
+    [0, 2, 2, '4 unread updates'],
+    // Notifications that already hold those messages and requests are not counted twice.
+    [3, 2, 1, '3 unread updates'],
+    [5, 1, 1, '5 unread updates'],
+    [-1, 0, 0, 'You are all caught up'],
+  ];
+  for (const [notes, messages, requests, line] of rows)
+    assert.equal(unreadLine(pendingCount(notes, messages, requests)), line, `${notes} ${messages} ${requests}`);
+});
+
+test('member counts, the heading of a group chat and an empty Discover', () => {
+  assert.deepEqual([0, 1, 2, 12].map(membersText), ['0 members', '1 member', '2 members', '12 members']);
+  const kickers = [
+    [{ id: 9, public: true }, 'PUBLIC GROUP'],
+    [{ id: 9, public: false }, 'PRIVATE GROUP'],
+    [{ id: 9, public: 'yes' }, 'PRIVATE GROUP'],
+    [{ id: 9 }, 'PRIVATE GROUP'],
+    [null, 'PRIVATE GROUP'],
+  ];
+  for (const [group, want] of kickers) assert.equal(groupChatKicker(group), want, JSON.stringify(group));
+  assert.equal(discoverEmpty(true), 'No other public groups to join right now.');
+  assert.equal(
+    discoverEmpty(false),
+    'Public groups will appear here when the web community update lands. Invite-only groups above work today.',
+  );
 });
 
 test('where a notification leads', () => {

@@ -24,6 +24,7 @@ import {
   commentCountOf,
   peopleOf,
   publicGroupsOf,
+  publicGroupIdsOf,
   trendingOf,
   badgeText,
   mayPoll,
@@ -592,6 +593,19 @@ test('public groups and trending hubs', () => {
   assert.deepEqual(publicGroupsOf({ items: 'no', groups: [{ id: 2 }] }), [{ id: 2, name: '', description: '' }]);
   for (const answer of [null, [], {}, { items: {} }])
     assert.deepEqual(publicGroupsOf(answer), [], JSON.stringify(answer));
+  // Every listed public group, the viewer's own too; no list is not the same as an empty one.
+  const ids = [
+    [{ items: [{ id: '4' }, { id: 5 }, { id: 0 }, 'x'] }, [4, 5]],
+    [{ groups: [{ id: 7 }] }, [7]],
+    [{ items: [] }, []],
+    [{}, null],
+    [null, null],
+    [{ items: {} }, null],
+  ];
+  for (const [answer, want] of ids) {
+    const got = publicGroupIdsOf(answer);
+    assert.deepEqual(got && [...got], want, JSON.stringify(answer));
+  }
 
   assert.deepEqual(
     trendingOf({ games: [{ id: 8, name: ' Moss ', count: '3', extra: 1 }, { id: -1, count: 2 }, { id: '9' }, 4] }),

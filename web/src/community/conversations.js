@@ -21,7 +21,17 @@ import {
   hubTypesOf,
   trendingOf,
 } from './rules.js';
-import { relativeTime, stampTitle, messagesKey, highestId, dividerIndex, FILTERS, filterThreads } from './display.js';
+import {
+  relativeTime,
+  stampTitle,
+  messagesKey,
+  highestId,
+  dividerIndex,
+  FILTERS,
+  filterThreads,
+  membersText,
+  groupChatKicker,
+} from './display.js';
 
 const authorOf = (entry) => personOf(entry.by) || nobody();
 
@@ -61,9 +71,7 @@ export function createConversations({ voice }) {
           P.reportButton(peer),
           P.blockButton(peer),
         ])
-      : P.showPage(group.name || panelTexts.group, panelTexts.groupChatKicker, [
-          act(panelTexts.groups, P.pages.groups),
-        ]);
+      : P.showPage(group.name || panelTexts.group, groupChatKicker(group), [act(panelTexts.groups, P.pages.groups)]);
     const shown = P.counter();
 
     if (group) page.append(groupBlock(P, group, first.members));
@@ -166,7 +174,7 @@ export function createConversations({ voice }) {
     const owner = group.owner > 0 && group.owner === P.viewer();
     const again = () => openConversation(P, { group });
     const block = node('details', 'qcMembers');
-    block.append(node('summary', '', `${members.length}${panelTexts.membersSuffix}`));
+    block.append(node('summary', '', membersText(members.length)));
     for (const p of members) {
       const action =
         owner && p.id !== P.viewer()

@@ -2,6 +2,7 @@
 // initials, where a notification leads, the friends' order, the search, the "New messages"
 // divider and the hub's filter. Pure: the time comes in, nothing here reads the clock.
 import { dayText } from '../base/dates.js';
+import { counted } from '../base/counts.js';
 import { panelTexts } from './panel-texts.js';
 import { idOf } from './rules.js';
 
@@ -71,6 +72,19 @@ export function initialsOf(name) {
 }
 
 export const unreadLine = (n) => (n > 0 ? `${n}${panelTexts.unreadUpdate}${n === 1 ? '' : 's'}` : panelTexts.caughtUp);
+
+// The count under the side column's entries: never "caught up" beside a badge. Notifications may
+// already hold the messages and requests, so the larger reading wins rather than the sum.
+export const pendingCount = (notifications, messages, requests) => Math.max(notifications, 0, messages + requests);
+
+export const membersText = (n) => counted(n, panelTexts.memberSuffix, panelTexts.membersSuffix);
+
+export const groupChatKicker = (group) =>
+  group && group.public === true ? panelTexts.publicGroupKicker : panelTexts.groupChatKicker;
+
+// Discover with nothing to join: the service's list was there (every public group is joined
+// already, or there are none), or the service has no public groups yet.
+export const discoverEmpty = (listed) => (listed ? panelTexts.nothingToJoin : panelTexts.noPublicGroups);
 
 export function notificationTitle(entry) {
   const title = typeof entry.title === 'string' ? entry.title.trim() : '';

@@ -19,7 +19,6 @@ export const panelTexts = {
   staffMark: ' ✓',
   copyPrefix: 'Copy Quarn ID ',
   copied: 'Copied ',
-  copyMark: ' ⧉',
   dot: ' · ',
 
   // My profile
@@ -127,11 +126,13 @@ export const panelTexts = {
   discover: 'Discover',
   groupPrefix: 'Group #',
   membersSuffix: ' members',
+  memberSuffix: ' member',
   view: 'View',
   join: 'Join',
   joinUnavailable: 'Joining public groups is not available yet.',
   noPublicGroups:
     'Public groups will appear here when the web community update lands. Invite-only groups above work today.',
+  nothingToJoin: 'No other public groups to join right now.',
 
   // A group's page
   group: 'Group',
@@ -151,6 +152,7 @@ export const panelTexts = {
   // Conversations
   directKicker: 'DIRECT MESSAGES · ',
   groupChatKicker: 'PRIVATE GROUP',
+  publicGroupKicker: 'PUBLIC GROUP',
   remove: 'Remove',
   friend: 'Friend',
   invite: 'Invite',

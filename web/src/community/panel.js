@@ -22,6 +22,7 @@ import {
   friendsCountOf,
   peopleOf,
   publicGroupsOf,
+  publicGroupIdsOf,
   badgeText,
   countOf,
   idOf,
@@ -32,6 +33,9 @@ import {
   relativeTime,
   initialsOf,
   unreadLine,
+  pendingCount,
+  membersText,
+  discoverEmpty,
   notificationTitle,
   notificationRoute,
   sortFriends,
@@ -48,6 +52,7 @@ export function createCommunity({
   win,
   node,
   wrap,
+  icon,
   btn,
   select,
   popup,
@@ -115,6 +120,8 @@ export function createCommunity({
     let entryCount = 0;
     let available = 'undecided';
     let unread = -1;
+    // Public groups as the last groups answer listed them; the home answer does not say.
+    let publicGroups = new Set();
 
     const side = node('aside', 'qcSide');
     side.setAttribute('aria-label', panelTexts.label);
@@ -244,9 +251,9 @@ export function createCommunity({
     function quarnIdButton(id) {
       const number = playerNumber(id);
       if (!number) return null;
-      const shown = `${number}${panelTexts.copyMark}`;
+      const label = node('span', '', number);
       const b = act(
-        shown,
+        '',
         async () => {
           let copied = false;
           try {
@@ -266,13 +273,14 @@ export function createCommunity({
             }
             t.remove();
           }
-          b.textContent = copied ? `${panelTexts.copied}${number}` : number;
+          label.textContent = copied ? `${panelTexts.copied}${number}` : number;
           clock.setTimeout(() => {
-            b.textContent = shown;
+            label.textContent = number;
           }, 1600);
         },
         'qcQuarnId',
       );
+      b.append(label, icon('copy'));
       b.title = `${panelTexts.copyPrefix}${number}`;
       b.setAttribute('aria-label', b.title);
       return b;
@@ -378,6 +386,8 @@ export function createCommunity({
     }
 
     const friendsUnread = () => (home ? home.friends.reduce((n, p) => n + p.unread, 0) : 0);
+    // The Requests page lists group invitations beside friend requests, so both count wherever it is offered.
+    const requestsCount = () => (home ? home.incoming.length + home.invites.length : 0);
 
     function drawSide() {
       side.replaceChildren(node('div', 'qcWord', panelTexts.word));
@@ -405,7 +415,7 @@ export function createCommunity({
         [panelTexts.feed, feedPage, 0],
         [panelTexts.notifications, notificationsPage, count],
         [panelTexts.friends, friendsPage, friendsUnread()],
-        [panelTexts.requests, requestsPage, home.incoming.length + home.invites.length],
+        [panelTexts.requests, requestsPage, requestsCount()],
         [panelTexts.groups, groupsPage, home.invites.length],
         [panelTexts.hubs, hubsPage, 0],
         [panelTexts.profile, profilePage, 0],
@@ -422,7 +432,7 @@ export function createCommunity({
       }
       side.append(
         list,
-        node('small', 'qcCaught', unreadLine(count)),
+        node('small', 'qcCaught', unreadLine(pendingCount(count, friendsUnread(), requestsCount()))),
         webLink(panelTexts.webCommunity),
         act(panelTexts.refresh, () => reloadHome(friendsPage), 'qcRefresh'),
       );
@@ -597,7 +607,7 @@ export function createCommunity({
       }
       const number = playerNumber(home.me.id);
       const page = showPage(panelTexts.friends, `${panelTexts.friendsKicker}${number}`, [
-        act(`${panelTexts.requestsPrefix}${home.incoming.length}`, requestsPage),
+        act(`${panelTexts.requestsPrefix}${requestsCount()}`, requestsPage),
       ]);
       const search = input(panelTexts.searchInput, LIMITS.search, 'search');
       const results = wrap('qcResults');
@@ -864,15 +874,19 @@ export function createCommunity({
     // ---------- Groups ----------
 
     const groupTitle = (g) => g.name || `${panelTexts.groupPrefix}${g.id}`;
+    const withPublic = (g) => (g && publicGroups.has(g.id) ? { ...g, public: true } : g);
 
     async function joinGroup(id) {
       const answer = await quiet('group_join', { id });
       if (!answer) throw new Error(panelTexts.joinUnavailable);
+      publicGroups.add(id);
       await reloadHome(groupsPage);
     }
 
     async function groupsPage() {
       const answer = await quiet('groups');
+      const listed = publicGroupIdsOf(answer);
+      if (listed) publicGroups = listed;
       const page = showPage(panelTexts.groups, panelTexts.groupsKicker);
       const name = input(panelTexts.newGroup, LIMITS.groupName);
       page.append(
@@ -902,7 +916,7 @@ export function createCommunity({
               node('small', '', own ? panelTexts.ownGroup : panelTexts.member),
             ),
             row(
-              act(panelTexts.open, () => openConversation({ group: g }), 'qcPrimary'),
+              act(panelTexts.open, () => openConversation({ group: withPublic(g) }), 'qcPrimary'),
               act(panelTexts.details, () => groupPage(g)),
             ),
           ),
@@ -914,9 +928,7 @@ export function createCommunity({
       page.append(heading(panelTexts.discover));
       for (const g of open) {
         const count = countOf(g.members);
-        const line = [g.description, count ? `${count}${panelTexts.membersSuffix}` : '']
-          .filter(Boolean)
-          .join(panelTexts.dot);
+        const line = [g.description, count ? membersText(count) : ''].filter(Boolean).join(panelTexts.dot);
         page.append(
           wrap(
             'qcTile',
@@ -928,7 +940,7 @@ export function createCommunity({
           ),
         );
       }
-      if (!open.length) page.append(node('p', 'muted', panelTexts.noPublicGroups));
+      if (!open.length) page.append(node('p', 'muted', discoverEmpty(Boolean(listed))));
     }
 
     async function groupPage(group) {
@@ -944,9 +956,8 @@ export function createCommunity({
         act(panelTexts.allGroups, groupsPage),
       ]);
       const line =
-        [description, members.length ? `${members.length}${panelTexts.membersSuffix}` : '']
-          .filter(Boolean)
-          .join(panelTexts.dot) || panelTexts.inviteOnly;
+        [description, members.length ? membersText(members.length) : ''].filter(Boolean).join(panelTexts.dot) ||
+        panelTexts.inviteOnly;
       page.append(
         wrap(
           'qcHero',
@@ -957,7 +968,7 @@ export function createCommunity({
           member
             ? act(
                 panelTexts.openChat,
-                () => openConversation({ group: home.groups.find((g) => g.id === id) }),
+                () => openConversation({ group: withPublic(home.groups.find((g) => g.id === id)) }),
                 'qcPrimary',
               )
             : act(panelTexts.joinGroup, () => joinGroup(id), 'qcPrimary'),

@@ -429,6 +429,14 @@ export function publicGroupsOf(answer, mine = new Set()) {
     .filter((g) => g.id > 0 && !mine.has(g.id));
 }
 
+// The ids of every public group a groups answer lists, the viewer's own included; null when the
+// answer holds no list, so the panel can tell "none" from "not known".
+export function publicGroupIdsOf(answer) {
+  const list = listUnder(answer, ['items', 'groups']);
+  if (!list) return null;
+  return new Set(publicGroupsOf({ items: list }).map((g) => g.id));
+}
+
 // The games of a trending answer, each with its count of posts.
 export function trendingOf(answer) {
   return (listUnder(answer, ['games']) || [])
