@@ -233,3 +233,58 @@ test('a report closed while checking draws nothing, yet the broken shortcut is m
     assert.equal(await page.$('.healthScore'), null);
   });
 });
+
+test('a reason reads whole, and a flagged shortcut whose file is back launches instead of asking for a file', async (t) => {
+  const plain = localGame('pc-a', 'The Long Winter Lighthouse Keeper Deluxe Edition');
+  // [the status of the check made when the player presses the page's main button, where it leads]
+  const cases = [
+    ['ready', 'launch'],
+    ['unavailable', 'repair'],
+  ];
+  for (const [again, leads] of cases) {
+    const answers = {
+      shortcut: { value: { games: [plain] } },
+      'shortcut:health': [
+        { value: { games: [plain], checks: { 'pc-a': 'unavailable' } } },
+        { value: { games: [plain], checks: { 'pc-a': again } } },
+      ],
+      'shortcut:pick': { value: null },
+      shortcut_art: { value: { image: null, steam: null } },
+    };
+    const viewport = { width: 890, height: 590 };
+    await withPage(t, { answers, viewport, storage: { ...base, selection: 'pc-a' } }, async (h) => {
+      const { page } = h;
+      await page.waitForSelector('#gamePage');
+      await openHealth(page);
+      await page.waitForSelector('#panel .healthScore');
+      const reason = await page.$eval('#panel .healthRows .healthEntry small', (s) => {
+        const row = s.closest('.backupRow').getBoundingClientRect();
+        const r = s.getBoundingClientRect();
+        return { text: s.textContent, cut: s.scrollWidth > s.clientWidth, inside: r.right <= row.right + 0.5 };
+      });
+      assert.deepEqual(reason, {
+        text: 'File missing or unreadable · Check the game drive',
+        cut: false,
+        inside: true,
+      });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.getElementById('modal').open);
+      assert.equal(await page.textContent('#gamePage .primaryPlay'), 'Locate EXE');
+
+      await page.click('#gamePage .primaryPlay');
+      const checks = () => h.calls('shortcut').then((l) => l.filter((c) => c.args.operation === 'health').length);
+      if (leads === 'launch') {
+        await page.waitForSelector('#panel .confirmText');
+        assert.equal(await page.textContent('#panel h2'), `Launch ${plain.title}?`);
+        assert.equal(await page.textContent('#gamePage .primaryPlay'), 'Play');
+        assert.equal((await h.calls('shortcut')).filter((c) => c.args.operation === 'pick').length, 0);
+      } else {
+        await page.waitForFunction(() =>
+          window.__qn.log.some((c) => c.name === 'shortcut' && c.args.operation === 'pick'),
+        );
+        assert.equal(await page.textContent('#gamePage .primaryPlay'), 'Locate EXE');
+      }
+      assert.equal(await checks(), 2);
+    });
+  }
+});

@@ -89,7 +89,8 @@ export function createGamePage({
   }
 
   function runMain(a, g) {
-    if (a.kind === 'repair') return health.repair(g);
+    // The launch checks a flagged shortcut again before it sends the player to the repair.
+    if (a.kind === 'repair') return play(g);
     if (a.kind === 'rescan') return importer.open();
     if (a.kind === 'downloads') return go('downloads');
     if (a.kind === 'play') return play(g);

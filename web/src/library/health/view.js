@@ -119,6 +119,21 @@ export function createHealth({
     }
   }
 
+  // A flagged game may have come back (a drive plugged in again): a quiet check before its launch
+  // tells, so the player is sent to the repair only while it is still broken.
+  async function recheck(game) {
+    if (running) return false;
+    running = true;
+    try {
+      const answer = await check();
+      return Boolean(answer && answer.checks && answer.checks[game.id] === 'ready');
+    } catch {
+      return false;
+    } finally {
+      running = false;
+    }
+  }
+
   async function repair(game) {
     if (game.provider) {
       importer().open();
@@ -158,5 +173,5 @@ export function createHealth({
     panel.append(node('p', '', text), row);
   }
 
-  return { health, failed, repair };
+  return { health, failed, repair, recheck };
 }

@@ -188,8 +188,11 @@ export function createLocal({
     );
   }
 
-  function play(game) {
-    if (state.shortcutIssues.has(game.id)) return health.repair(game);
+  async function play(game) {
+    if (state.shortcutIssues.has(game.id)) {
+      notice(localTexts.checking);
+      if (!(await health.recheck(game))) return health.repair(game);
+    }
     if (game.provider && game.missing) return importer.open();
     const text = game.provider
       ? localTexts.launchImported(game.provider)
