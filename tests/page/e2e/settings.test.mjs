@@ -101,7 +101,11 @@ test('stored values the dialog does not offer show the default and are not writt
     assert.equal(await shown('Density'), 'Comfortable');
     assert.equal(await shown('Library card size'), 'Small cards');
     assert.equal(await page.inputValue('#panel input[aria-label="Interface text size"]'), '125');
-    assert.equal(await page.inputValue('#panel input[aria-label="Custom accent color"]'), '#74f4ca');
+    assert.equal(
+      await page.inputValue('#panel input[aria-label="Custom accent color"]'),
+      await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')),
+      'a custom accent the page cannot take shows the accent in effect',
+    );
     await page.click('.settingsTabs button:text-is("Controls")');
     assert.equal(await shown('Update channel'), 'Stable');
     assert.equal(await storedPrefs(page), before, 'opening and switching sections writes nothing');
@@ -125,7 +129,7 @@ test('a beta channel shows Beta', async (t) => {
   });
 });
 
-test('the custom accent is stored on every input and its reset returns the suggested colour', async (t) => {
+test('the custom accent is stored on every input and its reset shows the accent in effect again', async (t) => {
   // In the afternoon the preset accent is Coral.
   await withPage(
     t,
@@ -138,7 +142,8 @@ test('the custom accent is stored on every input and its reset returns the sugge
       assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#1f8fff');
       await page.click('#panel button.link:text-is("Reset")');
       assert.equal(JSON.parse(await storedPrefs(page)).accentCustom, '');
-      assert.equal(await page.inputValue('#panel input[aria-label="Custom accent color"]'), '#74f4ca');
+      // Without a custom accent the input shows the Coral the page wears, not a colour of its own.
+      assert.equal(await page.inputValue('#panel input[aria-label="Custom accent color"]'), '#ff7658');
       assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--a')), '#ff7658');
     },
   );
@@ -322,4 +327,80 @@ test('each section, kept as screenshots', async (t) => {
       await page.screenshot({ path: artifact('settings-backups.png') });
     },
   );
+});
+
+test('the custom accent input shows the accent in effect: a preset, a period, or the custom one', async (t) => {
+  // [stored preferences, the page's accent and the input's colour]; in the afternoon the period's accent is Coral.
+  const rows = [
+    [{ autoTheme: false, accent: 2 }, '#65e8c1'],
+    [{ autoTheme: false, accent: 3 }, '#83c2ff'],
+    [{ autoTheme: true, accent: 3 }, '#ff7658'],
+    [{ autoTheme: false, accent: 3, accentCustom: '#1F8FFF' }, '#1f8fff'],
+  ];
+  for (const [more, colour] of rows) {
+    const storage = { tourComplete: true, prefs: { reduce: true, ...more } };
+    await withPage(t, { time: at(2024, 12, 24, 15, 0), storage }, async (h) => {
+      await h.page.click('#theme');
+      const accent = await h.page.evaluate(() => document.documentElement.style.getPropertyValue('--a').toLowerCase());
+      assert.equal(accent, colour, JSON.stringify(more));
+      assert.equal(await h.page.inputValue('#panel input[aria-label="Custom accent color"]'), colour);
+      if (!more.autoTheme && !more.accentCustom) {
+        // Another preset changes what the input shows with it.
+        await h.page.click('#panel .swatch[title="Amber"]');
+        assert.equal(await h.page.inputValue('#panel input[aria-label="Custom accent color"]'), '#ffad60');
+      }
+    });
+  }
+});
+
+test('Backups opened from the settings leads back to the section it came from, and only from there', async (t) => {
+  // [how the backups dialog is opened, the dialog its Back button returns to]
+  const rows = [
+    [
+      async (page) => {
+        await page.keyboard.press('Control+Comma');
+        await page.click('.settingsTabs button:text-is("Backups")');
+      },
+      'Settings',
+    ],
+    [
+      async (page) => {
+        await page.click('#theme');
+        await page.click('.settingsTabs button:text-is("Backups")');
+      },
+      'Customize',
+    ],
+    [
+      async (page) => {
+        await page.keyboard.press('Control+k');
+        await page.fill('#panel input', 'Local backups');
+        await page.click('#panel button.result:has(.truncate:text-is("Local backups"))');
+      },
+      null,
+    ],
+  ];
+  const answers = { profile_backup: { value: [] } };
+  await withPage(t, { answers, storage: { tourComplete: true, prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    for (const [openIt, backTo] of rows) {
+      await openIt(page);
+      await page.waitForSelector('dialog.vault #panel > h2:text-is("Local backups")');
+      await page.waitForSelector('#panel .backupList .note');
+      const back = page.locator('#panel button:text-is("Back")');
+      if (!backTo) {
+        assert.equal(await back.count(), 0);
+        await page.keyboard.press('Escape');
+        continue;
+      }
+      // A redraw of the dialog keeps the way back.
+      await page.click('#panel button.setting:has(span:text-is("Automatic backups"))');
+      await page.waitForSelector('#panel .backupList .note');
+      await back.click();
+      await page.waitForSelector('dialog.settings[open]');
+      assert.equal(await title(page), backTo);
+      const chosen = await page.textContent('.settingsTabs button.chosen');
+      assert.equal(chosen, backTo === 'Settings' ? 'Controls' : 'Appearance');
+      await page.keyboard.press('Escape');
+    }
+  });
 });

@@ -54,13 +54,18 @@ test('the text size as the range reads it', () => {
 });
 
 test('the custom accent input holds a colour it can show', () => {
+  // [stored custom accent, the accent the page wears, what the input shows]
   const rows = [
-    ['#1F8FFF', '#1f8fff'],
-    ['#74f4ca', '#74f4ca'],
-    ['', '#74f4ca'],
-    ['red', '#74f4ca'],
-    ['#fff', '#74f4ca'],
-    [undefined, '#74f4ca'],
+    ['#1F8FFF', '#ff7658', '#1f8fff'],
+    ['#74f4ca', '#ff7658', '#74f4ca'],
+    ['', '#ff7658', '#ff7658'],
+    ['red', '#FF7658', '#ff7658'],
+    ['#fff', '#65e8c1', '#65e8c1'],
+    [undefined, '#65e8c1', '#65e8c1'],
+    ['', '', '#74f4ca'],
+    ['', 'coral', '#74f4ca'],
+    [undefined, undefined, '#74f4ca'],
   ];
-  for (const [stored, shown] of rows) assert.equal(customAccentOf(stored), shown, String(stored));
+  for (const [stored, inEffect, shown] of rows)
+    assert.equal(customAccentOf(stored, inEffect), shown, `${stored} ${inEffect}`);
 });

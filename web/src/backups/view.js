@@ -42,6 +42,7 @@ export function createBackups({
   let backupChain = Promise.resolve();
   let changeCount = 0;
   let autoFailed = false;
+  let back = null;
   let freshProfile = read('lastBackup', null) === null && !profileKeys.some((k) => has(k));
 
   const restoring = () => read('restoring', false) === true;
@@ -175,7 +176,7 @@ export function createBackups({
       () => {
         save('automaticBackups', !on);
         changed('prefs');
-        open();
+        draw();
       },
       'setting',
     );
@@ -219,7 +220,7 @@ export function createBackups({
             backupTexts.del,
             async () => {
               await backup('delete', e.slot);
-              open();
+              draw();
             },
             true,
           ),
@@ -247,8 +248,15 @@ export function createBackups({
     list.replaceChildren(...sorted.map(row));
   }
 
-  function open() {
+  // Opened from another dialog (the settings), the way back to it stays through every redraw.
+  function open(returnTo) {
+    back = typeof returnTo === 'function' ? returnTo : null;
+    draw();
+  }
+
+  function draw() {
     popup(backupTexts.title, 'vault');
+    if (back) panel.append(wrap('pair', btn(backupTexts.back, back, '', 'left')));
     panel.append(node('p', '', backupTexts.intro));
     if (restoring()) panel.append(node('p', 'warn', backupTexts.restoringWarn));
     else if (autoFailed) panel.append(node('p', 'warn', backupTexts.failedWarn));
@@ -264,7 +272,7 @@ export function createBackups({
         now.disabled = true;
         try {
           await backup('manual', 0, captureProfile());
-          open();
+          draw();
         } finally {
           now.disabled = false;
         }
@@ -340,7 +348,7 @@ export function createBackups({
     panel.append(
       wrap(
         'pair end',
-        btn(backupTexts.back, () => open()),
+        btn(backupTexts.back, () => draw()),
         btn(
           backupTexts.reviewRestore,
           () => {

@@ -38,6 +38,10 @@ export function textSizeOf(value) {
   return Math.min(max, snapped);
 }
 
-// A colour input holds only "#rrggbb", the custom accents the style sheet takes; anything else
-// stored shows the suggested colour.
-export const customAccentOf = (value) => accentValue({ accentCustom: value }, CUSTOM_ACCENT_FALLBACK).toLowerCase();
+// A colour input holds only "#rrggbb", the custom accents the style sheet takes. Without a custom
+// accent it shows the accent the page wears now, so the swatch never contradicts what is seen; the
+// suggested colour only when that is unknown.
+export function customAccentOf(value, inEffect = '') {
+  const shown = accentValue({ accentCustom: inEffect }, CUSTOM_ACCENT_FALLBACK);
+  return accentValue({ accentCustom: value }, shown).toLowerCase();
+}

@@ -85,7 +85,7 @@ export function createSettings({
         'pair settingsTabs',
         tab(settingsTexts.appearance, appearance, () => settingsDialog(true)),
         tab(settingsTexts.controls, !appearance, () => settingsDialog(false)),
-        btn(settingsTexts.backups, () => backups.open(), '', 'folder'),
+        btn(settingsTexts.backups, () => backups.open(() => settingsDialog(appearance)), '', 'folder'),
       ),
     );
     if (appearance) drawAppearance();
@@ -127,7 +127,7 @@ export function createSettings({
     const colour = node('input');
     colour.type = 'color';
     colour.setAttribute('aria-label', settingsTexts.customAccentLabel);
-    colour.value = customAccentOf(prefs.accentCustom);
+    colour.value = customAccentOf(prefs.accentCustom, doc.documentElement.style.getPropertyValue('--a').trim());
     colour.addEventListener('input', () => setPref('accentCustom', colour.value));
     const reset = btn(
       settingsTexts.reset,
