@@ -53,9 +53,9 @@ test('node: an empty text is an empty text node, no text is no node', () => {
   assert.deepEqual(wrap('pair', a, b).childNodes, [a, b]);
 });
 
-test('icons: 44 names, each one path in a 24 by 24 box, hidden from assistive technology', () => {
+test('icons: 45 names, each one path in a 24 by 24 box, hidden from assistive technology', () => {
   const names =
-    'chat calendar compass health home store library user download expand check right left arrow external refresh search grid list min max close play star settings sun moon sunrise sunset brush plus up down pad link bag picture clock heart folder shuffle pause trophy lock';
+    'chat calendar compass health home store library user download expand check right left arrow external refresh search grid list min max close play star settings sun moon sunrise sunset brush plus up down pad copy link bag picture clock heart folder shuffle pause trophy lock';
   assert.deepEqual(Object.keys(iconPaths).sort(), names.split(' ').sort());
   const telling = {
     check: 'M5 12l5 5L20 6',
