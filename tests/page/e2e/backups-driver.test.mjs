@@ -134,14 +134,14 @@ test(
       await openBackups(page);
       assert.equal(await page.getAttribute('#panel button[role="switch"]', 'aria-checked'), 'true');
       assert.equal(await page.inputValue('#panel select[aria-label="Backup schedule"]'), 'After changes');
-      assert.deepEqual(await rows(page), [[await shownAs(page, first.created), 'Automatic  ·  1 note entries']]);
+      assert.deepEqual(await rows(page), [[await shownAs(page, first.created), 'Automatic  ·  1 note entry']]);
       await page.click('#panel button:has-text("Back up now")');
       await page.waitForFunction(() => document.querySelectorAll('.backupList .backupRow').length === 2, null, long);
       const manual = snapshot(data, 7);
       assert.equal(manual.profile.notes[id].note, 'Beat the lighthouse boss');
       assert.deepEqual(await rows(page), [
-        [await shownAs(page, manual.created), 'Manual  ·  1 note entries'],
-        [await shownAs(page, first.created), 'Automatic  ·  1 note entries'],
+        [await shownAs(page, manual.created), 'Manual  ·  1 note entry'],
+        [await shownAs(page, first.created), 'Automatic  ·  1 note entry'],
       ]);
       await page.screenshot({ path: artifact('backups-dialog.png') });
       await page.keyboard.press('Escape');
@@ -156,7 +156,7 @@ test(
       const listed = await rows(page);
       assert.deepEqual(
         listed.map((r) => r[1]),
-        ['Automatic  ·  1 note entries', 'Manual  ·  1 note entries'],
+        ['Automatic  ·  1 note entry', 'Manual  ·  1 note entry'],
       );
       await page.click('.backupList .backupRow >> nth=1 >> button:has-text("Restore")');
       assert.equal(await page.textContent('#panel h2'), 'Restore this profile?');
@@ -187,6 +187,11 @@ test(
       const before = await rows(page);
       assert.equal(before.length, 3);
       const safety = await shownAs(page, snapshot(data, 8).created);
+      // The safety copy is told apart from the manual copy beside it.
+      assert.deepEqual(
+        [safety, await shownAs(page, snapshot(data, 7).created)].map((when) => before.find((r) => r[0] === when)[1]),
+        ['Safety copy  ·  1 note entry', 'Manual  ·  1 note entry'],
+      );
       // The rows stand newest first, as the native listing's times order them.
       const copies = await page.evaluate(() =>
         window.quarnell.core.invoke('profile_backup', { operation: 'list', slot: 0, profile: null }),
@@ -205,6 +210,7 @@ test(
       await page.waitForFunction(() => document.querySelectorAll('.backupList .backupRow').length === 2, null, long);
       assert.equal(existsSync(slotFile(data, 8)), false);
       assert.equal(existsSync(slotFile(data, 7)), true);
+      assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('qn-safetyCopies'))), []);
       const listing = await page.evaluate(() =>
         window.quarnell.core.invoke('profile_backup', { operation: 'list', slot: 0, profile: null }),
       );

@@ -136,11 +136,18 @@ test(
 
       await page.waitForSelector('#panel h2:text("Review your profile")', long);
       const review = await page.$$eval('#panel p', (ps) => ps.map((p) => p.textContent));
-      assert.equal(review[0], '1 matched by ID · 1 not in this library. 1 note entries.');
-      const missing = await page.$$eval('.missingRefs .backupRow', (rs) =>
-        rs.map((r) => [r.querySelector('strong').textContent, r.querySelector('small').textContent]),
-      );
-      assert.deepEqual(missing, [['Bramble', `Windows · ${oldPc.Bramble.slice(0, 15)}…`]]);
+      assert.equal(review[0], '1 matched by ID · 1 not in this library. 1 note entry.');
+      // Which games the counts mean, by their titles; an id only stands in for a missing title.
+      const listed = (block) =>
+        page.$$eval(`${block} .backupRow`, (rs) =>
+          rs.map((r) => [r.querySelector('strong').textContent, r.querySelector('small').textContent]),
+        );
+      assert.deepEqual(await listed('.matchedRefs'), [['Amber Road', 'Windows']]);
+      assert.deepEqual(await listed('.missingRefs'), [['Bramble', 'Windows']]);
+      assert.deepEqual(await page.$$eval('#panel h3', (hs) => hs.map((x) => x.textContent)), [
+        'Matched by ID',
+        'Not in this library',
+      ]);
       const match = '#panel select[aria-label="Match Bramble"]';
       assert.deepEqual(
         await page.$$eval(`${match} option`, (os) => {
@@ -166,7 +173,7 @@ test(
       await page.screenshot({ path: artifact('transfer-review.png') });
       await page.click('#panel button:has-text("Review restore")');
       assert.equal(await page.textContent('#panel h2'), 'Replace your profile?');
-      assert.match(await page.textContent('#panel .confirmText'), /^1 shortcuts will be matched manually\. /);
+      assert.match(await page.textContent('#panel .confirmText'), /^1 shortcut will be matched manually\. /);
       await page.click('#panel button.main:has-text("Restore")');
       await notice(page, 'Restored your local profile.');
 

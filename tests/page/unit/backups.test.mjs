@@ -12,6 +12,7 @@ import {
   matchRefused,
 } from '../../../web/src/backups/rules.js';
 import { createBackups } from '../../../web/src/backups/view.js';
+import { backupTexts, copyLine, missingLine } from '../../../web/src/backups/texts.js';
 import { createStorage } from '../../../web/src/base/storage.js';
 
 const DAY = 86400000;
@@ -298,7 +299,7 @@ function rig({ stored = {}, answers = {}, busy = () => false, full = false } = {
     storage: () => store,
     clock,
     btn: (label, action) => {
-      const b = { label, action };
+      const b = { label, action, setAttribute() {}, append() {} };
       buttons.push(b);
       return b;
     },
@@ -447,4 +448,44 @@ test('when the safety copy took the chosen slot and the write fails, the chosen 
 
   const other = rig({ answers: { load: chosen, manual: 7 }, full: true });
   await assert.rejects(other.backups.restoreProfile(11), { message: /^Restore interrupted\. Check free space/ });
+});
+
+test('what a copy, a review and a match count say', () => {
+  // [list entry, slots that took a safety copy, the line under its title]
+  const copies = [
+    [{ slot: 0, automatic: true, created: 1, notes: 1 }, [], 'Automatic  ·  1 note entry'],
+    [{ slot: 0, automatic: true, created: 1, notes: 0 }, [0], 'Automatic  ·  0 note entries'],
+    [{ slot: 7, automatic: false, created: 1, notes: 2 }, [], 'Manual  ·  2 note entries'],
+    [{ slot: 8, automatic: false, created: 1, notes: 1 }, [8], 'Safety copy  ·  1 note entry'],
+    [{ slot: 8, automatic: false, created: 1, notes: 3 }, [7], 'Manual  ·  3 note entries'],
+    [{ slot: 9, damaged: true }, [9], 'Unable to read this file'],
+  ];
+  for (const [entry, safety, line] of copies) assert.equal(copyLine(entry, safety), line, JSON.stringify(entry));
+  assert.equal(backupTexts.reviewLine(2, 5, 1), '2 matched by ID · 5 not in this library. 1 note entry.');
+  assert.equal(backupTexts.reviewLine(1, 0, 4), '1 matched by ID · 0 not in this library. 4 note entries.');
+  assert.match(backupTexts.replaceText(1), /^1 shortcut will be matched manually\. /);
+  assert.match(backupTexts.replaceText(2), /^2 shortcuts will be matched manually\. /);
+  const long = 'pc-' + 'a'.repeat(64);
+  const missing = [
+    [long, true, 'Windows'],
+    [long, false, 'Windows · pc-aaaaaaaaaaaa…'],
+    ['steam-440', false, 'Steam · steam-440'],
+    ['12', true, 'Quarnell'],
+  ];
+  for (const [id, titled, line] of missing) assert.equal(missingLine(id, titled), line, id);
+});
+
+test('a restore marks the slot of its safety copy, and a manual copy written over it clears the mark', async () => {
+  const prof = { ...base(), notes: { 3: { note: 'back' } } };
+  const marks = (r) => JSON.parse(r.store.getItem('qn-safetyCopies'));
+  const r = rig({ stored: { safetyCopies: [10] }, answers: { load: prof, manual: 8 } });
+  await r.backups.restoreProfile(7);
+  assert.deepEqual(marks(r), [10, 8]);
+  r.backups.open();
+  await r.buttons.findLast((b) => b.label === 'Back up now').action();
+  assert.deepEqual(marks(r), [10], 'slot 8 now holds a manual copy');
+  // While recovering an interrupted restore there is no safety copy to mark.
+  const recovering = rig({ stored: { restoring: true }, answers: { load: prof, manual: 9 } });
+  await recovering.backups.restoreProfile(7);
+  assert.equal(recovering.store.getItem('qn-safetyCopies'), null);
 });

@@ -1,4 +1,6 @@
 // The texts of the backups module, byte for byte.
+import { counted } from '../base/counts.js';
+
 export const backupTexts = {
   title: 'Local backups',
   intro:
@@ -21,7 +23,9 @@ export const backupTexts = {
   damagedLine: 'Unable to read this file',
   auto: 'Automatic',
   manual: 'Manual',
+  safety: 'Safety copy',
   noteEntries: ' note entries',
+  noteEntry: ' note entry',
   restore: 'Restore',
   restoreTitle: 'Restore this profile?',
   restoreText: (title, restoring) =>
@@ -40,7 +44,9 @@ export const backupTexts = {
   exported: 'Private profile exported. Keep this file somewhere safe.',
   reviewTitle: 'Review your profile',
   reviewLine: (matched, missing, notes) =>
-    matched + ' matched by ID · ' + missing + ' not in this library. ' + notes + ' note entries.',
+    matched + ' matched by ID · ' + missing + ' not in this library. ' + noteCount(notes) + '.',
+  matchedHeading: 'Matched by ID',
+  missingHeading: 'Not in this library',
   reviewNote:
     'Restore replaces your personal settings and organization. Missing references are kept for later. Re-add games on this PC to reconnect them. Steam, Epic and Quarnell IDs stay separate.',
   unnamed: 'Unnamed game',
@@ -50,8 +56,8 @@ export const backupTexts = {
   reviewRestore: 'Review restore',
   replaceTitle: 'Replace your profile?',
   replaceText: (n) =>
-    n +
-    ' shortcuts will be matched manually. Your game files and access stay unchanged. A safety copy is kept before replacement unless recovering an interrupted restore.',
+    counted(n, ' shortcut', ' shortcuts') +
+    ' will be matched manually. Your game files and access stay unchanged. A safety copy is kept before replacement unless recovering an interrupted restore.',
   // The chosen copy is still in memory when its own slot took the failed safety copy.
   lostSlot: 'The copy you chose was replaced by the safety copy that failed. Export it now to keep it.',
 };
@@ -62,4 +68,25 @@ export function kindOf(id) {
   if (s.startsWith('steam-')) return 'Steam';
   if (s.startsWith('epic-')) return 'Epic';
   return 'Quarnell';
+}
+
+export const noteCount = (n) => counted(n, backupTexts.noteEntry, backupTexts.noteEntries);
+
+// A copy's kind as the player reads it: the native side knows only automatic and manual slots,
+// so the page remembers which manual slots took a restore's safety copy.
+export function copyLine(entry, safetySlots) {
+  if (entry.damaged) return backupTexts.damagedLine;
+  const kind = entry.automatic
+    ? backupTexts.auto
+    : safetySlots.includes(entry.slot)
+      ? backupTexts.safety
+      : backupTexts.manual;
+  return kind + '  ·  ' + noteCount(entry.notes);
+}
+
+// What a missing reference shows under its title: its kind, and its id only when there is no
+// title to tell it by.
+export function missingLine(id, titled) {
+  if (titled) return kindOf(id);
+  return kindOf(id) + ' · ' + (id.length > 23 ? id.slice(0, 15) + '…' : id);
 }

@@ -12,7 +12,7 @@ import {
   gameReferences,
   profileFlags,
 } from './rules.js';
-import { backupTexts, kindOf } from './texts.js';
+import { backupTexts, kindOf, copyLine, missingLine } from './texts.js';
 
 const DEBOUNCE_MS = 900;
 const CHECK_MS = 60000;
@@ -52,6 +52,16 @@ export function createBackups({
     return backupFrequencies.includes(f) ? f : backupFrequencies[0];
   };
   const anyStored = () => profileKeys.some((k) => has(k));
+  const safetySlots = () => {
+    const list = read('safetyCopies', []);
+    return Array.isArray(list) ? list.filter(Number.isInteger) : [];
+  };
+  // A manual slot's kind changes with every copy written into it, and a deleted one has none.
+  function markSlot(slot, safety) {
+    if (!Number.isInteger(slot)) return;
+    const others = safetySlots().filter((s) => s !== slot);
+    save('safetyCopies', safety ? [...others, slot] : others);
+  }
 
   function captureProfile() {
     return checkProfile(JSON.parse(JSON.stringify(capture())));
@@ -133,6 +143,7 @@ export function createBackups({
     let overwrote = false;
     if (!restoring()) {
       const safety = await backup('manual', 0, captureProfile());
+      markSlot(safety, true);
       overwrote = !given && safety === slot;
       if (moved()) throw new Error(backupTexts.changed);
     }
@@ -191,9 +202,7 @@ export function createBackups({
 
   function row(e) {
     const title = titleOf(e);
-    const line = e.damaged
-      ? backupTexts.damagedLine
-      : (e.automatic ? backupTexts.auto : backupTexts.manual) + '  ·  ' + e.notes + backupTexts.noteEntries;
+    const line = copyLine(e, safetySlots());
     const buttons = [];
     if (!e.damaged)
       buttons.push(
@@ -220,6 +229,7 @@ export function createBackups({
             backupTexts.del,
             async () => {
               await backup('delete', e.slot);
+              markSlot(e.slot, false);
               draw();
             },
             true,
@@ -271,7 +281,7 @@ export function createBackups({
       async () => {
         now.disabled = true;
         try {
-          await backup('manual', 0, captureProfile());
+          markSlot(await backup('manual', 0, captureProfile()), false);
           draw();
         } finally {
           now.disabled = false;
@@ -317,12 +327,24 @@ export function createBackups({
       ),
       node('p', 'note', backupTexts.reviewNote),
     );
+    const found = ids.filter((id) => current.has(id));
+    if (found.length) {
+      const block = node('div', 'matchedRefs');
+      for (const id of found) {
+        const title = current.get(id).title || profile.references[id] || backupTexts.unnamed;
+        block.append(wrap('backupRow', wrap('vaultInfo', node('strong', '', title), node('small', '', kindOf(id)))));
+      }
+      panel.append(node('h3', '', backupTexts.matchedHeading), block);
+    }
     if (missing.length) {
       const block = node('div', 'missingRefs');
       for (const id of missing) {
         const title = profile.references[id] || backupTexts.unnamed;
-        const shown = id.length > 23 ? id.slice(0, 15) + '…' : id;
-        const info = wrap('vaultInfo', node('strong', '', title), node('small', '', kindOf(id) + ' · ' + shown));
+        const info = wrap(
+          'vaultInfo',
+          node('strong', '', title),
+          node('small', '', missingLine(id, Boolean(profile.references[id]))),
+        );
         const line = wrap('backupRow', info);
         if (id.startsWith('pc-') && candidates.length) {
           const s = node('select');
@@ -343,7 +365,7 @@ export function createBackups({
         }
         block.append(line);
       }
-      panel.append(block);
+      panel.append(node('h3', '', backupTexts.missingHeading), block);
     }
     panel.append(
       wrap(
