@@ -58,6 +58,19 @@ function watchMedia() {
     window.__streams.push(stream);
     return stream;
   };
+  // What each media element was handed to play, by track kind.
+  window.__played = [];
+  const source = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'srcObject');
+  Object.defineProperty(HTMLMediaElement.prototype, 'srcObject', {
+    configurable: true,
+    get() {
+      return source.get.call(this);
+    },
+    set(stream) {
+      if (stream) window.__played.push(stream.getTracks().map((k) => k.kind));
+      source.set.call(this, stream);
+    },
+  });
   const setLocal = Connection.prototype.setLocalDescription;
   Connection.prototype.setLocalDescription = function (...args) {
     window.__localAt = Date.now();
@@ -468,6 +481,95 @@ test('leaving the conversation ends the call, stops the poll, and a late answer 
     assert.deepEqual(m.connections, [], 'no connection is made for a closed widget');
     assert.deepEqual(m.asked, []);
     assert.deepEqual(await v.modes(), ['poll', 'relay']);
+    await v.clean();
+  });
+});
+
+// A real offer with the given lines in order: "audio", "video", or "data" for a data channel.
+const mixedOffer = (page, lines) =>
+  page.evaluate(async (kinds) => {
+    const pc = new window.RTCPeerConnection();
+    window.__pcs.pop();
+    for (const kind of kinds) {
+      if (kind === 'data') pc.createDataChannel('side');
+      else pc.addTransceiver(kind);
+    }
+    await pc.setLocalDescription(await pc.createOffer());
+    const sdp = pc.localDescription.sdp;
+    pc.close();
+    return sdp;
+  }, lines);
+
+test('answering an offer with more than audio: the answer refuses every other line, only audio is played', async (t) => {
+  for (const lines of [
+    ['audio', 'video'],
+    ['video', 'audio'],
+    ['audio', 'data'],
+  ]) {
+    await t.test(lines.join(' + '), async (t) => {
+      const v = await conversation(t);
+      const offer = await mixedOffer(v.page, lines);
+      await v.reply('poll', { value: { call: 'in-6', state: 'incoming', description: offer } });
+      await v.shows('Incoming voice call');
+      await v.press('Answer');
+      await v.reply('relay', { value: relay.server });
+      await untilSent(v, 'answer');
+      const sent = await v.reply('answer', { value: { call: 'in-6' } });
+      await v.shows('Microphone on');
+      const sections = sent.description.split(/\r\n(?=m=)/).slice(1);
+      assert.deepEqual(
+        sections.map((m) => m.slice(2, m.indexOf(' '))),
+        lines.map((k) => (k === 'data' ? 'application' : k)),
+      );
+      for (const m of sections) {
+        if (m.startsWith('m=audio ')) {
+          assert.doesNotMatch(m, /^m=audio 0 /, m);
+          assert.match(m, /\r\na=sendrecv/, m);
+        } else {
+          assert.match(m, /^m=\w+ 0 /, m);
+          assert.doesNotMatch(m, /a=(recvonly|sendrecv)/, m);
+        }
+      }
+      const played = await v.page.evaluate(() => window.__played);
+      assert.ok(played.length > 0, "the friend's audio was handed to the call");
+      assert.ok(
+        played.every((kinds) => kinds.length === 1 && kinds[0] === 'audio'),
+        JSON.stringify(played),
+      );
+      await v.clean();
+    });
+  }
+});
+
+test("a relay answer or an offer the engine refuses shows the call's own failure, never the engine's text", async (t) => {
+  const creds = { username: relay.server.username, credential: relay.server.credential };
+  for (const server of [
+    { urls: 'javascript:alert(1)', ...creds },
+    { urls: {}, ...creds },
+    { urls: [], ...creds },
+  ]) {
+    await t.test(JSON.stringify(server.urls), async (t) => {
+      const v = await conversation(t);
+      await v.reply('poll', { value: { call: '' } });
+      await v.press('Start call');
+      await v.reply('relay', { value: server });
+      await v.shows('Audio could not connect.');
+      assert.deepEqual(await v.buttons(), ['Start call']);
+      const m = await media(v.page);
+      assert.deepEqual(m.connections, []);
+      assert.deepEqual(m.asked, []);
+      assert.deepEqual(await v.modes(), ['poll', 'relay']);
+      await v.clean();
+    });
+  }
+  await t.test('an offer that is no session description', async (t) => {
+    const v = await conversation(t);
+    await v.reply('poll', { value: { call: 'in-7', state: 'incoming', description: 'v=0\r\nalert(1)' } });
+    await v.press('Answer');
+    await v.reply('relay', { value: relay.server });
+    assert.deepEqual(await v.reply('end', { value: {} }), { op: 'voice', peer: 2, mode: 'end', call: 'in-7' });
+    await v.shows('Audio could not connect.');
+    assert.deepEqual((await media(v.page)).asked, []);
     await v.clean();
   });
 });

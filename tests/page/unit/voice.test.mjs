@@ -1,6 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { iceServer, failureOf, pollStep, pollFailure } from '../../../web/src/community/voice/rules.js';
+import {
+  iceServer,
+  relayUsable,
+  audioOnlyOffer,
+  failureOf,
+  pollStep,
+  pollFailure,
+} from '../../../web/src/community/voice/rules.js';
 
 test('what a poll answer does to the widget', () => {
   const inCall = { connected: true, call: 'c1', hasRemote: false, showingIncoming: false };
@@ -73,4 +80,92 @@ test('the text of a failure', () => {
     [undefined, ''],
   ];
   for (const [failure, text] of rows) assert.equal(failureOf(failure), text);
+});
+
+test('a relay answer the connection can be made with', () => {
+  const creds = { username: 'u', credential: 'p' };
+  const rows = [
+    [{ urls: 'turn:127.0.0.1:3478', ...creds }, true],
+    [{ urls: ['turn:127.0.0.1:3478?transport=udp', 'TURNS:relay.example:5349'], ...creds }, true],
+    [{ urls: ['stun:relay.example:3478', 'turn:relay.example:3478'], ...creds }, true],
+    [{ urls: 'turn:a' }, true],
+    [{ urls: 'javascript:alert(1)', ...creds }, false],
+    [{ urls: {}, ...creds }, false],
+    [{ urls: [], ...creds }, false],
+    [{ urls: '', ...creds }, false],
+    [{ urls: [42], ...creds }, false],
+    [{ urls: ['turn:a', 'https://relay.example'], ...creds }, false],
+    [{ urls: 'turn:a b', ...creds }, false],
+    // Under the relay-only policy a STUN server alone can never connect.
+    [{ urls: 'stun:relay.example:3478', ...creds }, false],
+    [{ urls: 'turn:a', username: 7, credential: 'p' }, false],
+    [{ urls: 'turn:a', username: 'u', credential: {} }, false],
+    [{}, false],
+    [null, false],
+  ];
+  for (const [answer, usable] of rows) assert.equal(relayUsable(iceServer(answer)), usable, JSON.stringify(answer));
+});
+
+const sdp = (...lines) => lines.join('\r\n') + '\r\n';
+const session = ['v=0', 'o=- 1 2 IN IP4 127.0.0.1', 's=-', 't=0 0'];
+const audio = (mid) => [`m=audio 9 UDP/TLS/RTP/SAVPF 111`, 'c=IN IP4 0.0.0.0', `a=mid:${mid}`, 'a=sendrecv'];
+const video = (mid, ...more) => [`m=video 9 UDP/TLS/RTP/SAVPF 96`, 'c=IN IP4 0.0.0.0', `a=mid:${mid}`, ...more];
+
+test("a friend's offer keeps only its audio lines", () => {
+  const rows = [
+    [
+      'audio only: unchanged',
+      sdp(...session, 'a=group:BUNDLE 0', ...audio('0')),
+      sdp(...session, 'a=group:BUNDLE 0', ...audio('0')),
+    ],
+    [
+      'audio and video: the video line refused and out of the bundle',
+      sdp(...session, 'a=group:BUNDLE 0 1', ...audio('0'), ...video('1', 'a=sendrecv')),
+      sdp(
+        ...session,
+        'a=group:BUNDLE 0',
+        ...audio('0'),
+        'm=video 0 UDP/TLS/RTP/SAVPF 96',
+        'c=IN IP4 0.0.0.0',
+        'a=mid:1',
+        'a=sendrecv',
+      ),
+    ],
+    [
+      'video first, bundle-only: refused, not kept by the bundle',
+      sdp(...session, 'a=group:BUNDLE v a', ...video('v', 'a=bundle-only'), ...audio('a')),
+      sdp(
+        ...session,
+        'a=group:BUNDLE a',
+        'm=video 0 UDP/TLS/RTP/SAVPF 96',
+        'c=IN IP4 0.0.0.0',
+        'a=mid:v',
+        ...audio('a'),
+      ),
+    ],
+    [
+      'a data channel is another media line',
+      sdp(
+        ...session,
+        'a=group:BUNDLE 0 1',
+        ...audio('0'),
+        'm=application 9 UDP/DTLS/SCTP webrtc-datachannel',
+        'a=mid:1',
+      ),
+      sdp(...session, 'a=group:BUNDLE 0', ...audio('0'), 'm=application 0 UDP/DTLS/SCTP webrtc-datachannel', 'a=mid:1'),
+    ],
+    [
+      'nothing but video: the bundle goes',
+      sdp(...session, 'a=group:BUNDLE 0', ...video('0')),
+      sdp(...session, 'm=video 0 UDP/TLS/RTP/SAVPF 96', 'c=IN IP4 0.0.0.0', 'a=mid:0'),
+    ],
+    [
+      'bare line ends stay bare',
+      ['v=0', 'm=audio 9 RTP/AVP 0', 'm=video 9 RTP/AVP 96', ''].join('\n'),
+      ['v=0', 'm=audio 9 RTP/AVP 0', 'm=video 0 RTP/AVP 96', ''].join('\n'),
+    ],
+    ['not a text', 42, ''],
+    ['nothing', undefined, ''],
+  ];
+  for (const [name, offer, kept] of rows) assert.equal(audioOnlyOffer(offer), kept, name);
 });

@@ -4,7 +4,17 @@
 // for an incoming call and for the other side's answer. The microphone is asked for only after
 // a click, and an incoming offer is applied only once the player answers.
 import { voiceTexts } from './texts.js';
-import { POLL_MS, GATHER_ROUNDS, GATHER_ROUND_MS, iceServer, failureOf, pollStep, pollFailure } from './rules.js';
+import {
+  POLL_MS,
+  GATHER_ROUNDS,
+  GATHER_ROUND_MS,
+  iceServer,
+  relayUsable,
+  audioOnlyOffer,
+  failureOf,
+  pollStep,
+  pollFailure,
+} from './rules.js';
 
 export function createVoice({ doc, win, clock, node, btn }) {
   const sleep = (ms) => new Promise((resolve) => clock.setTimeout(resolve, ms));
@@ -114,17 +124,28 @@ export function createVoice({ doc, win, clock, node, btn }) {
       if (id) request('end', { call: id }).catch(() => {});
     }
 
+    // The engine's refusals of a connection quote what the relay or the friend sent; the call
+    // shows its own text instead.
+    const ownFailure = () => new Error(voiceTexts.noAudio);
+
     // Starting a call (answer null) or answering the incoming one.
     async function connect(answer) {
       draw(voiceTexts.connecting);
       const relay = await request('relay', {});
       if (closed) return;
-      const pc = new win.RTCPeerConnection({ iceServers: [iceServer(relay)], iceTransportPolicy: 'relay' });
+      const server = iceServer(relay);
+      if (!relayUsable(server)) throw ownFailure();
+      let pc;
+      try {
+        pc = new win.RTCPeerConnection({ iceServers: [server], iceTransportPolicy: 'relay' });
+      } catch {
+        throw ownFailure();
+      }
       connection = pc;
       // The connection may have been hung up meanwhile (it failed, or the widget closed).
       const gone = () => closed || connection !== pc;
       pc.ontrack = (event) => {
-        if (gone()) return;
+        if (gone() || event.track.kind !== 'audio') return;
         audio.srcObject = new win.MediaStream([event.track]);
         audio.play().catch(() => {});
       };
@@ -135,7 +156,9 @@ export function createVoice({ doc, win, clock, node, btn }) {
       };
       if (answer) {
         call = answer.call;
-        await pc.setRemoteDescription({ type: 'offer', sdp: answer.description });
+        await pc.setRemoteDescription({ type: 'offer', sdp: audioOnlyOffer(answer.description) }).catch(() => {
+          throw ownFailure();
+        });
         if (gone()) return;
       }
       const stream = await win.navigator.mediaDevices.getUserMedia({ audio: true, video: false });
