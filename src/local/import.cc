@@ -22,11 +22,33 @@ std::string folder_prefix(const std::filesystem::path& folder) {
 
 }  // namespace
 
+FoundGames one_per_folder(FoundGames games) {
+  // Rank: Steam first, then the lower app id, then the id's bytes (the map's own order).
+  auto before = [](const FoundGames::value_type& a, const FoundGames::value_type& b) {
+    const bool sa = a.second.steam.has_value(), sb = b.second.steam.has_value();
+    if (sa != sb) return sa;
+    if (sa && *a.second.steam != *b.second.steam) return *a.second.steam < *b.second.steam;
+    return a.first < b.first;
+  };
+  std::map<std::string, FoundGames::const_iterator> best;
+  for (auto it = games.cbegin(); it != games.cend(); ++it) {
+    auto [at, fresh] = best.try_emplace(folder_prefix(lexically_clean(it->second.path)), it);
+    if (!fresh && before(*it, *at->second)) at->second = it;
+  }
+  FoundGames out;
+  for (const auto& [folder, it] : best) out.insert(*it);
+  return out;
+}
+
 bool shortcut_exists_for(const records::Shortcuts& shortcuts, const std::string& id, const FoundGame& game) {
   if (shortcuts.contains(id)) return true;
   const std::string prefix = folder_prefix(game.path);
+  const std::string folder = folder_prefix(lexically_clean(game.path));
   for (const auto& [key, entry] : shortcuts) {
-    if (entry.provider) continue;
+    if (entry.provider) {
+      if (folder_prefix(lexically_clean(entry.path)) == folder) return true;
+      continue;
+    }
     if (game.steam && entry.steam == game.steam) return true;
     if (entry.path.native().starts_with(prefix)) return true;
   }
@@ -51,6 +73,7 @@ json::Value discovered_games_json(const records::Shortcuts& shortcuts, const Fou
 Result<json::Value> scan_found_games(LocalState& local, const Host& host, FoundGames games) {
   auto shortcuts = load_shortcuts(local);
   if (!shortcuts) return std::unexpected(shortcuts.error());
+  games = one_per_folder(std::move(games));
   json::Value found = discovered_games_json(*shortcuts, games);
   local.found_cache = std::move(games);
   auto list = shortcut_action(local, host, "list", "", "");

@@ -4,12 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "local/fixtures.h"
 #include "local/png_codec.h"
 #include "local/texts.h"
+#include "records/digest.h"
 #include "support/temp.h"
 
 namespace qn::local {
@@ -496,6 +498,67 @@ TEST_F(LocalDriver, ScanImportPlayAndArtworkOfFoundGames) {
   EXPECT_EQ(checked.find("checks")->find(epic_id)->text, "ready");
   EXPECT_TRUE(test::game_in(checked, "steam-400")->find("missing")->boolean);
   EXPECT_FALSE(test::game_in(checked, epic_id)->find("missing")->boolean);
+}
+
+TEST_F(LocalDriver, OneEntryPerInstallFolder) {
+  // Five Steam manifests and three Epic Games items all name one folder; the Wine prefix reaches
+  // it through its Z: drive.
+  const auto steam = home / ".local" / "share" / "Steam";
+  const auto shared = steam / "steamapps" / "common" / "Shared";
+  for (std::uint32_t app : {10u, 18u, 19u, 25u})
+    test::add_steam_app(steam, app, "Shared " + std::to_string(app), "Shared");
+  write_file(steam / "steamapps" / "appmanifest_021.acf", test::acf_text(21, "Shared 21", "Shared"));
+  // A leading zero in the name is the same app, not a second id.
+  write_file(steam / "steamapps" / "appmanifest_0010.acf", test::acf_text(10, "Shared 10 again", "Shared"));
+  test::add_steam_app(steam, 30, "Other", "Other");
+  test::write_fake_exe(shared / "Game.exe");
+  const auto prefix = root / "prefix";
+  test::make_wine_prefix(prefix);
+  fs::create_directory_symlink("/", prefix / "dosdevices" / "z:");
+  std::string windows = "Z:" + shared.string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  const auto manifests = prefix / "drive_c" / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests";
+  for (const char* n : {"1", "2", "3"})
+    write_file(manifests / (std::string(n) + ".item"),
+               test::epic_item_text(std::string("Shared epic ") + n, windows, "Game.exe", std::string("App") + n,
+                                    std::string("ns") + n, std::string("item") + n));
+  test::write_fake_exe(prefix / "drive_c" / "Games" / "Solo" / "Solo.exe");
+  write_file(manifests / "4.item", test::epic_item_text("Solo", "C:\\Games\\Solo", "Solo.exe", "Solo", "ns4", "item4"));
+  const std::string solo = "epic-" + records::sha256_hex("ns4:item4:Solo");
+
+  test::LocalSession s(data, env);
+  auto installed = [&](const std::string& op, const std::vector<std::string>& ids) {
+    Value list = Value::array();
+    for (const auto& i : ids) list.push(Value::from_string(i));
+    Value args = Value::object();
+    args.add("operation", Value::from_string(op)).add("ids", list);
+    return s.call("installed_games", args);
+  };
+  auto scan = installed("scan", {});
+  ASSERT_EQ(test::error_of(scan), "");
+  std::vector<std::string> ids;
+  for (const auto& g : test::value_of(scan).find("found")->items) ids.push_back(g.find("id")->text);
+  EXPECT_EQ(ids, (std::vector<std::string>{solo, "steam-10", "steam-30"}));
+
+  auto imported = installed("import", ids);
+  ASSERT_EQ(test::error_of(imported), "");
+  EXPECT_EQ(test::value_of(imported).find("imported")->items.size(), 3u);
+  const auto list = s.shortcut("list");
+  std::vector<std::string> entries;
+  for (const auto& g : test::value_of(list).find("games")->items) entries.push_back(g.find("id")->text);
+  EXPECT_EQ(entries, ids);
+
+  // The imported entry covers its folder under any id: with app 10 gone, app 18 stands for the
+  // folder and is not imported a second time.
+  fs::remove_all(steam / "steamapps" / "appmanifest_10.acf");
+  fs::remove_all(steam / "steamapps" / "appmanifest_0010.acf");
+  auto rescan = installed("scan", {});
+  ASSERT_EQ(test::error_of(rescan), "");
+  const auto& again = test::value_of(rescan).find("found")->items;
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].find("id")->text, "steam-18");
+  EXPECT_TRUE(again[1].find("exists")->boolean);
+  EXPECT_EQ(json::write_compact(*test::value_of(installed("import", {"steam-18"})).find("imported")), "[]");
 }
 
 TEST_F(LocalDriver, ArtworkOfALocalGame) {

@@ -116,10 +116,55 @@ TEST(ShortcutExistsFor, Table) {
        {{"epic-1", imported("/prefix/drive_c/Games/Celeste/sub", std::nullopt, "Epic Games")}},
        &epic_game,
        false},
+      // One library entry per folder: an imported game of the same folder under another id.
+      {"an imported game of the same folder",
+       {{"steam-9", imported("/lib/steamapps/common/Portal", 9u, "Steam")}},
+       &steam_game,
+       true},
+      {"an imported game of the same folder, with a separator",
+       {{"steam-9", imported("/prefix/drive_c/Games/Celeste//", 9u, "Steam")}},
+       &epic_game,
+       true},
   };
   for (const auto& c : cases) {
     const std::string id = c.game->steam ? "steam-400" : "epic-0";
     EXPECT_EQ(shortcut_exists_for(c.shortcuts, id, *c.game), c.exists) << c.name;
+  }
+}
+
+TEST(OnePerFolder, TheWinnerHangsOnNeitherNamesNorOrder) {
+  auto steam = [](std::uint32_t app, std::string folder) {
+    return FoundGame{"s", std::move(folder), "steam://rungameid/" + std::to_string(app), std::nullopt,
+                     app, std::nullopt};
+  };
+  auto epic = [](std::string folder) {
+    return FoundGame{"e",          std::move(folder), "com.epicgames.launcher://apps/x",
+                     std::nullopt, std::nullopt,      std::nullopt};
+  };
+  struct Case {
+    std::string name;
+    FoundGames games;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"different folders all stay",
+       {{"steam-10", steam(10, "/a")}, {"steam-9", steam(9, "/b")}, {"epic-1", epic("/c")}},
+       {"epic-1", "steam-10", "steam-9"}},
+      // steam-10 sorts before steam-9 as text; the lower app id wins all the same.
+      {"the lowest app id of one folder", {{"steam-10", steam(10, "/a")}, {"steam-9", steam(9, "/a")}}, {"steam-9"}},
+      {"Steam before Epic Games",
+       {{"epic-0", epic("/a")}, {"epic-f", epic("/a")}, {"steam-25", steam(25, "/a")}},
+       {"steam-25"}},
+      {"the first Epic Games id", {{"epic-b", epic("/a/g")}, {"epic-a", epic("/a/g/")}}, {"epic-a"}},
+      {"a folder is not its sub-folder",
+       {{"steam-1", steam(1, "/a")}, {"steam-2", steam(2, "/a/b")}},
+       {"steam-1", "steam-2"}},
+      {"nothing", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> kept;
+    for (const auto& [id, g] : one_per_folder(c.games)) kept.push_back(id);
+    EXPECT_EQ(kept, c.kept) << c.name;
   }
 }
 
