@@ -537,3 +537,34 @@ test('Clear cache: only while idle, names the delivery drive, and sends it', asy
     });
   }
 });
+
+test('a title with no break point stays inside the heading: two lines at most, the whole title on hover', async (t) => {
+  const long = 'W'.repeat(20000);
+  const games = [game(21, long, { installed: '2.0' }), game(22, `Short ${'x'.repeat(300)}`)];
+  await withPage(t, { answers: { action: { value: session(games) } }, storage }, async (h) => {
+    const { page } = h;
+    await connect(h);
+    for (const g of games) {
+      await page.click('nav button[data-page="library"]');
+      await page.click(`.railGame[title^="${g.title.slice(0, 40)}"]`);
+      await page.waitForSelector('.identity h1');
+      const box = await page.evaluate(() => {
+        const h1 = document.querySelector('.identity h1');
+        const hero = document.querySelector('.gameHero').getBoundingClientRect();
+        const r = h1.getBoundingClientRect();
+        const line = parseFloat(getComputedStyle(h1).lineHeight);
+        return {
+          title: h1.title,
+          text: h1.textContent,
+          inside: r.right <= hero.right + 0.5 && r.left >= hero.left - 0.5,
+          lines: Math.round(r.height / line),
+          wide: document.documentElement.scrollWidth <= window.innerWidth,
+        };
+      });
+      assert.equal(box.title, g.title);
+      assert.equal(box.text, g.title);
+      assert.ok(box.inside && box.wide, JSON.stringify({ ...box, title: undefined, text: undefined }));
+      assert.ok(box.lines >= 1 && box.lines <= 2, String(box.lines));
+    }
+  });
+});

@@ -997,3 +997,36 @@ test("opened from a game page: the player gets the form for that game, staff the
     });
   }
 });
+
+test('texts with no break point: the state pill stays in its row, the announcement is cut at 400', async (t) => {
+  const state = 'S'.repeat(3000);
+  const announcement = 'A'.repeat(3000);
+  const script = {
+    list: ok(list({ items: [row(91, { state }), row(92)], announcement })),
+    detail: ok({ ticket: ticket(91, { state }) }),
+  };
+  await withDesk(t, { script }, async ({ page }) => {
+    await open(page);
+    const notice = await page.textContent('.qdNotice');
+    assert.equal(notice, `${'A'.repeat(400)}…`);
+    await press(page, '.qdRow[data-ticket="91"]');
+    const fit = await page.evaluate(() => {
+      const inside = (el, box) => {
+        const r = el.getBoundingClientRect();
+        const b = box.getBoundingClientRect();
+        return r.left >= b.left - 0.5 && r.right <= b.right + 0.5;
+      };
+      const rowPill = document.querySelector('.qdRow[data-ticket="91"] .qdPill');
+      const titlePill = document.querySelector('.qdTicketTitle .qdPill');
+      const rows = document.querySelector('.qdRows').getBoundingClientRect();
+      return {
+        row: inside(rowPill, rowPill.closest('.qdRow')),
+        title: inside(titlePill, titlePill.closest('.qdTicketTitle')),
+        tips: [rowPill.title.length, titlePill.title.length],
+        // The inbox starts on screen, under the cut announcement.
+        inbox: rows.top < window.innerHeight,
+      };
+    });
+    assert.deepEqual(fit, { row: true, title: true, tips: [3000, 3000], inbox: true });
+  });
+});

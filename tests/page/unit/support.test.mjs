@@ -531,3 +531,18 @@ test('payload bytes are counted as UTF-8', () => {
     assert.equal(R.payloadBytes(payload), Buffer.byteLength(JSON.stringify(payload)), text);
   }
 });
+
+test('the announcement as shown: cut at the notice limit, never inside a character', () => {
+  const rows = [
+    ['', ''],
+    ['Maintenance tonight.', 'Maintenance tonight.'],
+    ['a'.repeat(400), 'a'.repeat(400)],
+    ['a'.repeat(401), `${'a'.repeat(400)}…`],
+    ['a'.repeat(3000), `${'a'.repeat(400)}…`],
+    // 401 characters of two UTF-16 units each: cut after the 400th whole one.
+    ['😀'.repeat(401), `${'😀'.repeat(400)}…`],
+    [null, ''],
+    [42, '42'],
+  ];
+  for (const [text, shown] of rows) assert.equal(R.shownNotice(text), shown, String(text).slice(0, 20));
+});

@@ -143,7 +143,10 @@ export function createGamePage({
     const page = $('gamePage');
     const back = btn(backLabel(inLibrary), () => closePage(), 'backChip', 'left');
     const banner = wrap('heroBanner', paint(g, 'banner', true));
-    const hero = wrap('gameHero', banner, back, wrap('identity', paint(g, 'icon'), node('h1', '', g.title)));
+    const heading = node('h1', '', g.title);
+    // A title too long for two lines is cut there; the whole of it stays readable on hover.
+    heading.title = heading.textContent;
+    const hero = wrap('gameHero', banner, back, wrap('identity', paint(g, 'icon'), heading));
     const tabs = inLibrary ? libraryTabs(g) : ['Overview'];
     state.detailTab = offeredTab(state.detailTab, tabs);
     const tabRow = wrap('detailTabs');

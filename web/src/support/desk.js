@@ -10,6 +10,7 @@ import {
   flag,
   playerNumber,
   shownText,
+  shownNotice,
   deskDate,
   deskAge,
   viewsFor,
@@ -312,7 +313,7 @@ export function createSupport({
         top.append(row);
       }
       if (typeof list.announcement === 'string' && list.announcement !== '')
-        top.append(node('p', 'qdNotice', list.announcement));
+        top.append(node('p', 'qdNotice', shownNotice(list.announcement)));
       if (!staff && pausedNow(list.paused, now())) {
         top.append(node('p', 'qdNotice', `${deskTexts.pausedUntil}${deskDate(list.paused)}${deskTexts.pausedAppeal}`));
       }
@@ -379,6 +380,8 @@ export function createSupport({
     function pill(stateText) {
       const text = shownText(stateText);
       const p = node('span', 'qdPill', text);
+      // Cut with an ellipsis when long; the whole state stays readable here.
+      p.title = text;
       if (done(text)) p.classList.add('qdFixed');
       if (text === 'Escalated') p.classList.add('qdHot');
       return p;

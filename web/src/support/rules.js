@@ -78,6 +78,13 @@ export const writtenId = (answer) => num(answer && answer.id);
 // A field of an answer as it is shown: missing (undefined or null) is empty.
 export const shownText = (v) => (v === undefined || v === null ? '' : String(v));
 
+// The announcement as the desk shows it: no longer than the notice editor allows, so a runaway
+// text cannot push the inbox out of sight. Counted in characters, never splitting one.
+export function shownNotice(text) {
+  const chars = Array.from(shownText(text));
+  return chars.length > LIMITS.notice ? `${chars.slice(0, LIMITS.notice).join('')}…` : chars.join('');
+}
+
 export function playerNumber(id) {
   return `QN-${String(num(id)).padStart(6, '0')}`;
 }
