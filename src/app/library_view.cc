@@ -46,6 +46,12 @@ json::Value session_object(const Session& session, json::Value products) {
   out.add("games", std::move(products));
   out.add("name", json::Value::from_string(session.account_name));
   out.add("staff", json::Value::from_bool(session.staff));
+  // The page offers these in the delivery settings; read fresh with every answer, so a letter
+  // bound while the launcher runs shows up without a restart.
+  json::Value letters = json::Value::array();
+  for (const char letter : library::bound_drive_letters(session.library_root))
+    letters.push(json::Value::from_string(std::string(1, letter)));
+  out.add("drives", std::move(letters));
   return out;
 }
 

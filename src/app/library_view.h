@@ -18,7 +18,7 @@ json::Value library_products_json(const std::map<std::uint64_t, records::Game>& 
                                   const records::InstalledIndex& index,
                                   const std::map<std::uint64_t, std::unique_ptr<process::Running>>& running);
 
-// {"connected", "games", "name", "staff"}.
+// {"connected", "games", "name", "staff", "drives"}: drives are the bound letters, as texts.
 json::Value session_object(const Session& session, json::Value products);
 
 // Loads the index, forgets started games that have exited, and builds the session object. Fails

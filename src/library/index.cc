@@ -43,6 +43,15 @@ Result<fs::path> drive_library_root(const fs::path& default_root, std::string_vi
   return root;
 }
 
+std::string bound_drive_letters(const fs::path& default_root) {
+  std::string letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto bound = drives::drive_root(default_root.parent_path(), letter);
+    if (bound && drives::is_local_disk(*bound)) letters.push_back(letter);
+  }
+  return letters;
+}
+
 Result<records::InstalledIndex> load_installed_index(const fs::path& default_root) {
   auto bytes = files::read_bounded(default_root / index_file, index_read_limit);
   if (!bytes) {

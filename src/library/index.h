@@ -4,6 +4,7 @@
 // document as it was, and an unreadable index never leads to anything being deleted.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,9 @@ inline constexpr std::string_view index_file = "installed_games.json";
 // (created when missing). The drive letter is bound under <data folder>/drives, the data folder
 // being the default root's parent.
 Result<std::filesystem::path> drive_library_root(const std::filesystem::path& default_root, std::string_view drive);
+// The letters an install may choose now: bound and on a local disk, in order. What a letter's
+// folder holds is not looked at; the install still checks it.
+std::string bound_drive_letters(const std::filesystem::path& default_root);
 
 Result<records::InstalledIndex> load_installed_index(const std::filesystem::path& default_root);
 Result<void> save_installed_index(const std::filesystem::path& default_root, const records::InstalledIndex& index);

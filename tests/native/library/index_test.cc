@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 #include "library/hash.h"
 #include "library/install.h"
@@ -173,6 +175,42 @@ TEST_F(IndexTest, DriveRoots) {
   fs::create_directory_symlink(data / "elsewhere", other / "QuarnellLibrary");
   bind_drive('G', other);
   EXPECT_EQ(library::drive_library_root(root, "G").error().text, library::texts::kUnsafePath);
+}
+
+TEST_F(IndexTest, BoundDriveLettersAreTheOnesAnInstallTakes) {
+  EXPECT_EQ(library::bound_drive_letters(root), "");
+  const fs::path shm = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : data / "no-shm";
+  const struct {
+    char letter;
+    fs::path target;
+    bool offered;
+  } cases[] = {
+      {'D', data / "disk-d", true},
+      {'Z', data / "disk-z", true},
+      {'A', data / "disk-a", true},
+      {'F', data / "unplugged", false},
+      {'R', shm, false},
+      {'P', "/proc", false},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    if (c.offered) fs::create_directories(c.target);
+    bind_drive(c.letter, c.target);
+    if (c.offered) expected.push_back(c.letter);
+  }
+  // Something at drives/<name> that is not one upper-case letter binds nothing.
+  fs::create_directories(data / "disk-x");
+  for (const char* name : {"x", "XX", "1"}) fs::create_directory_symlink(data / "disk-x", data / "drives" / name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(library::bound_drive_letters(root), expected);
+  // Each letter offered is one an install accepts; each other one asks for reconnecting.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto r = library::drive_library_root(root, std::string(1, letter));
+    EXPECT_EQ(r.has_value(), expected.find(letter) != std::string::npos) << letter;
+    if (!r) {
+      EXPECT_EQ(r.error().text, library::texts::kReconnectDrive) << letter;
+    }
+  }
 }
 
 TEST_F(IndexTest, UninstallKeepsChangedFilesAndTheirFolders) {

@@ -73,7 +73,10 @@ TEST_F(Account, ConnectRefreshDisconnect) {
 
   auto d = l.action("disconnect");
   ASSERT_TRUE(d.ok) << d.error;
-  EXPECT_EQ(d.value, json({{"connected", false}, {"games", json::array()}, {"name", ""}, {"staff", false}}));
+  EXPECT_EQ(
+      d.value,
+      json(
+          {{"connected", false}, {"games", json::array()}, {"name", ""}, {"staff", false}, {"drives", json::array()}}));
   auto logout = l.store.requests("logout");
   ASSERT_EQ(logout.size(), 1u);
   EXPECT_EQ(logout[0]["headers"]["x-skeln-session"], "tok-ada");

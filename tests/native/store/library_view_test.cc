@@ -101,7 +101,7 @@ TEST(LibraryView, NotConnectedSnapshot) {
   session.library_root = dir.path();
   auto object = session_snapshot(session);
   ASSERT_TRUE(object) << object.error().text;
-  EXPECT_EQ(json::write_compact(*object), R"({"connected":false,"games":[],"name":"","staff":false})");
+  EXPECT_EQ(json::write_compact(*object), R"({"connected":false,"games":[],"name":"","staff":false,"drives":[]})");
 }
 
 std::unique_ptr<process::Running> start(const test::TempDir& dir, const char* program, std::vector<std::string> args) {
