@@ -24,7 +24,8 @@ const game = (id, title, more = {}) => ({
 });
 const keep = game(12, 'Lantern Keep');
 const moss = game(13, 'Moss Garden', { installed: '2.0' });
-const session = (games) => ({ connected: true, name: 'mira', staff: false, games });
+// The scripted native side has D bound, as the real one lists it.
+const session = (games) => ({ connected: true, name: 'mira', staff: false, games, drives: ['D'] });
 
 // The collection page's hero title, its heading and the rail's current link.
 const headings = (page) =>

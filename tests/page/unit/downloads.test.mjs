@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { downloadDocument, restoredFrom, storedGame } from '../../../web/src/downloads/state.js';
+import { driveLetters, retryExtra } from '../../../web/src/downloads/rules.js';
 
 const game = (id) => ({
   id,
@@ -62,4 +63,29 @@ test('restoring keeps entries that can be used', () => {
   assert.deepEqual(restoredFrom(null), { history: null, queue: null });
   assert.deepEqual(restoredFrom({ queue: 'x', history: {} }), { history: null, queue: null });
   assert.deepEqual(restoredFrom({ queue: [], history: [] }), { history: [], queue: null });
+});
+
+test('the delivery settings offer the bound letters and the stored choice', () => {
+  const cases = [
+    [undefined, '', []],
+    [[], 'D', ['D']],
+    [['E', 'D'], '', ['D', 'E']],
+    [['E'], 'E', ['E']],
+    [['E', 'e', 'EE', 3, null, ''], 'q', ['E']],
+    ['DE', 'G', ['G']],
+  ];
+  for (const [bound, chosen, offered] of cases)
+    assert.deepEqual(driveLetters(bound, chosen), offered, `${bound} ${chosen}`);
+});
+
+test('a retried entry asks again for the repair or the move that failed', () => {
+  const cases = [
+    [{ id: 1 }, {}],
+    [{ id: 1, repair: false, moveTo: null }, {}],
+    [{ id: 1, repair: true, moveTo: null }, { repair: true }],
+    [{ id: 1, moveTo: 'M' }, { moveTo: 'M' }],
+    [{ id: 1, moveTo: '' }, { moveTo: '' }],
+    [storedGame({ id: 1, title: 'a', version: '1', sha256: 'x', moveTo: 'M' }), { moveTo: 'M' }],
+  ];
+  for (const [g, extra] of cases) assert.deepEqual(retryExtra(g), extra, JSON.stringify(g));
 });

@@ -165,6 +165,24 @@ export function installDrive(entry, game, delivery) {
   return delivery.drive;
 }
 
+// The letters the delivery settings offer: the ones bound now (the native side lists them) and
+// the stored choice even when it is not, so the player sees where installs would go.
+export function driveLetters(bound, chosen) {
+  const letter = (v) => typeof v === 'string' && /^[A-Z]$/.test(v);
+  const set = new Set((Array.isArray(bound) ? bound : []).filter(letter));
+  if (letter(chosen)) set.add(chosen);
+  return [...set].sort();
+}
+
+// What a retried history entry queues again: the same repair or move that failed, not a plain
+// reinstall on the old drive.
+export function retryExtra(g) {
+  const extra = {};
+  if (g && g.repair) extra.repair = true;
+  if (g && g.moveTo !== null && g.moveTo !== undefined) extra.moveTo = g.moveTo;
+  return extra;
+}
+
 export const locationText = (drive) => (drive ? `${drive}:\\QuarnellLibrary` : 'App data library');
 
 // Where the active download really installs: the same drive its install call names.

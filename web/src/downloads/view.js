@@ -12,6 +12,8 @@ import {
   partsLine,
   installTarget,
   locationText,
+  driveLetters,
+  retryExtra,
   LIMITS,
 } from './rules.js';
 
@@ -97,11 +99,11 @@ export function createDownloads({
   const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? downloadTexts.unlimited : `${n}${downloadTexts.mibs}`]);
   const driveOptions = () => [
     ['', downloadTexts.appData],
-    ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((l) => [l, `${l}${downloadTexts.libraryFolder}`]),
+    ...driveLetters(state.session.drives, delivery.drive).map((l) => [l, `${l}${downloadTexts.libraryFolder}`]),
   ];
   const hourOptions = () => Array.from({ length: 24 }, (_, h) => [h, `${two(h)}:00`]);
 
-  function install(g) {
+  function install(g, extra = {}) {
     if (g.local) {
       if (g.provider) importer.open();
       else notice(downloadTexts.useAddGame);
@@ -109,7 +111,7 @@ export function createDownloads({
     }
     const verb = verbOf(g);
     confirmAction(`${verb} ${g.title}?`, (g.installed ? downloadTexts.replaces : '') + downloadTexts.trust, verb, () =>
-      enqueue(g),
+      enqueue(g, extra),
     );
   }
 
@@ -335,7 +337,8 @@ export function createDownloads({
       const when = at ? ` · ${at}` : '';
       const game = findGame(h.g.id);
       const right = [];
-      if (game && h.retry && !queued(game)) right.push(btn(downloadTexts.retry, () => install(game), '', 'refresh'));
+      if (game && h.retry && !queued(game))
+        right.push(btn(downloadTexts.retry, () => install(game, retryExtra(h.g)), '', 'refresh'));
       else if (game) right.push(btn(downloadTexts.view, () => details(game), 'link'));
       return wrap(
         'task dlRow',
