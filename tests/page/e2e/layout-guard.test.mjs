@@ -241,7 +241,7 @@ function layoutFaults() {
 }
 
 // Runs in the page: what one scene must show besides.
-function sceneFaults({ inView = [], lines = [] }) {
+function sceneFaults({ inView = [], lines = [], rows = [], ring = false }) {
   const faults = [];
   const W = document.documentElement.clientWidth;
   const H = document.documentElement.clientHeight;
@@ -259,6 +259,45 @@ function sceneFaults({ inView = [], lines = [] }) {
     );
     if (tops.size !== want) faults.push(`${selector} shows ${tops.size} lines, not ${want}`);
   }
+  // The focused control's ring, whole inside the visible box of every ancestor that clips it.
+  if (ring) {
+    const el = document.activeElement;
+    const s = el && getComputedStyle(el);
+    const reach = s ? parseFloat(s.outlineWidth) + parseFloat(s.outlineOffset) : 0;
+    if (!s || s.outlineStyle === 'none' || !(parseFloat(s.outlineWidth) > 0)) faults.push('no focus ring shows');
+    else {
+      const r = el.getBoundingClientRect();
+      const box = { left: r.left - reach, top: r.top - reach, right: r.right + reach, bottom: r.bottom + reach };
+      for (let up = el.parentElement; up; up = up.parentElement) {
+        const u = getComputedStyle(up);
+        if (u.overflowX === 'visible' && u.overflowY === 'visible') continue;
+        const b = up.getBoundingClientRect();
+        const left = b.left + up.clientLeft;
+        const top = b.top + up.clientTop;
+        const cut =
+          box.left < left - 0.5 ||
+          box.top < top - 0.5 ||
+          box.right > left + up.clientWidth + 0.5 ||
+          box.bottom > top + up.clientHeight + 0.5;
+        if (cut)
+          faults.push(
+            `the focus ring of "${el.textContent.trim()}" is cut off by ${up.tagName.toLowerCase()}.${up.className}`,
+          );
+      }
+    }
+  }
+  // Side-by-side groups whose n-th cells form one row: every cell of a row has one top and height.
+  for (const [groups, cells] of rows) {
+    const table = [...document.querySelectorAll(groups)].map((g) => [...g.querySelectorAll(cells)]);
+    if (table.length < 2) faults.push(`${groups} shows ${table.length} groups`);
+    table[0]?.forEach((_, i) => {
+      const boxes = table.map((row) => row[i]?.getBoundingClientRect());
+      const off = boxes.some(
+        (b) => !b || Math.abs(b.top - boxes[0].top) > 1 || Math.abs(b.height - boxes[0].height) > 1,
+      );
+      if (off) faults.push(`row ${i + 1} of ${groups} ${cells} does not line up`);
+    });
+  }
   return faults;
 }
 
@@ -271,6 +310,7 @@ async function connect(page) {
 }
 
 const click = (selector) => (page) => page.click(selector);
+const key = (combo) => (page) => page.keyboard.press(combo);
 const inPanel = (label) => click(`#panel button:has-text("${label}")`);
 const wait = (selector) => (page) => page.waitForSelector(selector);
 const then =
@@ -292,7 +332,8 @@ const tourStep = (n) => then(paletteEntry('Welcome tour'), ...Array.from({ lengt
 const settingsTab = (tab) => then(click('#settings'), click(`#panel .settingsTabs button:has-text("${tab}")`));
 
 // [name, session, steps, extra answers, what the scene must show besides: controls wholly in view
-// without scrolling (inView) and lines of text an element shows (lines)]
+// without scrolling (inView), lines of text an element shows (lines), cells side by side that
+// must line up (rows: the groups, then the cells of one group) and a whole focus ring (ring)]
 const SCENES = [
   ['home', 'player', view('home')],
   ['home signed out', 'out', view('home')],
@@ -336,6 +377,7 @@ const SCENES = [
     { inView: ['#panel .tourNext', '#panel .tourProgress'] },
   ]),
   ['quick search', 'player', click('#search')],
+  ['quick search, first result focused', 'player', then(click('#search'), key('ArrowDown')), {}, { ring: true }],
   ['library health', 'player', paletteEntry('Library health')],
   ['importer', 'player', paletteEntry('Scan for Steam and Epic Games')],
   ['delivery', 'player', then(click('#settings'), inPanel('Delivery settings'))],
@@ -343,7 +385,13 @@ const SCENES = [
   ['support desk, player', 'player', then(click('#support'), wait('.qdDesk'))],
   ['support desk, staff', 'staff', then(click('#support'), wait('.qdDesk'))],
   ['couch mode', 'player', click('#couchMode')],
-  ['compare', 'player', then(view('store'), click('#actions button:has-text("Compare")'), wait('.compareColumn'))],
+  [
+    'compare',
+    'player',
+    then(view('store'), click('#actions button:has-text("Compare")'), wait('.compareColumn')),
+    {},
+    { rows: [['#results .compareColumn', ':scope > .compareFact']] },
+  ],
 ];
 
 // Waits two frames for layout and transitions to settle after a step or a resize.

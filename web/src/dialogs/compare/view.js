@@ -48,6 +48,7 @@ export function createCompare({ $, node, wrap, btn, select, read, save, artwork,
     const columns = columnGames(catalog, chosen);
     const grid = wrap('compareGrid', ...columns.map((g, k) => column(g, k, columns, catalog)));
     grid.style.gridTemplateColumns = `repeat(${n}, minmax(0,1fr))`;
+    grid.style.gridTemplateRows = `repeat(${grid.firstElementChild.childElementCount}, auto)`;
     const head = wrap(
       'compareHead',
       node('h2', '', compareTexts.heading),
