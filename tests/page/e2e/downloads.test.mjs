@@ -386,3 +386,32 @@ test('an achievements failure offers Try again; the quarter-hour check refreshes
     assert.equal(await page.textContent('#count'), '1');
   });
 });
+
+test('Check for updates is busy while the check runs, then tells what it found', async (t) => {
+  const later = { ...moss, installed: '1.0', update: true };
+  const rows = [
+    // the check's answer, the notice after it
+    [{ value: session([keep, moss]) }, 'All your games are up to date.'],
+    [{ value: session([keep, later]) }, '1 game has an update.'],
+    [{ value: session([{ ...keep, installed: '1.0', update: true }, later]) }, '2 games have updates.'],
+    [{ error: 'The store did not answer.' }, 'The store did not answer.'],
+  ];
+  for (const [reply, want] of rows) {
+    const answers = { action: [{ value: session([keep, moss]) }, { hold: true }] };
+    await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+      const { page } = h;
+      await connect(h);
+      await page.click('nav button[data-page="downloads"]');
+      const check = () =>
+        page.$eval('#actions button', (b) => [b.textContent, b.disabled, b.getAttribute('aria-busy')]);
+      assert.deepEqual(await check(), ['Check for updates', false, null]);
+      await page.click('#actions button:has-text("Check for updates")');
+      await page.waitForFunction(() => window.__qn.heldNames().length === 1);
+      assert.deepEqual(await check(), ['Checking for updates…', true, 'true'], want);
+      await h.release(0, reply);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      assert.equal(await h.notice(), want);
+      assert.deepEqual(await check(), ['Check for updates', false, null], want);
+    });
+  }
+});

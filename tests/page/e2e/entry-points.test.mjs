@@ -49,7 +49,7 @@ const deskList = {
 };
 
 // What the player sees: the view, the dialog (its class and heading), couch mode, the scenery
-// view and the main area's heading.
+// view, the main area's heading and the notice.
 const shown = (page) =>
   page.evaluate(() => {
     const modal = document.getElementById('modal');
@@ -63,6 +63,7 @@ const shown = (page) =>
       scenery: document.body.classList.contains('scenic'),
       heading: heading ? heading.textContent : null,
       game: document.querySelector('#gamePage h1')?.textContent ?? null,
+      notice: document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent,
     };
   });
 
@@ -153,6 +154,13 @@ const ROWS = [
     { scenery: true },
   ],
   ['footer: customize', 'out', click('#theme'), { dialog: 'settings', title: 'Customize' }],
+  // the views' own buttons
+  [
+    'downloads: check for updates',
+    'player',
+    then(click('nav button[data-page="downloads"]'), click('#actions button:has-text("Check for updates")')),
+    { view: 'downloads', notice: 'All your games are up to date.' },
+  ],
   // the account dialog
   ['account: signed out, sign in', 'out', accountButton('Sign in'), { calls: 'store_panel' }],
   ['account: support tickets', 'player', accountButton('Support tickets'), { dialog: 'quarnSupport' }],

@@ -12,7 +12,7 @@ import {
   installTarget,
   idleProgress,
 } from '../../../web/src/downloads/rules.js';
-import { moved, meterFields, graphPoints, verbOf } from '../../../web/src/downloads/view.js';
+import { moved, meterFields, graphPoints, verbOf, checkedText } from '../../../web/src/downloads/view.js';
 import { isQueued, installCode } from '../../../web/src/downloads/runner.js';
 import { newerCopy } from '../../../web/src/downloads/state.js';
 
@@ -210,4 +210,16 @@ test('the newer copy of the download state wins', () => {
   assert.equal(newerCopy({ queue: [{ id: 3 }], history: [] }, native), native, 'an undated local copy gives way');
   assert.equal(newerCopy(local, { queue: [], history: [] }), local);
   assert.equal(newerCopy(null, native), native);
+});
+
+test('what a finished update check tells', () => {
+  const rows = [
+    // the session's games, the notice
+    [[], 'All your games are up to date.'],
+    [undefined, 'All your games are up to date.'],
+    [[{ update: false }, { installed: '1.0' }], 'All your games are up to date.'],
+    [[{ update: true }, { update: false }], '1 game has an update.'],
+    [[{ update: true }, { update: true }, { update: 'yes' }, null], '2 games have updates.'],
+  ];
+  for (const [games, want] of rows) assert.equal(checkedText(games), want, JSON.stringify(games));
 });

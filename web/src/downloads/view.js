@@ -34,6 +34,13 @@ export function verbOf(g) {
   return downloadTexts.install;
 }
 
+// What a finished update check tells the player: how many of the session's games have an update.
+export function checkedText(games) {
+  const n = (Array.isArray(games) ? games : []).filter((g) => g && g.update === true).length;
+  if (n === 0) return downloadTexts.upToDate;
+  return n === 1 ? downloadTexts.oneUpdate : `${n}${downloadTexts.manyUpdates}`;
+}
+
 export function meterFields(p, cancelling) {
   const pct = Math.min(100, p.percent);
   return {
@@ -441,6 +448,33 @@ export function createDownloads({
     );
   }
 
+  // The check runs as a store task, whose end redraws the shelf: the flag lets a redraw during
+  // the check keep the button busy, and the notice comes after the last redraw.
+  let checking = false;
+
+  function checkButton() {
+    const b = btn(checking ? downloadTexts.checkingUpdates : downloadTexts.checkUpdates, checkUpdates, '', 'refresh');
+    b.classList.add('dlCheck');
+    b.disabled = checking;
+    if (checking) b.setAttribute('aria-busy', 'true');
+    return b;
+  }
+
+  async function checkUpdates() {
+    if (checking) return;
+    checking = true;
+    const shown = $('actions').querySelector('button.dlCheck');
+    if (shown) shown.replaceWith(checkButton());
+    try {
+      await storeTask('refresh');
+    } finally {
+      checking = false;
+      const busy = $('actions').querySelector('button.dlCheck');
+      if (busy) busy.replaceWith(checkButton());
+    }
+    notice(checkedText(state.session.games));
+  }
+
   // The shelf's frame on the Downloads view: its heading and the update check, then the view.
   function drawShelf() {
     const shelf = $('shelf');
@@ -449,8 +483,7 @@ export function createDownloads({
     $('filters').replaceChildren();
     $('filters').hidden = true;
     $('storeHero').hidden = true;
-    if (state.session.connected)
-      $('actions').append(btn(downloadTexts.checkUpdates, () => storeTask('refresh'), '', 'refresh'));
+    if (state.session.connected) $('actions').append(checkButton());
     drawDownloads();
   }
 
