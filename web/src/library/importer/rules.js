@@ -1,5 +1,5 @@
-// The importer's rules, apart from the page: the order of the finds, what the filters show and
-// what "Select shown" does.
+// The importer's rules, apart from the page: the order of the finds, what the filters show,
+// what "Select shown" does and how an import is cut into runs.
 export const PROVIDERS = ['All', 'Steam', 'Epic Games'];
 
 const collator = new Intl.Collator();
@@ -36,5 +36,27 @@ export function selectShown(shown, selected) {
 }
 
 // After a scan only new finds can stay selected.
-export const keepSelected = (selected, found) =>
-  new Set([...selected].filter((id) => found.some((g) => g.id === id && !g.exists)));
+export function keepSelected(selected, found) {
+  const fresh = new Set(newFinds(found).map((g) => g.id));
+  return new Set([...selected].filter((id) => fresh.has(id)));
+}
+
+// The native side imports at most this many ids at a time.
+export const IMPORT_BATCH = 10000;
+
+// The ids of one import in the order chosen, in runs the native side accepts.
+export function importBatches(ids, size = IMPORT_BATCH) {
+  const out = [];
+  for (let i = 0; i < ids.length; i += size) out.push(ids.slice(i, i + size));
+  return out;
+}
+
+// After part of an import went through: the games added are in the library now and no longer
+// selected.
+export function markImported(found, selected, imported) {
+  const added = new Set(imported);
+  return {
+    found: sortFound((found || []).map((g) => (added.has(g.id) ? { ...g, exists: true } : g))),
+    selected: new Set([...selected].filter((id) => !added.has(id))),
+  };
+}

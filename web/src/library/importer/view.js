@@ -2,12 +2,25 @@
 // installed, lists them with filters and a search, and imports the chosen ones as local games.
 // The "Scan for games" buttons carry the number of new finds.
 import { failureText } from '../../base/kit.js';
+import { setChildren } from '../../base/reuse.js';
+import { createWindowList } from '../../base/window-list.js';
 import { importerTexts } from './texts.js';
-import { PROVIDERS, sortFound, newFinds, providerCount, shownGames, selectShown, keepSelected } from './rules.js';
+import {
+  PROVIDERS,
+  sortFound,
+  newFinds,
+  providerCount,
+  shownGames,
+  selectShown,
+  keepSelected,
+  importBatches,
+  markImported,
+} from './rules.js';
 
 export function createImporter({
   $,
   doc,
+  win = globalThis,
   read,
   save,
   btn,
@@ -107,17 +120,38 @@ export function createImporter({
     importing = true;
     error = '';
     redraw();
+    // The native side takes a limited number of ids at a time; a big selection goes in runs, and
+    // the notice counts what all of them added.
+    const done = { imported: [] };
+    let failure = null;
+    let through = 0;
     try {
-      const answer = await invoke('installed_games', { operation: 'import', ids: [...selected] });
-      found = null;
-      selected = new Set();
-      const was = active;
-      active = false;
-      finish(answer || {}, was);
-      const n = answer && Array.isArray(answer.imported) ? answer.imported.length : 0;
-      notice(importerTexts.added(n));
+      for (const ids of importBatches([...selected])) {
+        const answer = (await invoke('installed_games', { operation: 'import', ids })) || {};
+        if (Array.isArray(answer.games)) done.games = answer.games;
+        if (Array.isArray(answer.imported)) for (const id of answer.imported) done.imported.push(id);
+        through += 1;
+      }
     } catch (err) {
-      error = failureText(err);
+      failure = err;
+    }
+    try {
+      if (!failure) {
+        found = null;
+        selected = new Set();
+        const was = active;
+        active = false;
+        finish(done, was);
+        notice(importerTexts.added(done.imported.length));
+      } else {
+        error = failureText(failure);
+        // Runs before the failed one are in the library: the screen and the notice say so.
+        if (through) {
+          ({ found, selected } = markImported(found, selected, done.imported));
+          finish(done, false);
+          notice(importerTexts.added(done.imported.length));
+        }
+      }
     } finally {
       importing = false;
       redraw();
@@ -189,48 +223,74 @@ export function createImporter({
       tabs.append(b);
     }
     const list = wrap('scanList');
+    const rowsBox = wrap('scanRows');
+    rowsBox.setAttribute('role', 'list');
     const footer = wrap('row scanFooter');
+    let shown = [];
+    const rows = new Map();
+    const windowed = createWindowList({ win, box: rowsBox, draw: drawRows });
     const input = field(importerTexts.search, search, (v) => {
       search = v;
+      list.scrollTop = 0;
       fillList();
       fillFooter();
     });
+    // A row is kept while the scan lasts, so a checkbox in focus stays the same element.
+    function scanRow(g) {
+      const had = rows.get(g.id);
+      if (had) return had;
+      const box = node('input');
+      box.type = 'checkbox';
+      box.setAttribute('aria-label', importerTexts.addOne(g.title));
+      box.addEventListener('change', () => {
+        if (box.checked) selected.add(g.id);
+        else selected.delete(g.id);
+        fillFooter();
+      });
+      const row = node('label', 'scanRow');
+      row.setAttribute('role', 'listitem');
+      row.append(
+        box,
+        wrap('scanText', cut('scanTitle', g.title), cut('scanPath', g.path || '')),
+        node('span', `sourceMark ${g.provider === 'Steam' ? 'steam' : 'epic'}`, g.provider),
+      );
+      if (g.exists) row.append(node('span', 'already', importerTexts.already));
+      const entry = { row, box };
+      rows.set(g.id, entry);
+      return entry;
+    }
+    function drawRows(start, end) {
+      const els = [];
+      for (let i = start; i < end; i++) {
+        const g = shown[i];
+        const { row, box } = scanRow(g);
+        box.checked = selected.has(g.id);
+        box.disabled = importing || !!g.exists;
+        row.setAttribute('aria-setsize', String(shown.length));
+        row.setAttribute('aria-posinset', String(i + 1));
+        els.push(row);
+      }
+      setChildren(rowsBox, els);
+      if (rows.size > 2000) for (const [id, e] of rows) if (!e.row.isConnected) rows.delete(id);
+    }
     function fillList() {
-      const shown = shownGames(found, provider, search);
+      shown = shownGames(found, provider, search);
       if (!shown.length) {
         list.replaceChildren(node('p', 'scanEmpty', importerTexts.noMatch));
         return;
       }
-      list.replaceChildren(
-        ...shown.map((g) => {
-          const box = node('input');
-          box.type = 'checkbox';
-          box.checked = selected.has(g.id);
-          box.disabled = importing || !!g.exists;
-          box.setAttribute('aria-label', importerTexts.addOne(g.title));
-          box.addEventListener('change', () => {
-            if (box.checked) selected.add(g.id);
-            else selected.delete(g.id);
-            fillFooter();
-          });
-          const row = node('label', 'scanRow');
-          row.append(
-            box,
-            wrap('scanText', cut('scanTitle', g.title), cut('scanPath', g.path || '')),
-            node('span', `sourceMark ${g.provider === 'Steam' ? 'steam' : 'epic'}`, g.provider),
-          );
-          if (g.exists) row.append(node('span', 'already', importerTexts.already));
-          return row;
-        }),
-      );
+      if (rowsBox.parentNode !== list) {
+        list.replaceChildren(rowsBox);
+        list.scrollTop = 0;
+      }
+      windowed.show(shown.length, list);
     }
     function fillFooter() {
-      const shown = shownGames(found, provider, search);
       const s = selectShown(shown, selected);
       const toggle = btn(
         s.clears ? importerTexts.clearShown : importerTexts.selectShown,
         () => {
-          selected = selectShown(shownGames(found, provider, search), selected).next;
+          selected = selectShown(shown, selected).next;
           fillList();
           fillFooter();
         },
@@ -245,10 +305,11 @@ export function createImporter({
         add,
       );
     }
-    fillList();
-    fillFooter();
     out.push(tabs, input, list, footer);
     page.replaceChildren(wrap('importer', ...out));
+    // Drawn in place, where the list can tell which rows its scroller shows.
+    fillList();
+    fillFooter();
   }
 
   function invalidate() {
