@@ -13,9 +13,8 @@ import {
   heroTitle,
 } from './rules.js';
 import { createPool, setChildren } from '../base/reuse.js';
+import { createWindowList } from '../base/window-list.js';
 import { wallpaper } from '../shell/periods.js';
-
-const RAIL_CHUNK = 24;
 
 const PAD_ROWS = [
   '..........gg..........',
@@ -40,6 +39,7 @@ const PAD_ROWS = [
 export function createLibrary({
   $,
   doc,
+  win = globalThis,
   node,
   wrap,
   icon,
@@ -142,14 +142,27 @@ export function createLibrary({
   }
 
   // The rail's game list and the collection's cards are kept by key across redraws; the list and
-  // the grid stay attached while the view is shown, so a redraw touches only what changed.
+  // the grid stay attached while the view is shown, so a redraw touches only what changed. Both
+  // draw only the games near the screen; the rest of a big library stays out of the document.
   const railPool = createPool();
   const cardPool = createPool();
   const railList = wrap('railGames');
-  // The list goes in runs of games; a run off screen is skipped by the browser as a whole.
-  const railChunks = [];
+  const railBox = wrap('railWindow');
+  railBox.setAttribute('role', 'list');
   const grid = wrap('games');
+  grid.setAttribute('role', 'list');
   let railBody = null;
+  let railShown = [];
+  let railChosen = null;
+  let cardGames = [];
+  const railWindow = createWindowList({ win, box: railBox, draw: drawRailRange });
+  const cardWindow = createWindowList({ win, box: grid, draw: drawCardRange });
+  // Where each entry sits in the whole list, for the screen reader's count.
+  const place = (el, i, n) => {
+    el.setAttribute('role', 'listitem');
+    el.setAttribute('aria-posinset', String(i + 1));
+    el.setAttribute('aria-setsize', String(n));
+  };
 
   function drawRail() {
     const rail = $('rail');
@@ -234,12 +247,7 @@ export function createLibrary({
     setChildren(body, [links, railList, foot]);
     setChildren(rail, [head, body]);
     drawRailGames();
-    const chosen = railList.querySelector('.playingNow');
-    if (chosen && chosen.scrollIntoView) {
-      const r = chosen.getBoundingClientRect();
-      const b = body.getBoundingClientRect();
-      if (r.top < b.top || r.bottom > b.bottom) chosen.scrollIntoView({ block: 'nearest' });
-    }
+    if (railChosen) railWindow.reveal(railShown.indexOf(railChosen));
   }
 
   function railGame(g, mine) {
@@ -254,11 +262,29 @@ export function createLibrary({
       const picture = profile(g);
       b.append(picture, node('span', 'truncate', g.title));
       if (pin) b.append(icon(pin, 'state'));
-      return { ref, el: b, picture };
+      return { ref, el: wrap('railEntry', b), picture };
     });
     entry.ref.g = g;
     revive(entry.picture);
     return entry.el;
+  }
+
+  function drawRailRange(start, end) {
+    railPool.begin();
+    const els = [];
+    for (let i = start; i < end; i++) {
+      const g = railShown[i];
+      const el = railGame(g, railChosen === g);
+      place(el, i, railShown.length);
+      els.push(el);
+    }
+    setChildren(railBox, els);
+  }
+
+  function drawCardRange(start, end) {
+    showCards(grid, cardGames.slice(start, end), cardPool, false);
+    const n = cardGames.length;
+    for (let i = start; i < end; i++) place(grid.children[i - start], i, n);
   }
 
   function drawRailGames() {
@@ -279,17 +305,13 @@ export function createLibrary({
     }
     const chosen = pickSelection(state.selection, games, all());
     if (chosen.clear) setSelection(null);
-    railPool.begin();
-    const buttons = games.map((g) => railGame(g, chosen.game && chosen.game.id === g.id));
+    railShown = games;
+    railChosen = (chosen.game && games.find((g) => g.id === chosen.game.id)) || null;
     const kids = [row];
-    for (let i = 0; i * RAIL_CHUNK < buttons.length; i += 1) {
-      if (!railChunks[i]) railChunks[i] = wrap('railChunk');
-      setChildren(railChunks[i], buttons.slice(i * RAIL_CHUNK, (i + 1) * RAIL_CHUNK));
-      kids.push(railChunks[i]);
-    }
-    if (!games.length)
-      kids.push(node('p', 'railEmpty', all().length ? libraryTexts.noMatches : libraryTexts.noGamesAdded));
+    if (games.length) kids.push(railBox);
+    else kids.push(node('p', 'railEmpty', all().length ? libraryTexts.noMatches : libraryTexts.noGamesAdded));
     setChildren(list, kids);
+    railWindow.show(games.length, railBody);
     if (importer.active()) {
       importer.draw();
       return;
@@ -348,8 +370,9 @@ export function createLibrary({
     if (!collectionBody || !collectionBody.isConnected) collectionBody = wrap('collectionBody');
     const body = collectionBody;
     const kids = [heading];
+    let carded = false;
     const cards = () => {
-      showCards(grid, games, cardPool, false);
+      carded = true;
       return grid;
     };
     const clearing = (text) =>
@@ -396,6 +419,9 @@ export function createLibrary({
     }
     setChildren(body, kids);
     setChildren(page, [hero, body]);
+    // Drawn once in place, where the grid can tell which rows the page shows.
+    cardGames = carded ? games : [];
+    if (carded) cardWindow.show(games.length, page);
   }
 
   register('library', { draw: drawRail, reset: clearFilters });
