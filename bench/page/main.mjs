@@ -1,10 +1,11 @@
-// The page with a big library and catalogue beside the same page with an empty library and the
-// smallest catalogue that has a "Load more" press, both served by the driver from their own data
+// The page with a big library (LIBRARY games: 70 % from the store, 30 % local shortcuts) and
+// catalogue beside the same page with an empty library and the smallest catalogue that has a
+// "Load more" press, both served by the driver from their own data
 // folder and test store and driven in headless Chromium. Times are taken inside the page with
 // performance.now(): from before the click or key to after a forced layout, and to the first
 // message after the next animation frame (the frame has been drawn by then).
 //
-//   node bench/page/main.mjs DRIVER WORK_DIR     (RUNS=5; bench/page/run sets both up)
+//   node bench/page/main.mjs DRIVER WORK_DIR     (RUNS=5, LIBRARY=1000; bench/page/run sets both up)
 //
 // WORK_DIR is an empty folder the caller removes; the pids of the drivers go to WORK_DIR/pids so
 // the caller can end them if this script is killed.
@@ -23,8 +24,11 @@ if (!driverPath || !work) {
 }
 const RUNS = Math.max(1, Number.parseInt(process.env.RUNS || '5', 10) || 5);
 const VIEWPORT = { width: 1260, height: 820 };
-const STORE_GAMES = 700;
-const LOCAL_GAMES = 300;
+const LIBRARY = Math.max(10, Number.parseInt(process.env.LIBRARY || '1000', 10) || 1000);
+const STORE_GAMES = Math.round(LIBRARY * 0.7);
+const LOCAL_GAMES = LIBRARY - STORE_GAMES;
+// What the page should reach with a library of 5,000 (to the next frame, ms).
+const GOALS = { draw: 60, keyMax: 30, back: 60 };
 const CATALOGUE = 300;
 const CATALOGUE_PAGE = 12; // the test store's default page
 const SMALL_CATALOGUE = 2 * CATALOGUE_PAGE;
@@ -69,16 +73,19 @@ const SECOND = (
 ).split(' ');
 const GENRES = ['Adventure', 'Racing', 'Puzzle', 'Strategy', 'Cozy', 'Action', 'Simulation', 'Platformer'];
 
-// Distinct titles (1,600 pairs of words) in an order fixed by the seed.
+// Distinct titles (1,600 pairs of words, then the same pairs with a sequel number) in an order
+// fixed by the seed.
 function titles(count, seed) {
   const pairs = [];
-  for (let i = 0; i < FIRST.length * SECOND.length; i++) {
-    const a = FIRST[i % FIRST.length];
-    const b = SECOND[(7 * (i % FIRST.length) + Math.floor(i / FIRST.length)) % SECOND.length];
-    pairs.push({ title: `${a} ${b}`, key: hex64(`${seed} ${i}`) });
+  const words = FIRST.length * SECOND.length;
+  for (let i = 0; i < Math.max(count, words); i++) {
+    const w = i % words;
+    const a = FIRST[w % FIRST.length];
+    const b = SECOND[(7 * (w % FIRST.length) + Math.floor(w / FIRST.length)) % SECOND.length];
+    const sequel = Math.floor(i / words);
+    pairs.push({ title: sequel ? `${a} ${b} ${sequel + 1}` : `${a} ${b}`, key: hex64(`${seed} ${i}`) });
   }
   pairs.sort((x, y) => (x.key < y.key ? -1 : 1));
-  if (count > pairs.length) throw new Error(`only ${pairs.length} titles`);
   return pairs.slice(0, count).map((p) => p.title);
 }
 
@@ -207,6 +214,19 @@ async function openPage(browser, name, url, problems) {
   return page;
 }
 
+// The library's size as the rail's "All games" link counts it (the rail need not draw every game).
+const railCount = (page, n) =>
+  page.waitForFunction(
+    (want) => {
+      const all = [...document.querySelectorAll('#rail button.railLink')].find((b) =>
+        b.textContent.startsWith('All games'),
+      );
+      return Boolean(all) && Number(all.querySelector('small').textContent) === want;
+    },
+    n,
+    { timeout: LONG },
+  );
+
 async function signIn(page, code, games) {
   await page.waitForFunction(() => document.getElementById('connection').textContent === 'Store online', null, {
     timeout: LONG,
@@ -215,11 +235,8 @@ async function signIn(page, code, games) {
   await page.fill('#panel input[type="password"]', code);
   await page.click('#panel button:has-text("Connect")');
   await page.waitForFunction(() => document.querySelector('#account .initial'), null, { timeout: LONG });
-  await page.waitForFunction(
-    (n) => document.body.dataset.page === 'library' && document.querySelectorAll('#rail .railGame').length === n,
-    games,
-    { timeout: LONG },
-  );
+  await page.waitForFunction(() => document.body.dataset.page === 'library', null, { timeout: LONG });
+  await railCount(page, games);
 }
 
 // In the page: `act` runs, then a forced layout, then the next frame; times from before `act`.
@@ -378,6 +395,8 @@ const bridgePage = (page) =>
 
 // ---------- figures ----------
 
+const most = (xs) => (xs.length ? Math.max(...xs) : NaN);
+
 const median = (xs) => {
   if (!xs.length) return NaN;
   const s = [...xs].sort((a, b) => a - b);
@@ -386,11 +405,11 @@ const median = (xs) => {
 };
 
 function table(rows) {
-  const head = ['', 'big', 'small', 'ratio'];
-  const cells = rows.map(([label, big, small, unit = 'ms']) => {
+  const head = ['', 'big', 'small', 'ratio', 'goal at 5,000'];
+  const cells = rows.map(([label, big, small, unit = 'ms', goal]) => {
     const f = (v) => (Number.isFinite(v) ? (unit === 'ms' ? `${v.toFixed(1)} ms` : String(Math.round(v))) : '—');
     const ratio = Number.isFinite(big) && Number.isFinite(small) && small > 0 ? (big / small).toFixed(2) : '—';
-    return [label, f(big), f(small), ratio];
+    return [label, f(big), f(small), ratio, goal === undefined ? '' : `≤ ${goal} ms`];
   });
   const widths = head.map((_, i) => Math.max(head[i].length, ...cells.map((r) => r[i].length)));
   const line = (r) => r.map((x, i) => (i === 0 ? x.padEnd(widths[i]) : x.padStart(widths[i]))).join('   ');
@@ -429,9 +448,7 @@ async function main() {
   big.page = await openPage(browser, 'big', urlBig, problems);
   tiny.page = await openPage(browser, 'small', urlSmall, problems);
   // The local games are listed before the sign-in adds the store's.
-  await big.page.waitForFunction((n) => document.querySelectorAll('#rail .railGame').length === n, LOCAL_GAMES, {
-    timeout: LONG,
-  });
+  await railCount(big.page, LOCAL_GAMES);
   await signIn(big.page, CODE_BIG, STORE_GAMES + LOCAL_GAMES);
   await signIn(tiny.page, CODE_SMALL, 0);
   // No card sits under the pointer left on the sign-in button.
@@ -456,16 +473,33 @@ async function main() {
   const both = (f) => [col(big, f), col(tiny, f)];
   const rows = [
     ['library view draw, to layout', ...both((c) => c.draw.map((d) => d.layout))],
-    ['library view draw, to next frame', ...both((c) => c.draw.map((d) => d.frame))],
+    ['library view draw, to next frame', ...both((c) => c.draw.map((d) => d.frame)), 'ms', GOALS.draw],
     [
       `search keystroke (median of ${KEYS.length} a run), to layout`,
       ...both((c) => c.keys.flat().map((d) => d.layout)),
     ],
     ['search keystroke (median of all), to next frame', ...both((c) => c.keys.flat().map((d) => d.frame))],
+    [
+      'search keystroke (slowest of a run, median), to next frame',
+      ...both((c) => c.keys.map((k) => most(k.map((d) => d.frame)))),
+      'ms',
+    ],
+    [
+      'search keystroke (slowest of all runs), to next frame',
+      most(big.keys.flat().map((d) => d.frame)),
+      most(tiny.keys.flat().map((d) => d.frame)),
+      'ms',
+      GOALS.keyMax,
+    ],
     ['keystroke back to the whole library, to layout', ...both((c) => c.keys.map((k) => k.at(-1).layout))],
-    ['keystroke back to the whole library, to next frame', ...both((c) => c.keys.map((k) => k.at(-1).frame))],
+    [
+      'keystroke back to the whole library, to next frame',
+      ...both((c) => c.keys.map((k) => k.at(-1).frame)),
+      'ms',
+      GOALS.back,
+    ],
     ['animations once the library is drawn', ...both((c) => c.counts.map((d) => d.animations)), 'n'],
-    ['games in the rail', ...both((c) => c.counts.map((d) => d.rail)), 'n'],
+    ['game entries drawn in the rail', ...both((c) => c.counts.map((d) => d.rail)), 'n'],
     ['cards in the library view', ...both((c) => c.counts.map((d) => d.cards)), 'n'],
     ['cards in the viewport', ...both((c) => c.counts.map((d) => d.inView)), 'n'],
     ['"Load more" presses to reach the whole catalogue', ...both((c) => c.presses.map((p) => p.length)), 'n'],
