@@ -2,7 +2,7 @@
 // temporary home and Wine prefix, scanned, some imported into the library, and scanned again.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { withPage, closeBrowser, startDriver, driverFolder, artifact, until } from '../harness.mjs';
 import { wineStandIn } from './wine.mjs';
@@ -261,5 +261,156 @@ test(
         assert.equal(await page.isDisabled('#gamePage button:has-text("Add selected")'), true);
       },
     );
+  },
+);
+
+// A row's place in the whole list, as the screen reader counts it.
+const drawnRows = (page) =>
+  page.$$eval('#gamePage .scanRow', (l) =>
+    l.map((r) => ({
+      title: r.querySelector('.scanTitle').textContent,
+      at: Number(r.getAttribute('aria-posinset')),
+      of: Number(r.getAttribute('aria-setsize')),
+      checked: r.querySelector('input').checked,
+    })),
+  );
+const scrollList = (page, to) =>
+  page.$eval('#gamePage .scanList', (el, y) => (el.scrollTop = y === 'end' ? el.scrollHeight : y), to);
+
+test(
+  'a scan of more than 10,000 games: listed a screenful at a time, all selected and all added',
+  { timeout: 300000 },
+  async (t) => {
+    const root = driverFolder(t, 'qn-import-big-');
+    if (!root) return;
+    const home = join(root, 'home');
+    const count = 10050;
+    const name = (i) => `Find ${String(i).padStart(5, '0')}`;
+    steamLibrary(
+      home,
+      Array.from({ length: count }, (_, i) => [100000 + i, name(i), `find${i}`]),
+    );
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, '.local', 'share') };
+    const dataDir = join(root, 'data');
+    const driver = await startDriver(t, { dataDir, env });
+    const storage = { tourComplete: true, prefs: { reduce: true }, checkInstalled: false };
+    await withPage(t, { url: driver.url, storage }, async (h) => {
+      const { page } = h;
+      await page.click('.scanAction >> nth=0');
+      await page.waitForSelector('#gamePage .scanRow', { timeout: 120000 });
+      assert.equal(await page.textContent('#gamePage .scanCountText'), `0 selected · ${count} new`);
+      const first = await drawnRows(page);
+      assert.ok(first.length < 200, `${first.length} rows drawn`);
+      assert.deepEqual(first[0], { title: name(0), at: 1, of: count, checked: false });
+      assert.deepEqual(
+        first.map((r) => r.at),
+        first.map((_, i) => i + 1),
+      );
+
+      await page.click('#gamePage button:has-text("Select shown")');
+      assert.equal(await page.textContent('#gamePage .scanCountText'), `${count} selected · ${count} new`);
+      assert.ok((await drawnRows(page)).every((r) => r.checked));
+      // The end of the list draws the last rows, in order and selected.
+      await scrollList(page, 'end');
+      const last = await until('the last rows', async () => {
+        const rows = await drawnRows(page);
+        return rows.length && rows.at(-1).at === count ? rows : null;
+      });
+      assert.ok(last.length < 200, `${last.length} rows drawn`);
+      assert.deepEqual(last.at(-1), { title: name(count - 1), at: count, of: count, checked: true });
+      assert.ok(last.every((r, i) => r.title === name(r.at - 1) && (i === 0 || r.at === last[i - 1].at + 1)));
+      // One unticked near the end stays out of the import.
+      const skip = last.at(-1).title;
+      await page.uncheck(`#gamePage input[aria-label="Add ${skip}"]`);
+      assert.equal(await page.textContent('#gamePage .scanCountText'), `${count - 1} selected · ${count} new`);
+      await scrollList(page, 0);
+      await until('the first rows again', async () => (await drawnRows(page))[0]?.at === 1);
+
+      await page.click('#gamePage button:has-text("Add selected")');
+      await until('the added notice', async () => (await h.notice()) === `${count - 1} games added`);
+      const saved = JSON.parse(readFileSync(join(dataDir, 'Library', 'shortcuts.json'), 'utf8'));
+      assert.equal(Object.keys(saved).length, count - 1);
+      assert.ok(!Object.values(saved).some((s) => s.title === skip));
+      // The library counts every game and draws a screenful of them.
+      await until('the library count', () =>
+        page.evaluate(
+          (n) =>
+            [...document.querySelectorAll('#rail button.railLink')].some(
+              (b) => b.textContent.startsWith('All games') && b.querySelector('small').textContent === String(n),
+            ),
+          count - 1,
+        ),
+      );
+      const rail = await page.$$eval('#rail .railEntry', (l) => l.map((e) => Number(e.getAttribute('aria-setsize'))));
+      assert.ok(rail.length > 0 && rail.length < 200, `${rail.length} rail entries drawn`);
+      assert.ok(rail.every((n) => n === count - 1));
+      assert.ok((await page.$$('#gamePage .games > .item')).length < 300);
+    });
+  },
+);
+
+test(
+  'an import that fails after a first run of 10,000 says what was added and keeps the rest selected',
+  { timeout: 180000 },
+  async (t) => {
+    const count = 25000;
+    const id = (i) => `steam-${i}`;
+    const found = Array.from({ length: count }, (_, i) => ({
+      id: id(i),
+      title: `Find ${String(i).padStart(5, '0')}`,
+      provider: 'Steam',
+      path: `/s/${i}`,
+      steam: i,
+      exists: false,
+    }));
+    const games = Array.from({ length: 10000 }, (_, i) => ({
+      id: id(i),
+      title: found[i].title,
+      local: true,
+      installed: true,
+      missing: false,
+      path: `/s/${i}`,
+      steam: i,
+      provider: 'Steam',
+      running: false,
+    }));
+    const answers = {
+      shortcut_art: { value: { image: null, steam: null } },
+      'installed_games:scan': { value: { found, games: [] } },
+      'installed_games:import': [
+        { value: { games, imported: games.map((g) => g.id) } },
+        { error: 'Could not save the library. Check your disk space and permissions.' },
+      ],
+    };
+    const storage = { tourComplete: true, prefs: { reduce: true }, checkInstalled: false };
+    await withPage(t, { answers, storage }, async (h) => {
+      const { page } = h;
+      await page.click('.scanAction >> nth=0');
+      await page.waitForSelector('#gamePage .scanRow');
+      await page.click('#gamePage button:has-text("Select shown")');
+      await page.click('#gamePage button:has-text("Add selected")');
+      await page.waitForSelector('#gamePage .scanError');
+      const sent = (await h.calls('installed_games')).filter((c) => c.args.operation === 'import');
+      assert.deepEqual(
+        sent.map((c) => [c.args.ids.length, c.args.ids[0], c.args.ids.at(-1)]),
+        [
+          [10000, id(0), id(9999)],
+          [10000, id(10000), id(19999)],
+        ],
+      );
+      assert.equal(
+        await page.textContent('#gamePage .scanError'),
+        'Could not save the library. Check your disk space and permissions.',
+      );
+      assert.equal(await h.notice(), '10000 games added');
+      assert.equal(await page.textContent('#gamePage h1'), 'Installed games');
+      assert.equal(await page.textContent('#gamePage .scanCountText'), '15000 selected · 15000 new');
+      // The games added sit last, in the library; the list is the same length.
+      const rows = await drawnRows(page);
+      assert.deepEqual(rows[0], { title: found[10000].title, at: 1, of: count, checked: true });
+      await scrollList(page, 'end');
+      await until('the last rows', async () => (await drawnRows(page)).at(-1)?.at === count);
+      assert.equal(await page.isDisabled(`#gamePage input[aria-label="Add ${found[9999].title}"]`), true);
+    });
   },
 );
