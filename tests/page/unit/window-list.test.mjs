@@ -27,9 +27,18 @@ test('which items a windowed list draws for a scroll offset, and the padding for
     [5000, 1, 48, -5000, 480, 2, [0, 0, 0, 5000 * 48]],
     // no overscan
     [1000, 2, 100, 250, 300, 0, [4, 12, 200, 494 * 100]],
+    // the focus on the last row drawn: two rows beyond it stay drawn, before any scroll
+    [5000, 1, 48, 0, 480, 2, [0, 14, 0, 4986 * 48], 11],
+    // the focus just above the window keeps its row and one more above it
+    [5003, 5, 200, 2000, 600, 1, [35, 70, 7 * 200, 987 * 200], 44],
+    // the focus inside the window changes nothing; a focus scrolled far away is let go
+    [5000, 1, 48, 4800, 480, 2, [98, 112, 98 * 48, 4888 * 48], 105],
+    [5000, 1, 48, 4800, 480, 2, [98, 112, 98 * 48, 4888 * 48], 3],
+    // a focus out of the list counts for nothing
+    [5000, 1, 48, 0, 480, 2, [0, 12, 0, 4988 * 48], 5000],
   ];
-  for (const [count, columns, rowSize, top, height, overscan, want] of rows) {
-    const s = windowSpan({ count, columns, rowSize, top, height, overscan });
+  for (const [count, columns, rowSize, top, height, overscan, want, keep = -1] of rows) {
+    const s = windowSpan({ count, columns, rowSize, top, height, overscan, keep });
     assert.deepEqual(
       [s.start, s.end, s.before, s.after],
       want,

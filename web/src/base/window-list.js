@@ -9,13 +9,16 @@
 
 // Lists of up to this many items are drawn whole: finding, clicking and reading them needs no
 // scrolling, and a list this short costs little to lay out.
-export const WHOLE = 150;
+export const WHOLE = 60;
 
 // The items to draw and the padding that stands for the rest. `top` is where the visible part of
 // the scroller begins, in pixels from the top of the list's box (negative when the box starts
 // below it), `height` how much of it shows; `rowSize` a row's height with the gap after it (0
-// while no row has been measured); `overscan` how many rows to draw beyond each edge.
-export function windowSpan({ count, columns = 1, rowSize, top, height, overscan = 2, whole = WHOLE }) {
+// while no row has been measured); `overscan` how many rows to draw beyond each edge. `keep` is the
+// item that has the focus (or -1): its row and the rows around it stay drawn, so the keyboard
+// finds the next row there before the scroll that follows it is reported; a focus scrolled far
+// away is let go.
+export function windowSpan({ count, columns = 1, rowSize, top, height, overscan = 2, whole = WHOLE, keep = -1 }) {
   const n = Math.max(0, Math.floor(count));
   const cols = Math.max(1, Math.floor(columns) || 1);
   if (n <= whole) return { start: 0, end: n, before: 0, after: 0 };
@@ -24,8 +27,18 @@ export function windowSpan({ count, columns = 1, rowSize, top, height, overscan 
   if (!(rowSize > 0)) return { start: 0, end: Math.min(n, cols), before: 0, after: 0 };
   const clamp = (r) => Math.max(0, Math.min(rows, r));
   // Scrolled past the end (the list has just become shorter): the last rows.
-  const first = clamp(Math.min(Math.floor(top / rowSize), rows - 1) - overscan);
-  const last = Math.max(first, clamp(Math.ceil((top + Math.max(0, height)) / rowSize) + overscan));
+  let first = clamp(Math.min(Math.floor(top / rowSize), rows - 1) - overscan);
+  let last = Math.max(first, clamp(Math.ceil((top + Math.max(0, height)) / rowSize) + overscan));
+  if (keep >= 0 && keep < n) {
+    const row = Math.floor(keep / cols);
+    const lo = clamp(row - overscan);
+    const hi = clamp(row + 1 + overscan);
+    const reach = Math.max(last - first, 1);
+    if (hi >= first - reach && lo <= last + reach) {
+      first = Math.min(first, lo);
+      last = Math.max(last, hi);
+    }
+  }
   return {
     start: first * cols,
     end: Math.min(n, last * cols),
@@ -64,8 +77,19 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
   const resize = win.ResizeObserver ? new win.ResizeObserver(() => schedule()) : null;
   // The padding moves with the drawn rows; the browser must not scroll to make up for it.
   box.style.overflowAnchor = 'none';
+  box.addEventListener('focusin', () => update(false));
+
+  // The drawn item that has the focus, as an index of the whole list.
+  function focusedIndex() {
+    const active = box.ownerDocument.activeElement;
+    if (!drawn || !active || active === box || !box.contains(active)) return { index: -1, active: null };
+    let child = active;
+    while (child.parentNode !== box) child = child.parentNode;
+    return { index: drawn.start + Array.prototype.indexOf.call(box.children, child), active };
+  }
 
   function place(force) {
+    const focus = focusedIndex();
     const view = scroller ? scroller.getBoundingClientRect() : { top: 0, height: win.innerHeight || 0 };
     const at = box.getBoundingClientRect();
     const span = windowSpan({
@@ -76,10 +100,15 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
       height: scroller ? scroller.clientHeight : view.height,
       overscan,
       whole,
+      keep: focus.index,
     });
     const same = drawn && drawn.start === span.start && drawn.end === span.end;
     if (!force && same && drawn.before === span.before && drawn.after === span.after) return false;
     if (force || !same) draw(span.start, span.end);
+    // An element moved within the box loses the focus; one still drawn gets it back.
+    const { active } = focus;
+    if (active && active.isConnected && box.contains(active) && box.ownerDocument.activeElement !== active)
+      active.focus({ preventScroll: true });
     box.style.paddingTop = span.before ? `${span.before}px` : '';
     box.style.paddingBottom = span.after ? `${span.after}px` : '';
     drawn = span;
