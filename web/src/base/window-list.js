@@ -74,7 +74,15 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
   let rowSize = 0;
   let columns = 1;
   let frame = 0;
-  const resize = win.ResizeObserver ? new win.ResizeObserver(() => schedule()) : null;
+  // What the rows were measured under: a scroll alone measures nothing again, a redraw by the
+  // owner (new data, another card size) or a change of the scroller's size or the box's classes do.
+  let measuredFor = null;
+  const resize = win.ResizeObserver
+    ? new win.ResizeObserver(() => {
+        measuredFor = null;
+        schedule();
+      })
+    : null;
   // The padding moves with the drawn rows; the browser must not scroll to make up for it.
   box.style.overflowAnchor = 'none';
   box.addEventListener('focusin', () => update(false));
@@ -119,9 +127,10 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
   function update(force) {
     if (!box.isConnected) return;
     place(force);
-    if (count <= whole) return;
+    if (count <= whole || (!force && rowSize > 0 && measuredFor === box.className)) return;
     const cols = columnsOf(win, box);
     const size = rowSizeOf(win, box, cols);
+    if (size > 0) measuredFor = box.className;
     if (cols === columns && (size === rowSize || !(size > 0))) return;
     columns = cols;
     if (size > 0) rowSize = size;

@@ -417,9 +417,11 @@ export function createLibrary({
         );
       }
     }
+    // A grid shown afresh makes its entrance as a whole; it is drawn once in place, where it can
+    // tell which rows the page shows.
+    if (carded && !grid.isConnected) grid.replaceChildren();
     setChildren(body, kids);
     setChildren(page, [hero, body]);
-    // Drawn once in place, where the grid can tell which rows the page shows.
     cardGames = carded ? games : [];
     if (carded) cardWindow.show(games.length, page);
   }
