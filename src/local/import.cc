@@ -5,6 +5,8 @@
 #include "local/shortcuts_file.h"
 #include "local/texts.h"
 
+#include <set>
+
 namespace qn::local {
 namespace {
 
@@ -40,22 +42,50 @@ FoundGames one_per_folder(FoundGames games) {
   return out;
 }
 
-bool shortcut_exists_for(const records::Shortcuts& shortcuts, const std::string& id, const FoundGame& game) {
-  if (shortcuts.contains(id)) return true;
-  const std::string prefix = folder_prefix(game.path);
-  const std::string folder = folder_prefix(lexically_clean(game.path));
-  for (const auto& [key, entry] : shortcuts) {
-    if (entry.provider) {
-      if (folder_prefix(lexically_clean(entry.path)) == folder) return true;
-      continue;
-    }
-    if (game.steam && entry.steam == game.steam) return true;
-    if (entry.path.native().starts_with(prefix)) return true;
+namespace {
+
+// What the shortcuts already hold, looked up once per answer: a scan or an import of 100,000 found
+// games against as many shortcuts must not compare every pair.
+class KnownShortcuts {
+ public:
+  explicit KnownShortcuts(const records::Shortcuts& shortcuts) : shortcuts_(shortcuts) {
+    for (const auto& [key, entry] : shortcuts) note(entry);
   }
-  return false;
+
+  void note(const records::Entry& entry) {
+    if (entry.provider) {
+      imported_folders_.insert(folder_prefix(lexically_clean(entry.path)));
+      return;
+    }
+    if (entry.steam) steam_ids_.insert(*entry.steam);
+    local_paths_.insert(entry.path.native());
+  }
+
+  bool holds(const std::string& id, const FoundGame& game) const {
+    if (shortcuts_.contains(id)) return true;
+    if (imported_folders_.contains(folder_prefix(lexically_clean(game.path)))) return true;
+    if (game.steam && steam_ids_.contains(*game.steam)) return true;
+    // A local shortcut inside the folder: the first path not below the prefix in byte order.
+    const std::string prefix = folder_prefix(game.path);
+    auto at = local_paths_.lower_bound(prefix);
+    return at != local_paths_.end() && at->starts_with(prefix);
+  }
+
+ private:
+  const records::Shortcuts& shortcuts_;
+  std::set<std::string> imported_folders_;
+  std::set<std::uint32_t> steam_ids_;
+  std::set<std::string> local_paths_;
+};
+
+}  // namespace
+
+bool shortcut_exists_for(const records::Shortcuts& shortcuts, const std::string& id, const FoundGame& game) {
+  return KnownShortcuts(shortcuts).holds(id, game);
 }
 
 json::Value discovered_games_json(const records::Shortcuts& shortcuts, const FoundGames& games) {
+  const KnownShortcuts known(shortcuts);
   json::Value found = json::Value::array();
   for (const auto& [id, game] : games) {
     json::Value g = json::Value::object();
@@ -64,7 +94,7 @@ json::Value discovered_games_json(const records::Shortcuts& shortcuts, const Fou
     g.add("provider", json::Value::from_string(std::string(launcher_kind_name(game))));
     g.add("path", json::Value::from_string(game.path.native()));
     g.add("steam", game.steam ? json::Value::from_u64(*game.steam) : json::Value::null_value());
-    g.add("exists", json::Value::from_bool(shortcut_exists_for(shortcuts, id, game)));
+    g.add("exists", json::Value::from_bool(known.holds(id, game)));
     found.push(std::move(g));
   }
   return found;
@@ -88,19 +118,21 @@ Result<json::Value> import_found_games(LocalState& local, const Host& host, cons
   auto loaded = load_shortcuts(local);
   if (!loaded) return std::unexpected(loaded.error());
   records::Shortcuts shortcuts = std::move(*loaded);
+  KnownShortcuts known(shortcuts);
   json::Value imported = json::Value::array();
   bool any = false;
   for (const std::string& id : ids) {
     auto it = local.found_cache->find(id);
     if (it == local.found_cache->end()) return scan_again();
     const FoundGame& game = it->second;
-    if (shortcut_exists_for(shortcuts, id, game)) continue;
+    if (known.holds(id, game)) continue;
     if (!is_plain_dir(game.path)) return scan_again();
     records::Entry entry;
     entry.path = game.path;
     entry.title = game.title;
     entry.steam = game.steam;
     entry.provider = std::string(launcher_kind_name(game));
+    known.note(entry);
     shortcuts.insert_or_assign(id, std::move(entry));
     imported.push(json::Value::from_string(id));
     any = true;

@@ -23,8 +23,6 @@ foreach(file ${page_e2e})
 endforeach()
 # A hundred rounds of every kind of dialog.
 set_tests_properties(page.e2e.dialogs PROPERTIES TIMEOUT 900)
-# An import of more than 10,000 games through the driver.
-set_tests_properties(page.e2e.importer PROPERTIES TIMEOUT 600)
 # Long roads through two drivers set their own budget of seven minutes; ctest leaves them room.
 set_tests_properties(page.e2e.road page.e2e.support-driver page.e2e.community-report PROPERTIES TIMEOUT 480)
 

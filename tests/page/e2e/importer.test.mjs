@@ -279,7 +279,7 @@ const scrollList = (page, to) =>
 
 test(
   'a scan of more than 10,000 games: listed a screenful at a time, all selected and all added',
-  { timeout: 420000 },
+  { timeout: 300000 },
   async (t) => {
     const root = driverFolder(t, 'qn-import-big-');
     if (!root) return;
@@ -327,16 +327,7 @@ test(
       await until('the first rows again', async () => (await drawnRows(page))[0]?.at === 1);
 
       await page.click('#gamePage button:has-text("Add selected")');
-      // The native side checks each find against every imported game's folder: an import this
-      // big takes it a while.
-      await page.waitForFunction(
-        (text) => {
-          const n = document.getElementById('notice');
-          return !n.hidden && n.textContent === text;
-        },
-        `${count - 1} games added`,
-        { timeout: 240000 },
-      );
+      await until('the added notice', async () => (await h.notice()) === `${count - 1} games added`);
       const saved = JSON.parse(readFileSync(join(dataDir, 'Library', 'shortcuts.json'), 'utf8'));
       assert.equal(Object.keys(saved).length, count - 1);
       assert.ok(!Object.values(saved).some((s) => s.title === skip));
