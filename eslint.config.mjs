@@ -27,6 +27,20 @@ export default [
     },
   },
   {
+    // The native side is reached from each area's requests module and the base alone.
+    files: ['web/src/**/*.js'],
+    ignores: ['web/src/base/**', 'web/src/**/requests.js'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector: "CallExpression[callee.name='invoke'], CallExpression[callee.property.name='invoke']",
+          message: "Call the native side from the area's requests.js.",
+        },
+      ],
+    },
+  },
+  {
     files: ['tests/page/**/*.mjs', 'web/scenes/*.mjs'],
     languageOptions: { ecmaVersion: 2023, sourceType: 'module' },
   },

@@ -9,7 +9,8 @@ import {
   ICON_LIMIT,
   BANNER_LIMIT,
 } from '../../../web/src/library/art/cache.js';
-import { createArtStore, acceptableFile, ART_TEXTS, MAX_IMAGE_BYTES } from '../../../web/src/library/art/store.js';
+import { createArtStore, acceptableFile, MAX_IMAGE_BYTES } from '../../../web/src/library/art/store.js';
+import { artTexts } from '../../../web/src/library/art/texts.js';
 
 // A command stand-in whose answers the test hands out when it likes.
 function heldCalls() {
@@ -233,13 +234,13 @@ test('a chosen picture: type, 8 MiB, readable, decodable, at most 25 million pix
   assert.equal(acceptableFile(file('image/png', MAX_IMAGE_BYTES)), true, 'exactly 8 MiB is accepted');
   assert.equal(acceptableFile(file('image/png', MAX_IMAGE_BYTES + 1)), false);
   assert.equal(acceptableFile(file('image/gif', 10)), false);
-  await assert.rejects(store.set('1', file('image/svg+xml', 10)), { message: ART_TEXTS.badFile });
-  await assert.rejects(store.set('1', file('image/png', MAX_IMAGE_BYTES)), { message: ART_TEXTS.tooLarge });
+  await assert.rejects(store.set('1', file('image/svg+xml', 10)), { message: artTexts.badFile });
+  await assert.rejects(store.set('1', file('image/png', MAX_IMAGE_BYTES)), { message: artTexts.tooLarge });
   readFails = true;
-  await assert.rejects(store.set('1', file('image/png', 10)), { message: ART_TEXTS.unreadable });
+  await assert.rejects(store.set('1', file('image/png', 10)), { message: artTexts.unreadable });
   readFails = false;
   decodeFails = true;
-  await assert.rejects(store.set('1', file('image/webp', 10)), { message: ART_TEXTS.invalid });
+  await assert.rejects(store.set('1', file('image/webp', 10)), { message: artTexts.invalid });
   decodeFails = false;
   size = { width: 5000, height: 5000 };
   await store.set('icon-1', file('image/jpeg', MAX_IMAGE_BYTES));

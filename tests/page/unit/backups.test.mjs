@@ -10,9 +10,11 @@ import {
   unsupported,
   interruptedWrite,
   matchRefused,
+  copyLine,
+  missingLine,
 } from '../../../web/src/backups/rules.js';
 import { createBackups } from '../../../web/src/backups/view.js';
-import { backupTexts, copyLine, missingLine } from '../../../web/src/backups/texts.js';
+import { backupTexts } from '../../../web/src/backups/texts.js';
 import { createStorage } from '../../../web/src/base/storage.js';
 
 const DAY = 86400000;
@@ -284,7 +286,11 @@ function rig({ stored = {}, answers = {}, busy = () => false, full = false } = {
   const popups = [];
   const buttons = [];
   let backups;
-  const s = createStorage({ storage: () => store, notice: (t) => notices.push(t), backups: () => backups });
+  const s = createStorage({
+    storage: () => store,
+    notice: (t) => notices.push(t),
+    backups: { changed: (key) => backups && backups.changed(key) },
+  });
   const live = base();
   const invoke = async (name, args) => {
     calls.push({ name, ...args });

@@ -10,8 +10,8 @@ import {
   barHeight,
   leadingDays,
   monthStart,
+  comparison,
 } from '../../../web/src/player/journal/rules.js';
-import { comparison } from '../../../web/src/player/journal/texts.js';
 import { formatPlayed } from '../../../web/src/library/rules.js';
 
 const L = (y, mo, d, h = 0, mi = 0) => new Date(y, mo - 1, d, h, mi).getTime();

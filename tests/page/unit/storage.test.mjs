@@ -21,7 +21,7 @@ function memory({ quota = Infinity, broken = false } = {}) {
 
 function kit(store, backups = null) {
   const notices = [];
-  const s = createStorage({ storage: () => store, notice: (t) => notices.push(t), backups: () => backups });
+  const s = createStorage({ storage: () => store, notice: (t) => notices.push(t), backups });
   return { ...s, notices };
 }
 
@@ -51,7 +51,7 @@ test('read and save survive storage that cannot be touched', () => {
       throw new Error('SecurityError');
     },
     notice: () => {},
-    backups: () => null,
+    backups: null,
   });
   assert.equal(s.read('prefs', 'fb'), 'fb');
   assert.equal(s.has('prefs'), false);

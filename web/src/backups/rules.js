@@ -15,6 +15,8 @@ import {
   DAY_MS,
 } from '../player/rules.js';
 import { PREFIX } from '../base/storage.js';
+import { counted } from '../base/counts.js';
+import { backupTexts } from './texts.js';
 
 export const profileKeys = ['prefs', 'notes', 'playerMeta', 'pins', 'playNext', 'homeLayout', 'compass', 'references'];
 export const backupFrequencies = ['After changes', 'Daily', 'Every 7 days'];
@@ -231,4 +233,35 @@ export function writeProfile(storage, profile) {
   }
   storage.removeItem(PREFIX + 'restoring');
   return checked;
+}
+
+// The launcher a game id comes from.
+export function kindOf(id) {
+  const s = String(id);
+  if (s.startsWith('pc-')) return 'Windows';
+  if (s.startsWith('steam-')) return 'Steam';
+  if (s.startsWith('epic-')) return 'Epic';
+  return 'Quarnell';
+}
+
+// A count of note entries as the player reads it.
+export const noteCount = (n) => counted(n, backupTexts.noteEntry, backupTexts.noteEntries);
+
+// A copy's kind as the player reads it: the native side knows only automatic and manual slots,
+// so the page remembers which manual slots took a restore's safety copy.
+export function copyLine(entry, safetySlots) {
+  if (entry.damaged) return backupTexts.damagedLine;
+  const kind = entry.automatic
+    ? backupTexts.auto
+    : safetySlots.includes(entry.slot)
+      ? backupTexts.safety
+      : backupTexts.manual;
+  return kind + '  ·  ' + noteCount(entry.notes);
+}
+
+// What a missing reference shows under its title: its kind, and its id only when there is no
+// title to tell it by.
+export function missingLine(id, titled) {
+  if (titled) return kindOf(id);
+  return kindOf(id) + ' · ' + (id.length > 23 ? id.slice(0, 15) + '…' : id);
 }

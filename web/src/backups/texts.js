@@ -44,7 +44,12 @@ export const backupTexts = {
   exported: 'Private profile exported. Keep this file somewhere safe.',
   reviewTitle: 'Review your profile',
   reviewLine: (matched, missing, notes) =>
-    matched + ' matched by ID · ' + missing + ' not in this library. ' + noteCount(notes) + '.',
+    matched +
+    ' matched by ID · ' +
+    missing +
+    ' not in this library. ' +
+    counted(notes, backupTexts.noteEntry, backupTexts.noteEntries) +
+    '.',
   matchedHeading: 'Matched by ID',
   missingHeading: 'Not in this library',
   reviewNote:
@@ -61,32 +66,3 @@ export const backupTexts = {
   // The chosen copy is still in memory when its own slot took the failed safety copy.
   lostSlot: 'The copy you chose was replaced by the safety copy that failed. Export it now to keep it.',
 };
-
-export function kindOf(id) {
-  const s = String(id);
-  if (s.startsWith('pc-')) return 'Windows';
-  if (s.startsWith('steam-')) return 'Steam';
-  if (s.startsWith('epic-')) return 'Epic';
-  return 'Quarnell';
-}
-
-export const noteCount = (n) => counted(n, backupTexts.noteEntry, backupTexts.noteEntries);
-
-// A copy's kind as the player reads it: the native side knows only automatic and manual slots,
-// so the page remembers which manual slots took a restore's safety copy.
-export function copyLine(entry, safetySlots) {
-  if (entry.damaged) return backupTexts.damagedLine;
-  const kind = entry.automatic
-    ? backupTexts.auto
-    : safetySlots.includes(entry.slot)
-      ? backupTexts.safety
-      : backupTexts.manual;
-  return kind + '  ·  ' + noteCount(entry.notes);
-}
-
-// What a missing reference shows under its title: its kind, and its id only when there is no
-// title to tell it by.
-export function missingLine(id, titled) {
-  if (titled) return kindOf(id);
-  return kindOf(id) + ' · ' + (id.length > 23 ? id.slice(0, 15) + '…' : id);
-}

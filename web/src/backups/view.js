@@ -11,8 +11,12 @@ import {
   writeProfile,
   gameReferences,
   profileFlags,
+  kindOf,
+  copyLine,
+  missingLine,
 } from './rules.js';
-import { backupTexts, kindOf, copyLine, missingLine } from './texts.js';
+import { backupTexts } from './texts.js';
+import { backupRequests } from './requests.js';
 
 const DEBOUNCE_MS = 900;
 const CHECK_MS = 60000;
@@ -37,6 +41,7 @@ export function createBackups({
   apply,
   blocked,
 }) {
+  const requests = backupRequests(invoke);
   let timer = null;
   let pending = false;
   let backupChain = Promise.resolve();
@@ -67,7 +72,7 @@ export function createBackups({
     return checkProfile(JSON.parse(JSON.stringify(capture())));
   }
 
-  const backup = (operation, slot = 0, profile = null) => invoke('profile_backup', { operation, slot, profile });
+  const backup = (operation, slot = 0, profile = null) => requests.backup({ operation, slot, profile });
 
   function arm() {
     if (!autoEnabled()) return;
@@ -128,7 +133,7 @@ export function createBackups({
   }
 
   function exportOf(profile) {
-    return invoke('profile_transfer', { operation: 'export', profile }).then((r) => {
+    return requests.transfer({ operation: 'export', profile }).then((r) => {
       if (r !== null && r !== undefined) notice(backupTexts.exported);
     });
   }
@@ -175,7 +180,7 @@ export function createBackups({
   async function transferProfile(operation) {
     if (blocked()) throw new Error(backupTexts.busy);
     if (operation === 'export') return exportOf(captureProfile());
-    const got = await invoke('profile_transfer', { operation: 'import', profile: null });
+    const got = await requests.transfer({ operation: 'import', profile: null });
     if (got === null || got === undefined) return;
     reviewProfile(checkProfile(got), all());
   }

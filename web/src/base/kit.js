@@ -9,8 +9,9 @@ export function failureText(err) {
   return String(err);
 }
 
-// tour and scenery are late-bound: both are built after the kit and both close with its dialog.
-export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery }) {
+// tour and scenery are reached when used (both are built after the kit): a new dialog skips the
+// tour and leaves the scenery.
+export function createKit({ doc, $, node, wrap, icon, clock, tour, scenery }) {
   const modal = $('modal');
   const panel = $('panel');
   const toast = $('notice');
@@ -95,12 +96,12 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, leaveScenery 
     if (cls === 'tour') return;
     modal.removeAttribute('aria-label');
     modal.removeAttribute('aria-labelledby');
-    tour().skip();
+    tour.skip();
   }
 
   function popup(title, cls = '') {
     clearLabels(cls);
-    leaveScenery();
+    if (scenery.scenery) scenery.setScenery(false);
     if (!fresh) {
       clock.clearTimeout(toastTimer);
       toast.hidden = true;

@@ -29,6 +29,7 @@ function isPlainObject(v) {
 }
 
 // `storage` is a getter: merely touching window.localStorage can throw when storage is off.
+// `backups` hears which key changed; it may be null.
 export function createStorage({ storage, notice, backups }) {
   function read(key, fallback) {
     try {
@@ -46,8 +47,7 @@ export function createStorage({ storage, notice, backups }) {
       const text = JSON.stringify(value);
       if (text === undefined) throw new TypeError('not storable');
       storage().setItem(PREFIX + key, text);
-      const module = backups();
-      if (module) module.changed(key);
+      if (backups) backups.changed(key);
     } catch {
       notice(pageTexts.saveFailed);
     }

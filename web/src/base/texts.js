@@ -1,4 +1,6 @@
-// Every text the page itself shows, in one place; byte for byte what the user reads.
+// The texts of the page's frame, byte for byte what the user reads: storage, the store status and
+// the account dialog of the footer, closing the window, the scenery, restored downloads. Every
+// other area keeps its own table in its texts.js.
 export const pageTexts = {
   saveFailed: 'Could not save your preferences on this device.',
   storeBusy: 'Wait for the current store task to finish.',

@@ -2,7 +2,8 @@
 // (refreshed by the panel's timer), posts with their likes, comments and replies, the Activity
 // feed, and the game hubs. Every page runs on the panel's context (its requests, action runner,
 // page switch and person entries); everything another player wrote goes in as text.
-import { panelTexts, LIMITS } from './panel-texts.js';
+import { panelTexts } from './panel-texts.js';
+import { LIMITS } from './rules.js';
 import { communityTexts } from './texts.js';
 import {
   isObject,

@@ -218,17 +218,3 @@ export const panelTexts = {
   daysAgo: 'd ago',
   weeksAgo: 'w ago',
 };
-
-// Input limits of the panel, by the input's placeholder.
-export const LIMITS = {
-  displayName: 28,
-  bio: 240,
-  showcase: 90,
-  search: 40,
-  groupName: 55,
-  message: 1600,
-  groupPost: 1600,
-  comment: 1200,
-  status: 640,
-  hubPost: 3000,
-};

@@ -3,7 +3,8 @@
 // one action at a time, and nothing a late answer brings is drawn once the root has gone.
 // Conversations, posts, the feed and the hubs are drawn by the conversations module on the
 // panel's context.
-import { panelTexts, LIMITS } from './panel-texts.js';
+import { panelTexts } from './panel-texts.js';
+import { LIMITS } from './rules.js';
 import {
   isObject,
   homeOf,
@@ -44,6 +45,7 @@ import {
 } from './display.js';
 import { STORE_HOST } from '../library/art/cache.js';
 import { communityTexts } from './texts.js';
+import { panelRequests } from './requests.js';
 
 const failText = (err) => (err instanceof Error ? err.message : String(err));
 
@@ -73,10 +75,11 @@ export function createCommunity({
   seenOf,
   saveSeen,
 }) {
+  const requests = panelRequests(invoke);
   const where = {};
 
   async function openWeb() {
-    const answer = await invoke('store_panel', { product: null, community: true });
+    const answer = await requests.openWeb();
     if (answer === 'focused') notice(panelTexts.focusedWeb);
   }
 

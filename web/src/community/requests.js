@@ -154,3 +154,8 @@ export function createCommunityRequests({ doc, $, node, invoke, state, clock, st
     saveSeen,
   };
 }
+
+// The panel's own call: the community's web pages in the store panel.
+export function panelRequests(invoke) {
+  return { openWeb: () => invoke('store_panel', { product: null, community: true }) };
+}

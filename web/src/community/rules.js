@@ -499,3 +499,17 @@ export function payloadOf(op, args = {}) {
 // The panel's own local keys, per viewer.
 export const mutedKey = (viewer) => `qn-muted-${idOf(viewer)}`;
 export const seenKey = (viewer, friend) => `qn-dm-seen-${idOf(viewer)}-${idOf(friend)}`;
+
+// Input limits of the panel, by the input's placeholder.
+export const LIMITS = {
+  displayName: 28,
+  bio: 240,
+  showcase: 90,
+  search: 40,
+  groupName: 55,
+  message: 1600,
+  groupPost: 1600,
+  comment: 1200,
+  status: 640,
+  hubPost: 3000,
+};

@@ -5,6 +5,7 @@ import { downloadTexts } from './texts.js';
 import { failureText } from '../base/kit.js';
 import { localTime } from '../base/clock.js';
 import { parseProgress, progressText, deliveryOpen, readDelivery, installDrive, idleProgress } from './rules.js';
+import { downloadRequests } from './requests.js';
 
 export const SAMPLES = 90;
 
@@ -19,8 +20,7 @@ export function installCode(entry, game, delivery) {
   });
 }
 
-// all, storeTask, render, go and drawMeter are late-bound: the runner is built before the
-// modules that own them.
+// downloads (the view that draws the meter) is reached when used: it is built after the runner.
 export function createQueueRunner({
   state,
   invoke,
@@ -35,8 +35,9 @@ export function createQueueRunner({
   storeTask,
   render,
   go,
-  drawMeter,
+  downloads,
 }) {
+  const requests = downloadRequests(invoke);
   const delivery = readDelivery(read('delivery', null));
   state.progressNow = idleProgress();
   state.speedSamples = [];
@@ -70,7 +71,7 @@ export function createQueueRunner({
       const mine = pollCount;
       let answer = '';
       try {
-        answer = await invoke('progress');
+        answer = await requests.progress();
       } catch {
         answer = '';
       }
@@ -83,7 +84,7 @@ export function createQueueRunner({
         state.speedSamples.push(p.currentSpeedBps);
         if (state.speedSamples.length > SAMPLES) state.speedSamples.splice(0, state.speedSamples.length - SAMPLES);
       }
-      drawMeter();
+      downloads.drawDownloadMeter();
     }, 350);
   }
 
@@ -163,27 +164,27 @@ export function createQueueRunner({
     const d = state.activeDownload;
     if (!d) return;
     if (!state.progressNow.paused) {
-      await invoke('pause_download', { id: d.id });
+      await requests.pause({ id: d.id });
       if (state.activeDownload !== d) return;
       state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
       state.progressText = downloadTexts.paused;
     } else {
-      await invoke('resume_download', { id: d.id });
+      await requests.resume({ id: d.id });
       if (state.activeDownload !== d) return;
       state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
       state.progressText = downloadTexts.resuming;
     }
-    drawMeter();
+    downloads.drawDownloadMeter();
   }
 
   async function cancel() {
     const d = state.activeDownload;
     if (!d) return;
-    await invoke('cancel_download', { id: d.id });
+    await requests.cancel({ id: d.id });
     d.cancelling = true;
     if (state.activeDownload === d) {
       state.progressText = downloadTexts.cancelling;
-      drawMeter();
+      downloads.drawDownloadMeter();
     }
   }
 

@@ -2,6 +2,7 @@
 // 250 ms after the last change, in the native download-state file. A pending native write is
 // sent at once when the window closes or the document is hidden, so no change is lost.
 import { pageTexts } from '../base/texts.js';
+import { downloadRequests } from './requests.js';
 
 export const HISTORY_KEEP = 50;
 
@@ -66,8 +67,8 @@ export function restoredFrom(doc) {
   return out;
 }
 
-// render is late-bound: the views come after.
 export function createDownloadState({ state, invoke, read, save, notice, clock, render }) {
+  const requests = downloadRequests(invoke);
   let pending = null;
   let timer = 0;
 
@@ -82,7 +83,7 @@ export function createDownloadState({ state, invoke, read, save, notice, clock, 
     const doc = pending;
     pending = null;
     if (!doc) return Promise.resolve();
-    inFlight = invoke('save_download_state', { state: doc }).then(
+    inFlight = requests.saveState({ state: doc }).then(
       () => {},
       () => {},
     );
@@ -112,7 +113,7 @@ export function createDownloadState({ state, invoke, read, save, notice, clock, 
   async function restoreDownloads() {
     let doc = read('downloads', null);
     try {
-      const native = await invoke('load_download_state');
+      const native = await requests.loadState();
       doc = newerCopy(doc, native);
       // The native copy fell behind: bring it up to the local one, which stays as it is.
       if (doc && doc !== native && nonEmpty(doc)) {

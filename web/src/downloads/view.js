@@ -66,8 +66,8 @@ export function graphPoints(samples, w, h) {
   return samples.map((v, i) => [(i / (n - 1)) * (w - 4) + 2, h - 4 - (v / max) * (h - 12)]);
 }
 
-// The queue runner's operations come in by name; details is late-bound (the library comes after); importer is a
-// plug point.
+// The queue runner's operations come in by name; library is reached when used (it needs the
+// downloads first); importer is a plug point.
 export function createDownloads({
   $,
   doc,
@@ -101,7 +101,7 @@ export function createDownloads({
   register,
   render,
   go,
-  details,
+  library,
 }) {
   const limitOptions = () => LIMITS.map((n) => [n, n === 0 ? downloadTexts.unlimited : `${n}${downloadTexts.mibs}`]);
   const driveOptions = () => [
@@ -346,7 +346,7 @@ export function createDownloads({
       const right = [];
       if (game && h.retry && !queued(game))
         right.push(btn(downloadTexts.retry, () => install(game, retryExtra(h.g)), '', 'refresh'));
-      else if (game) right.push(btn(downloadTexts.view, () => details(game), 'link'));
+      else if (game) right.push(btn(downloadTexts.view, () => library.details(game), 'link'));
       return wrap(
         'task dlRow',
         wrap('dlRowText', node('h3', 'truncate', h.g.title), node('small', 'muted', h.message + when)),

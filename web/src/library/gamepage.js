@@ -16,6 +16,7 @@ import {
 import { saleLabel, priceDropped } from './listing-rules.js';
 import { failureText } from '../base/kit.js';
 import { dayText, momentText } from '../base/dates.js';
+import { gamePageRequests } from './requests.js';
 
 // importer, health, player, dashboard, compare, community and support are plug points.
 export function createGamePage({
@@ -63,6 +64,7 @@ export function createGamePage({
   render,
   go,
 }) {
+  const requests = gamePageRequests(invoke);
   const notes = () => state.notes;
   const paint = (g, kind, eager) => art.paint(g, kind, eager);
   const seconds = (g) => state.seconds[g.id] || 0;
@@ -475,7 +477,7 @@ export function createGamePage({
 
   async function consent(g) {
     const ask = async (enable) => {
-      const answer = await invoke('support', { community: true, payload: { op: 'consent', game: g.id, enable } });
+      const answer = await requests.support({ community: true, payload: { op: 'consent', game: g.id, enable } });
       if (answer && answer.error) throw answer.error;
       return Boolean(answer && answer.enabled);
     };
@@ -524,7 +526,7 @@ export function createGamePage({
     );
     let answer;
     try {
-      answer = await invoke('achievements', { id: g.id });
+      answer = await requests.achievements({ id: g.id });
     } catch (err) {
       if (!list.isConnected) return;
       list.replaceChildren(

@@ -3,11 +3,10 @@
 // wherever a library listing is drawn.
 import { filterAndSort as listingRules, storeSorts, shownSort } from './listing-rules.js';
 
-// owned is late-bound (the local games come after); player is the player module's plug point.
+// player is reached when used: it needs the library first.
 export function createListings({ state, owned, player }) {
-  const { log } = player;
-
   function context(store) {
+    const { log } = player;
     return {
       store,
       sort: store ? shownSort(state.storeSort, storeSorts(state.catalog).sorts) : state.librarySort,

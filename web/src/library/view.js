@@ -34,8 +34,8 @@ const PAD_ROWS = [
   '.gg................gg.',
 ];
 
-// drawGamePage is late-bound (the game page comes after); importer, health and player are plug
-// points.
+// gamePage is reached when used (it is built after this view); importer, health and player are
+// plug points.
 export function createLibrary({
   $,
   doc,
@@ -78,9 +78,8 @@ export function createLibrary({
   register,
   render,
   go,
-  drawGamePage,
+  gamePage,
 }) {
-  const { log } = player;
   const listed = () => filterAndSort(all(), false);
 
   function clearFilters() {
@@ -187,7 +186,7 @@ export function createLibrary({
       }),
     );
     const links = wrap('railLinks');
-    const ctxLinks = { pins: state.pins, playNext: log.next(), collection: state.collection };
+    const ctxLinks = { pins: state.pins, playNext: player.log.next(), collection: state.collection };
     for (const l of railLinks(games, ctxLinks)) {
       links.append(
         railLink(collectionTitle(l.key), l.icon, l.count, !state.group && state.collection === l.key, () =>
@@ -316,7 +315,7 @@ export function createLibrary({
       importer.draw();
       return;
     }
-    if (chosen.game) drawGamePage(chosen.game, true);
+    if (chosen.game) gamePage.drawGamePage(chosen.game, true);
     else drawCollection(games);
   }
 

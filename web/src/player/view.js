@@ -1,6 +1,6 @@
 // The player's own views over the log: the Activity view with its export, the notes form and the
 // game page's summary, the "Play next" button and rows, "Find a game" and the break reminder.
-// all, profile, details, queued, available, journal, render and go are late-bound.
+// dashboard (home, which holds the journal) is reached when used: home needs the player first.
 import { playerTexts } from './texts.js';
 import { STAGES, UNSORTED, SESSION_LENGTHS, COMPASS_SCOPES, LIMITS, cleanTags } from './rules.js';
 import { createPlayerLog, createCollections } from './log.js';
@@ -37,7 +37,7 @@ export function createPlayer({
   profile,
   details,
   available,
-  journal,
+  dashboard,
   render,
   go,
 }) {
@@ -73,7 +73,7 @@ export function createPlayer({
     const section = $('activity');
     section.replaceChildren();
     if (view.journal) {
-      journal(section, () => {
+      dashboard.journal(section, () => {
         view.journal = false;
         activity();
       });

@@ -34,8 +34,7 @@ const MOTE = '#ffedca';
 const RIPPLED = ['tile', 'main', 'game', 'scene', 'swatch', 'bare'];
 const LEADS = ['tile', 'selected', 'main'];
 
-// back and step are late-bound (navigation comes after): the page's back action and its tab step.
-export function createFx({ doc, win, prefs, clock, back, step }) {
+export function createFx({ doc, win, prefs, clock, navigation }) {
   const body = doc.body;
   const query = win.matchMedia ? win.matchMedia('(prefers-reduced-motion: reduce)') : null;
   const canvas = doc.getElementById('wind');
@@ -401,9 +400,9 @@ export function createFx({ doc, win, prefs, clock, back, step }) {
     if (action === 'a') {
       const el = doc.activeElement;
       if (el && el.tagName === 'BUTTON' && !el.disabled && !el.closest('#window')) el.click();
-    } else if (action === 'b') back();
-    else if (action === 'lb') step(-1);
-    else if (action === 'rb') step(1);
+    } else if (action === 'b') navigation.back();
+    else if (action === 'lb') navigation.stepView(-1);
+    else if (action === 'rb') navigation.stepView(1);
     else moveFocus(action);
   }
 

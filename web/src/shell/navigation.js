@@ -20,7 +20,8 @@ export function dragTarget(target, header) {
 }
 
 // importer, couch, compare, backups, palette, settings, support, player and dashboard are the
-// plug points of the tools around the views; pick, closeProduct and loadCatalogue are late-bound.
+// plug points of the tools around the views; account, downloadState, local and store are
+// reached when used: their areas need navigation first.
 export function createNavigation({
   $,
   doc,
@@ -37,10 +38,8 @@ export function createNavigation({
   save,
   fx,
   scenery,
-  drawStatus,
-  accountDialog,
-  connectionDialog,
-  flushDownloads,
+  account,
+  downloadState,
   importer,
   couch,
   compare,
@@ -51,9 +50,8 @@ export function createNavigation({
   community,
   player,
   dashboard,
-  pick,
-  closeProduct,
-  loadCatalogue,
+  local,
+  store,
 }) {
   const body = doc.body;
   const navButtons = () => [...doc.querySelectorAll('header nav button[data-page]')];
@@ -149,7 +147,7 @@ export function createNavigation({
     $('home').hidden = view !== 'home';
     fx.update();
     render();
-    if (view === 'store') loadCatalogue();
+    if (view === 'store') store.loadCatalogue();
     if (view !== 'home' && !prefs.reduce && !body.classList.contains('still')) {
       const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
       shown.animate(
@@ -178,7 +176,7 @@ export function createNavigation({
     if (workspace.hidden) $('gamePage').replaceChildren();
     if (view !== 'library') $('rail').replaceChildren();
     if (view !== 'store') $('storeHero').replaceChildren();
-    drawStatus();
+    account.drawStatus();
     drawView(drawnView(view, product));
     couch.draw();
     fx.update();
@@ -199,7 +197,7 @@ export function createNavigation({
 
   function closeOpenGame() {
     if (state.storeProduct !== null && state.view === 'store') {
-      closeProduct();
+      store.closeProduct();
       return true;
     }
     if (state.view === 'library' && state.selection !== null) {
@@ -220,7 +218,7 @@ export function createNavigation({
   }
 
   async function closeWindow() {
-    await Promise.all([backups.flush(), flushDownloads()]);
+    await Promise.all([backups.flush(), downloadState.flush()]);
     await appWindow.close();
   }
 
@@ -240,7 +238,7 @@ export function createNavigation({
     search: () => palette.open(),
     settings: () => settings.settingsDialog(false),
     importer: () => importer.open(),
-    pick: guarded(() => pick()),
+    pick: guarded(() => local.pick()),
     findGame: () => player.finder(),
     breakReminder: () => player.timer(),
     go: (i) => go(state.views[i]),
@@ -277,11 +275,11 @@ export function createNavigation({
     const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
     on('search', () => palette.open());
     on('keys', () => palette.open());
-    on('shortcut', () => pick());
+    on('shortcut', () => local.pick());
     on('settings', () => settings.settingsDialog(false));
     on('theme', () => settings.settingsDialog(true));
-    on('account', accountDialog);
-    on('network', connectionDialog);
+    on('account', account.accountDialog);
+    on('network', account.connectionDialog);
     on('transfer', () => go('downloads'));
     on('couchMode', () => {
       if (scenery.scenery) scenery.setScenery(false);

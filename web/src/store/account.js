@@ -4,9 +4,9 @@ import { pageTexts } from '../base/texts.js';
 import { emptySession } from '../base/state.js';
 import { failureText } from '../base/kit.js';
 import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from './codes.js';
+import { storeRequests } from './requests.js';
 
-// runQueue, clearFilters, render, go and moveNavLine belong to
-// modules built later and are late-bound.
+// downloadState, runner and library are reached when used: their areas need the account first.
 export function createAccount({
   $,
   node,
@@ -20,22 +20,23 @@ export function createAccount({
   confirmAction,
   invoke,
   state,
-  clearDownloads,
-  runQueue,
-  clearFilters,
+  downloadState,
+  runner,
+  library,
   render,
   go,
   moveNavLine,
   support,
   community,
 }) {
+  const requests = storeRequests(invoke);
   async function checkStatus() {
     if (state.statusChecking) return;
     state.statusChecking = true;
     state.storeStatus = pageTexts.checkingStore;
     drawStatus();
     try {
-      await invoke('status');
+      await requests.status();
       state.storeStatus = pageTexts.storeOnline;
       state.storeError = '';
     } catch (err) {
@@ -102,7 +103,7 @@ export function createAccount({
     moveNavLine();
   }
 
-  const actionCall = (operation, id = 0, code = '') => invoke('action', { operation, id, code });
+  const actionCall = (operation, id = 0, code = '') => requests.action({ operation, id, code });
 
   async function storeTask(operation, id = 0, code = '') {
     if (state.storeBusy) throw new Error(pageTexts.storeBusy);
@@ -113,8 +114,8 @@ export function createAccount({
         state.storeStatus = pageTexts.storeOnline;
         state.storeError = '';
       } else if (operation === 'disconnect') {
-        clearDownloads();
-        clearFilters();
+        downloadState.clear();
+        library.clearFilters();
       }
       return true;
     } catch (err) {
@@ -125,19 +126,19 @@ export function createAccount({
         state.session = emptySession();
         // Only an ended session takes the queue with it; a sign-in attempt from the signed-out
         // state keeps what the user had queued before.
-        if (expired) clearDownloads();
+        if (expired) downloadState.clear();
       }
       throw err;
     } finally {
       state.storeBusy = false;
       render();
-      if (!state.activeDownload) runQueue();
+      if (!state.activeDownload) runner.runQueue();
     }
   }
 
   async function openStorePanel(product) {
     const id = product === undefined ? null : product;
-    const answer = await invoke('store_panel', { product: id });
+    const answer = await requests.storePanel({ product: id });
     if (answer === 'focused') {
       notice(pageTexts.focusedPanel);
       return;

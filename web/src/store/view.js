@@ -16,6 +16,7 @@ import {
   ALL_GAMES,
 } from '../library/listing-rules.js';
 import { createPool, setChildren } from '../base/reuse.js';
+import { storeRequests } from './requests.js';
 
 const RECENT_KEEP = 60;
 
@@ -34,8 +35,8 @@ const TABS = [
   ['Recently viewed', 'Recently viewed'],
 ];
 
-// owned, label, elapsed, details and render are late-bound (local games, the library and
-// navigation come after); compare is a plug point.
+// owned, listings and library are reached when used (the library needs the store first); compare
+// is a plug point.
 export function createStore({
   $,
   doc,
@@ -57,16 +58,17 @@ export function createStore({
   fx,
   art,
   drawStatus,
-  filterAndSort,
+  listings,
   compare,
   register,
   owned,
   label,
   elapsed,
-  details,
+  library,
   render,
   go,
 }) {
+  const requests = storeRequests(invoke);
   Object.assign(state, {
     catalog: [],
     catalogPage: 0,
@@ -86,7 +88,7 @@ export function createStore({
     state.catalogError = '';
     if (listingOpen()) drawStoreResults();
     try {
-      const answer = await invoke('storefront', { page });
+      const answer = await requests.storefront({ page });
       state.catalog = mergeCatalog(state.catalog, page, answer && answer.games);
       if (page === 1) state.heroIndex = 0;
       state.catalogPage = page;
@@ -277,7 +279,7 @@ export function createStore({
     results.className = '';
     drawStoreHero();
     const kids = [];
-    const list = filterAndSort(state.catalog, true);
+    const list = listings.filterAndSort(state.catalog, true);
     if (list.length) {
       storeGrid = storeGrid || node('div');
       storeCards.keep(new Set(state.catalog.map(cardKey)));
@@ -461,7 +463,7 @@ export function createStore({
     open.title = g.title;
     open.addEventListener(
       'click',
-      guarded(() => (store ? listing(ref.game) : details(ref.g))),
+      guarded(() => (store ? listing(ref.game) : library.details(ref.g))),
     );
     const cover = art.artwork(g);
     open.append(cover, wrap('caption', node('h3', 'truncate', g.title), node('small', '', f.line)));

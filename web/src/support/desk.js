@@ -39,7 +39,7 @@ import {
   savedText,
   writtenId,
 } from './rules.js';
-import { supportRequest, createDeskRequests } from './requests.js';
+import { supportRequest, createDeskRequests, deskPanelRequests } from './requests.js';
 import { createStaff } from './staff.js';
 import { failureText } from '../base/kit.js';
 
@@ -66,6 +66,7 @@ export function createSupport({
   accountDialog,
   drawStatus,
 }) {
+  const requests = deskPanelRequests(invoke);
   const staffSide = createStaff({ node, wrap, select });
 
   function openSupport(reference = 0, report = null) {
@@ -90,7 +91,7 @@ export function createSupport({
 
   // The store panel answers only when its window closes; the desk does not wait for that.
   async function review() {
-    const answer = await invoke('store_panel', { product: null, review: true });
+    const answer = await requests.openReview();
     if (answer === 'focused') notice(deskTexts.focusedPanel);
   }
 

@@ -118,3 +118,8 @@ export function createDeskRequests({ request, isOpen, emptied = () => {} }) {
 
   return { desk, deskRequest, forget, loadList, loadTicket, sendChange };
 }
+
+// The desk's call for a review: the store panel at the review page.
+export function deskPanelRequests(invoke) {
+  return { openReview: () => invoke('store_panel', { product: null, review: true }) };
+}

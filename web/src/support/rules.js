@@ -2,7 +2,36 @@
 // reads the service's answers, its filters and chips, the number conversions and the desk's
 // formats. The service decides what a request means; the page only keeps its side of the contract.
 import { momentText } from '../base/dates.js';
-import { supportTexts, VIEWS, DECISIONS, UNLOCK_CASE } from './texts.js';
+import { supportTexts } from './texts.js';
+
+// The queues of "list": the first four are everybody's, the rest the team's.
+export const VIEWS = [
+  ['all', 'All tickets'],
+  ['active', 'Active'],
+  ['unread', 'Unread'],
+  ['done', 'Resolved / closed'],
+  ['awaiting', 'Needs first reply'],
+  ['due', 'Follow-ups due'],
+  ['scheduled', 'All follow-ups'],
+  ['mine', 'Assigned to me'],
+  ['unassigned', 'Unassigned'],
+  ['urgent', 'Urgent'],
+  ['escalated', 'Escalated'],
+  ['stale', 'Quiet for 48h'],
+  ['reports', 'Reports & appeals'],
+  ['pinned', 'Pinned'],
+];
+
+// The moderation decisions of a lead, in the order the form offers them.
+export const DECISIONS = [
+  ['warning', 'Send a warning'],
+  ['lock', 'Lock case'],
+  ['duplicate', 'Mark duplicate'],
+  ['spam', 'Mark spam'],
+  ['pause', 'Pause support posting'],
+  ['restore', 'Restore support posting'],
+];
+export const UNLOCK_CASE = 'Unlock case';
 
 // The native side refuses a payload whose compact JSON text is longer than this.
 export const SUPPORT_LIMIT = 131072;
@@ -33,7 +62,6 @@ export const STAFF_RESET_PATTERN = /Session expired|account changed|access denie
 export const resetsDesk = (text) => RESET_PATTERN.test(String(text));
 export const dropsStaff = (text) => STAFF_RESET_PATTERN.test(String(text));
 
-export { VIEWS, DECISIONS };
 export const PLAYER_VIEWS = VIEWS.slice(0, 4);
 export const viewsFor = (staff) => (staff ? VIEWS : PLAYER_VIEWS);
 export const viewLabel = (view) => (VIEWS.find(([v]) => v === view) || [view, String(view)])[1];

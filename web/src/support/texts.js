@@ -30,32 +30,3 @@ export const supportTexts = {
   chipClose: '   ×',
   post: (id) => ` · Post #${id}`,
 };
-
-// The queues of "list": the first four are everybody's, the rest the team's.
-export const VIEWS = [
-  ['all', 'All tickets'],
-  ['active', 'Active'],
-  ['unread', 'Unread'],
-  ['done', 'Resolved / closed'],
-  ['awaiting', 'Needs first reply'],
-  ['due', 'Follow-ups due'],
-  ['scheduled', 'All follow-ups'],
-  ['mine', 'Assigned to me'],
-  ['unassigned', 'Unassigned'],
-  ['urgent', 'Urgent'],
-  ['escalated', 'Escalated'],
-  ['stale', 'Quiet for 48h'],
-  ['reports', 'Reports & appeals'],
-  ['pinned', 'Pinned'],
-];
-
-// The moderation decisions of a lead, in the order the form offers them.
-export const DECISIONS = [
-  ['warning', 'Send a warning'],
-  ['lock', 'Lock case'],
-  ['duplicate', 'Mark duplicate'],
-  ['spam', 'Mark spam'],
-  ['pause', 'Pause support posting'],
-  ['restore', 'Restore support posting'],
-];
-export const UNLOCK_CASE = 'Unlock case';

@@ -4,31 +4,10 @@
 import { normalizeChannel, updateDecision, updateLine, skippedBy, SELF_UPDATE_ID } from './rules.js';
 import { parseProgress, formatBytes } from '../downloads/rules.js';
 import { failureText } from '../base/kit.js';
+import { updateTexts as UT } from './texts.js';
+import { updateRequests } from './requests.js';
 
 const POLL_MS = 350;
-
-export const UT = {
-  title: (v) => `Quarnell ${v} available`,
-  line: (current, channel, size) => `You have ${current} · ${channel} channel · ${size}`,
-  required: ' · Required update',
-  signed: ' · Signed manifest verified',
-  hashed: ' · SHA-256 verified download',
-  notes: 'Release notes',
-  skip: 'Skip this version',
-  later: 'Later',
-  download: 'Download and restart',
-  pause: 'Pause',
-  resume: 'Resume',
-  cancel: 'Cancel',
-  skipped: (v) => `Skipped Quarnell ${v}. Manual check can still install it.`,
-  skippedAvailable: (v) => `Quarnell ${v} is available but skipped. Unskip it here to install.`,
-  upToDate: (v, channel) => `Quarnell ${v} is up to date (${channel}).`,
-  installed: 'Update installed · Restarting…',
-  rollbackTitle: 'Roll back Quarnell?',
-  rollbackText:
-    'This restores the previous launcher build kept as a backup and restarts Quarnell. Rolling back again returns to the current build.',
-  rollbackButton: 'Roll back and restart',
-};
 
 export function createUpdate({
   invoke,
@@ -45,6 +24,7 @@ export function createUpdate({
   notice,
   confirmAction,
 }) {
+  const requests = updateRequests(invoke);
   // The install in flight: its status, bar and text, so a second check reopens it.
   let running = null;
 
@@ -52,7 +32,7 @@ export function createUpdate({
     const channel = normalizeChannel(prefs.updateChannel);
     let status;
     try {
-      status = await invoke('check_update', { channel });
+      status = await requests.check({ channel });
     } catch (err) {
       if (manual) notice(failureText(err));
       return;
@@ -70,7 +50,7 @@ export function createUpdate({
     } else if (manual) notice(UT.upToDate(status ? status.current_version : '', channel));
   }
 
-  const control = (name) => () => invoke(name, { id: SELF_UPDATE_ID }).catch(() => {});
+  const control = (name) => () => requests.control(name, { id: SELF_UPDATE_ID }).catch(() => {});
 
   const controls = () =>
     wrap(
@@ -130,7 +110,7 @@ export function createUpdate({
     panel.append(job.controls);
     const poll = clock.setInterval(async () => {
       try {
-        const p = parseProgress(await invoke('progress', { id: SELF_UPDATE_ID }));
+        const p = parseProgress(await requests.progress({ id: SELF_UPDATE_ID }));
         if (job.installed) return;
         bar.value = p.percent || 0;
         small.textContent = updateLine(p);
@@ -139,7 +119,7 @@ export function createUpdate({
       }
     }, POLL_MS);
     try {
-      await invoke('install_update', { channel: normalizeChannel(status.channel) });
+      await requests.install({ channel: normalizeChannel(status.channel) });
       clock.clearInterval(poll);
       // Nothing is left to pause or cancel: the program is exiting.
       job.installed = true;
@@ -157,7 +137,7 @@ export function createUpdate({
   function confirmRollback() {
     confirmAction(UT.rollbackTitle, UT.rollbackText, UT.rollbackButton, async () => {
       try {
-        await invoke('rollback_update');
+        await requests.rollback();
       } catch (err) {
         notice(failureText(err));
       }

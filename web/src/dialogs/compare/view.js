@@ -3,7 +3,7 @@
 import { compareTexts } from './texts.js';
 import { MAX_COLUMNS, columnCount, columnGames, choices, chosenList, facts } from './rules.js';
 
-// listing, star and shelf are late-bound: the store view comes after.
+// shelf redraws the view behind the comparison.
 export function createCompare({ $, node, wrap, btn, select, read, save, artwork, listing, owned, star, shelf }) {
   let active = false;
   const stored = read('compareGames', []);

@@ -3,8 +3,7 @@
 import { paletteTexts } from './texts.js';
 import { gameEntries, actionEntries, matchEntries } from './rules.js';
 
-// all, recentFirst, details and pick are late-bound (their modules come later); community
-// and support are the panels of their own modules.
+// community and support are the panels of their own areas.
 export function createPalette({
   $,
   node,

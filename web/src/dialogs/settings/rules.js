@@ -45,3 +45,21 @@ export function customAccentOf(value, inEffect = '') {
   const shown = accentValue({ accentCustom: inEffect }, CUSTOM_ACCENT_FALLBACK);
   return accentValue({ accentCustom: value }, shown).toLowerCase();
 }
+
+/* global QN_VERSION */
+// The build names the version (the project's own); a bundle made without it reads as this one.
+export const VERSION = typeof QN_VERSION === 'string' ? QN_VERSION : '0.19.1';
+
+// [name, keys] of the shortcut list.
+export const SHORTCUTS = [
+  ['Quick search', 'Ctrl + K'],
+  ['Switch tabs', 'Ctrl + 1 – 5'],
+  ['Find a game', 'Ctrl + J'],
+  ['Couch mode', 'F10'],
+  ['Break reminder', 'Ctrl + B'],
+  ['Add game', 'Ctrl + O'],
+  ['Scan for games', 'Ctrl + Shift + O'],
+  ['Settings', 'Ctrl + ,'],
+  ['Scenery view on Home', 'F11'],
+  ['Back', 'Esc'],
+];

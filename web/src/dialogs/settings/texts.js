@@ -1,10 +1,6 @@
 // The texts of the settings dialog, byte for byte.
 import { STORE_HOST } from '../../library/art/cache.js';
 
-/* global QN_VERSION */
-// The build names the version (the project's own); a bundle made without it reads as this one.
-export const VERSION = typeof QN_VERSION === 'string' ? QN_VERSION : '0.19.1';
-
 export const settingsTexts = {
   customize: 'Customize',
   settings: 'Settings',
@@ -53,17 +49,3 @@ export const settingsTexts = {
   // Where the dialog's line names the platform, this build names its own.
   version: (v) => `Quarnell ${v}  ·  Linux x64`,
 };
-
-// [name, keys] of the shortcut list.
-export const SHORTCUTS = [
-  ['Quick search', 'Ctrl + K'],
-  ['Switch tabs', 'Ctrl + 1 – 5'],
-  ['Find a game', 'Ctrl + J'],
-  ['Couch mode', 'F10'],
-  ['Break reminder', 'Ctrl + B'],
-  ['Add game', 'Ctrl + O'],
-  ['Scan for games', 'Ctrl + Shift + O'],
-  ['Settings', 'Ctrl + ,'],
-  ['Scenery view on Home', 'F11'],
-  ['Back', 'Esc'],
-];

@@ -1,6 +1,6 @@
 // The settings dialog: Appearance and Controls in one dialog, every change stored at once through
 // setPref (which redraws the look), and the way into the backups dialog. There is no Save button.
-import { settingsTexts, SHORTCUTS, VERSION } from './texts.js';
+import { settingsTexts } from './texts.js';
 import {
   DENSITIES,
   CARD_SIZES,
@@ -10,6 +10,8 @@ import {
   shownChannel,
   textSizeOf,
   customAccentOf,
+  SHORTCUTS,
+  VERSION,
 } from './rules.js';
 import {
   sceneList,
@@ -22,7 +24,6 @@ import {
   shownIndex,
 } from '../../shell/periods.js';
 
-// tour and deliverySettings are late-bound: their modules are built after this one.
 export function createSettings({
   doc,
   node,
@@ -257,7 +258,7 @@ export function createSettings({
       wrap(
         'pair',
         btn(settingsTexts.health, () => health.health(), '', 'health'),
-        btn(settingsTexts.tour, () => tour().open(), '', 'compass'),
+        btn(settingsTexts.tour, () => tour.open(), '', 'compass'),
       ),
       section(
         settingsTexts.downloads,

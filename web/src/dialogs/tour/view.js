@@ -8,7 +8,6 @@ import { SHELVES, COMPASS_RULES } from '../../player/rules.js';
 import { sceneList, sceneLabels, periodOfHour } from '../../shell/periods.js';
 import { localTime } from '../../base/clock.js';
 
-// appearance, go and pick are late-bound: their modules are built after this one.
 export function createTour({
   doc,
   node,

@@ -3,10 +3,12 @@
 // A list that keeps its elements across redraws asks `key` whether a kept picture still shows
 // the right thing and `revive`s it when it is shown again.
 import { slot, validator, candidates, createArtCache, STORE_HOST } from './cache.js';
+import { artRequests } from './requests.js';
 
 export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, scene, storeHost = STORE_HOST }) {
+  const requests = artRequests(invoke);
   const valid = validator(storeHost);
-  const cache = createArtCache((key, kind, id) => invoke('shortcut_art', { key: String(id), kind }));
+  const cache = createArtCache((key, kind, id) => requests.shortcutArt({ key: String(id), kind }));
   const waiting = new Set();
   const starts = new WeakMap();
   // What a painted element has become: waiting (for the screen), loading, shown, none (no

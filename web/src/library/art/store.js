@@ -1,18 +1,12 @@
 // The user's own pictures, kept across runs in the page's IndexedDB "quarnell-art". Reads never
 // fail; a database that cannot be opened stays closed for the rest of the run.
+import { artTexts } from './texts.js';
+
 export const ART_DB = 'quarnell-art';
 export const ART_STORE = 'covers';
 export const MAX_IMAGE_BYTES = 8 * 1024 * 1024;
 export const MAX_PIXELS = 25_000_000;
 export const IMAGE_TYPES = ['image/jpeg', 'image/webp', 'image/png'];
-
-export const ART_TEXTS = {
-  badFile: 'Choose a PNG, WebP or JPEG under 8 MiB.',
-  unreadable: 'Could not open that image.',
-  invalid: 'Choose a valid image.',
-  tooLarge: 'Choose a smaller image.',
-  saveFailed: 'Could not save artwork. Check available disk space.',
-};
 
 // The checks on a chosen file before anything is read.
 export const acceptableFile = (file) =>
@@ -35,7 +29,7 @@ export function createArtStore({ indexedDB, readDataUrl, decode }) {
         };
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
-        request.onblocked = () => reject(new Error(ART_TEXTS.saveFailed));
+        request.onblocked = () => reject(new Error(artTexts.saveFailed));
       });
     }
     return opening;
@@ -47,7 +41,7 @@ export function createArtStore({ indexedDB, readDataUrl, decode }) {
       const tx = db.transaction(ART_STORE, mode);
       const request = work(tx.objectStore(ART_STORE));
       tx.oncomplete = () => resolve(request.result);
-      tx.onabort = () => reject(new Error(ART_TEXTS.saveFailed));
+      tx.onabort = () => reject(new Error(artTexts.saveFailed));
       tx.onerror = (e) => e.preventDefault();
     });
   }
@@ -70,20 +64,20 @@ export function createArtStore({ indexedDB, readDataUrl, decode }) {
   }
 
   async function set(key, file) {
-    if (!acceptableFile(file)) throw new Error(ART_TEXTS.badFile);
+    if (!acceptableFile(file)) throw new Error(artTexts.badFile);
     let address;
     try {
       address = await readDataUrl(file);
     } catch {
-      throw new Error(ART_TEXTS.unreadable);
+      throw new Error(artTexts.unreadable);
     }
     let size;
     try {
       size = await decode(address);
     } catch {
-      throw new Error(ART_TEXTS.invalid);
+      throw new Error(artTexts.invalid);
     }
-    if (size.width * size.height > MAX_PIXELS) throw new Error(ART_TEXTS.tooLarge);
+    if (size.width * size.height > MAX_PIXELS) throw new Error(artTexts.tooLarge);
     try {
       await run('readwrite', (store) => store.put(address, key));
     } finally {

@@ -55,7 +55,7 @@ export function createHealth({
     if (!local().length) {
       box.append(
         node('p', '', healthTexts.empty),
-        btn(healthTexts.scan, () => importer().open(), 'main', 'search'),
+        btn(healthTexts.scan, () => importer.open(), 'main', 'search'),
       );
       return;
     }
@@ -136,7 +136,7 @@ export function createHealth({
 
   async function repair(game) {
     if (game.provider) {
-      importer().open();
+      importer.open();
       return;
     }
     const pick = await choose();

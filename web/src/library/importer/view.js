@@ -16,6 +16,7 @@ import {
   importBatches,
   markImported,
 } from './rules.js';
+import { importerRequests } from './requests.js';
 
 export function createImporter({
   $,
@@ -38,6 +39,7 @@ export function createImporter({
   updateGames,
   finish,
 }) {
+  const requests = importerRequests(invoke);
   let active = false;
   let scanning = false;
   let importing = false;
@@ -96,7 +98,7 @@ export function createImporter({
     updateButtons();
     redraw();
     try {
-      const answer = await invoke('installed_games', { operation: 'scan', ids: [] });
+      const answer = await requests.installedGames({ operation: 'scan', ids: [] });
       found = sortFound((answer && answer.found) || []);
       selected = keepSelected(selected, found);
       if (answer && Array.isArray(answer.games)) updateGames(answer.games);
@@ -127,7 +129,7 @@ export function createImporter({
     let through = 0;
     try {
       for (const ids of importBatches([...selected])) {
-        const answer = (await invoke('installed_games', { operation: 'import', ids })) || {};
+        const answer = (await requests.installedGames({ operation: 'import', ids })) || {};
         if (Array.isArray(answer.games)) done.games = answer.games;
         if (Array.isArray(answer.imported)) for (const id of answer.imported) done.imported.push(id);
         through += 1;

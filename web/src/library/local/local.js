@@ -6,6 +6,7 @@ import { failureText } from '../../base/kit.js';
 import { formatPlayed, gameLabel, isReady, tickStep, countedSeconds } from '../rules.js';
 import { recentFirst as recentOrder } from '../listing-rules.js';
 import { isQueued } from '../../downloads/runner.js';
+import { localRequests } from './requests.js';
 
 // One tick's counting for the games that were running when it began. `fresh(id)` is the game
 // as the refreshed lists have it (nothing when it is gone). Pure: changes only `seconds`.
@@ -21,8 +22,8 @@ export function countTick({ running, fresh, step, now, recent, seconds }) {
   return out;
 }
 
-// render, go, storeTask, actionCall and clearFilters are late-bound (their modules come
-// after); importer, health and player are plug points.
+// account and library are reached when used (their areas need the local games first); importer,
+// health and player are plug points.
 export function createLocal({
   $,
   doc,
@@ -46,10 +47,10 @@ export function createLocal({
   player,
   render,
   go,
-  storeTask,
-  actionCall,
-  clearFilters,
+  account,
+  library,
 }) {
+  const requests = localRequests(invoke);
   let lastTick = clock.now();
   let ticking = false;
 
@@ -66,7 +67,7 @@ export function createLocal({
   const elapsed = (id) => formatPlayed(state.seconds[id] || 0);
   const recentFirst = (a, b) => recentOrder(state.recent, state.added)(a, b);
 
-  const shortcutCall = (operation, key = '', title = '') => invoke('shortcut', { operation, key, title });
+  const shortcutCall = (operation, key = '', title = '') => requests.shortcut({ operation, key, title });
 
   async function localTask(operation, game, title = '') {
     if (state.localBusy || importer.busy()) throw new Error(localTexts.localBusy);
@@ -176,7 +177,7 @@ export function createLocal({
         art.forget(game);
         state.selection = null;
         save('selection', null);
-        clearFilters();
+        library.clearFilters();
         const results = await Promise.allSettled([
           artStore.remove(art.slot(game, 'banner')),
           artStore.remove(art.slot(game, 'icon')),
@@ -203,7 +204,7 @@ export function createLocal({
       notice(localTexts.checking);
       try {
         if (game.local) await localTask('play', game);
-        else await storeTask('play', game.id);
+        else await account.storeTask('play', game.id);
       } catch (err) {
         health.failed(game, failureText(err));
         return;
@@ -232,7 +233,7 @@ export function createLocal({
       const wantSnap = !state.storeBusy && running.some((g) => !g.local);
       const [list, snap] = await Promise.all([
         wantList ? shortcutCall('list').catch(() => null) : null,
-        wantSnap ? actionCall('snapshot').catch(() => null) : null,
+        wantSnap ? account.actionCall('snapshot').catch(() => null) : null,
       ]);
       if (list && Array.isArray(list.games) && state.localGames === locals && !state.localBusy)
         state.localGames = list.games;

@@ -2,6 +2,7 @@
 // Months are cut by local date fields and days counted with dayNumber, so a day that is 23 or 25
 // hours long (a clock change) never moves a session into the wrong bucket. Pure.
 import { dayNumber } from '../rules.js';
+import { journalTexts } from './texts.js';
 
 const counted = (s) => s && Number.isFinite(s.start) && Number.isFinite(s.seconds) && s.seconds > 0;
 
@@ -89,3 +90,10 @@ export function barHeight(seconds, largest) {
 
 // Weekday column of the first of the month, weeks starting on Monday.
 export const leadingDays = (start) => (new Date(start).getDay() + 6) % 7;
+
+// The comparison with the month before.
+export function comparison(priorSeconds, difference, formatPlayed) {
+  if (!(priorSeconds > 0)) return journalTexts.noPrior;
+  if (difference === 0) return journalTexts.same;
+  return formatPlayed(Math.abs(difference)) + (difference > 0 ? journalTexts.more : journalTexts.less);
+}

@@ -34,10 +34,3 @@ export const journalTexts = {
     'Sessions use their local start date. Steam and Epic requests have no tracked duration. Added games count local imports and shortcuts.',
   separator: ' · ',
 };
-
-// The comparison with the month before.
-export function comparison(priorSeconds, difference, formatPlayed) {
-  if (!(priorSeconds > 0)) return journalTexts.noPrior;
-  if (difference === 0) return journalTexts.same;
-  return formatPlayed(Math.abs(difference)) + (difference > 0 ? journalTexts.more : journalTexts.less);
-}

@@ -1,8 +1,8 @@
 // The monthly journal: one calendar month of tracked play drawn into the element it is given,
 // with a heat-map calendar, the chosen day or the month's most played, a six-month trend and
 // personal records. The month shown and the chosen day are kept for the page's run.
-import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart } from './rules.js';
-import { journalTexts, comparison } from './texts.js';
+import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart, comparison } from './rules.js';
+import { journalTexts } from './texts.js';
 
 const SEP = journalTexts.separator;
 
