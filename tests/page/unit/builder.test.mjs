@@ -165,3 +165,26 @@ test('an area may call its own services late', () => {
   ];
   assert.equal(buildAreas(areas).fx.back(), 'back');
 });
+
+test("the page's own areas wire up in any order, each given what it declared", async () => {
+  const { areas } = await import('../../../web/src/areas.js');
+  const names = areas.map((a) => a.name);
+  assert.equal(new Set(names).size, names.length);
+  for (const order of [areas, [...areas].reverse()]) {
+    const handed = new Map();
+    // The declarations alone: each build records what it was handed and gives plain objects.
+    const stubs = order.map((a) => ({
+      ...a,
+      build(services) {
+        handed.set(a.name, Object.keys(services).sort());
+        return Object.fromEntries(a.gives.map((g) => [g, { from: a.name }]));
+      },
+    }));
+    const built = buildAreas(stubs, { doc: {}, win: {} });
+    for (const a of areas) {
+      assert.deepEqual(handed.get(a.name), [...new Set([...(a.needs || []), ...(a.uses || [])])].sort(), a.name);
+      for (const g of a.gives) assert.equal(built[g].from, a.name);
+    }
+    assert.equal(typeof built.startup, 'object');
+  }
+});
