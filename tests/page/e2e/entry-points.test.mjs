@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, closeBrowser } from '../harness.mjs';
-import { ACTIONS } from '../../../web/src/dialogs/palette/texts.js';
+import { ACTIONS } from '../../../web/src/dialogs/palette/rules.js';
 
 after(closeBrowser);
 
