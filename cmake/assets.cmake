@@ -1,5 +1,7 @@
 # The page: app.js bundled from web/src by esbuild, then every page file packed into the program
 # by assetgen (brotli streams) together with the hash of the bridge script the shell injects.
+# Minified, since every start parses the whole script before the first frame; names are kept so
+# that a page error's stack still reads.
 set(QN_WEB ${PROJECT_SOURCE_DIR}/web)
 set(QN_ESBUILD ${PROJECT_SOURCE_DIR}/node_modules/esbuild/bin/esbuild)
 find_program(NODE_EXECUTABLE node REQUIRED)
@@ -9,7 +11,7 @@ file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${QN_WEB}/src/*.js)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/web/app.js
   COMMAND ${QN_ESBUILD} ${QN_WEB}/src/main.js --bundle --format=iife --target=chrome102
-          "--define:QN_STORE_HOST=\"${QN_STORE_HOST}\"" "--define:QN_VERSION=\"${PROJECT_VERSION}\"" --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
+          "--define:QN_STORE_HOST=\"${QN_STORE_HOST}\"" "--define:QN_VERSION=\"${PROJECT_VERSION}\"" --minify --keep-names --log-level=warning --outfile=${PROJECT_BINARY_DIR}/web/app.js
   DEPENDS ${web_sources}
   COMMENT "Bundling the page script"
   VERBATIM)

@@ -37,6 +37,8 @@ export async function bundle() {
     bundle: true,
     format: 'iife',
     target: 'chrome102',
+    minify: true,
+    keepNames: true,
     write: false,
     logLevel: 'silent',
   });
