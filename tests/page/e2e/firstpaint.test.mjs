@@ -12,6 +12,18 @@ after(closeBrowser);
 // bridge calls were made by then.
 function watchFirstFrame() {
   const seen = (window.__first = {});
+  // Each running animation as "target: properties", and whether its target is drawn at all.
+  const running = () =>
+    document.getAnimations().map((a) => {
+      const el = a.effect.target;
+      const props = a.transitionProperty
+        ? [a.transitionProperty]
+        : [...new Set(a.effect.getKeyframes().flatMap(Object.keys))].filter(
+            (k) => !['offset', 'computedOffset', 'easing', 'composite'].includes(k),
+          );
+      return { what: `${el.id || el.className}: ${props.sort().join(' ')}`, drawn: el.getClientRects().length > 0 };
+    });
+  window.__running = running;
   const mo = new MutationObserver(() => {
     if (!document.body || document.body.dataset.page !== 'library') return;
     mo.disconnect();
@@ -19,6 +31,7 @@ function watchFirstFrame() {
     const ro = new ResizeObserver(() => {
       ro.disconnect();
       seen.frame = {
+        animations: running(),
         sky: document.getElementById('sky').children.length,
         dialog: document.getElementById('modal').open,
         calls: window.__qn.log.map((c) => c.name),
@@ -73,6 +86,29 @@ test('the first frame draws the library alone; the sky comes with Home, the tour
       await h.page.keyboard.press('Escape');
       await goHome(h);
       await skyShows(h, 'noon');
+    });
+  }
+});
+
+// What moves in the first frame is left to the compositor: opacity and transform of what is
+// drawn, nothing that lays the page out again on every frame, nothing on a view that is hidden.
+// Later moves of the bar's line still stretch it to the button chosen.
+test('the first frame animates only opacity and transform of what it shows', async (t) => {
+  const beforeLoad = (context) => context.addInitScript(watchFirstFrame);
+  for (const [who, storage] of firstLooks) {
+    await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
+      await h.page.waitForFunction(() => window.__first.frame);
+      const { frame } = await h.page.evaluate(() => window.__first);
+      const moving = frame.animations.map((a) => a.what);
+      assert.ok(moving.includes('workspace: opacity transform'), `${who}: ${moving}`);
+      for (const a of frame.animations) {
+        assert.ok(a.drawn, `${who}: ${a.what} is not drawn`);
+        assert.match(a.what, /: (opacity|transform|opacity transform)$/, who);
+      }
+      await h.page.keyboard.press('Escape');
+      await h.page.click('nav button[data-page="downloads"]');
+      const later = await h.page.evaluate(() => window.__running().map((a) => a.what));
+      assert.ok(later.includes('line: width'), `${who}: ${later}`);
     });
   }
 });

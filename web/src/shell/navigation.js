@@ -71,6 +71,8 @@ export function createNavigation({
     const line = $('line');
     const selected = doc.querySelector('header nav button.selected');
     if (!selected) return;
+    // The first placement only slides in: a width transition lays out the page on every frame.
+    if (line.style.width) line.classList.add('placed');
     const width = `${selected.offsetWidth}px`;
     const at = `translateX(${selected.offsetLeft}px)`;
     if (line.style.width !== width) line.style.width = width;

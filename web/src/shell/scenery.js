@@ -51,9 +51,12 @@ export function createScenery({
 
   function setField(id, text) {
     const el = $(id);
-    if (el.textContent === text) return;
+    const before = el.textContent;
+    if (before === text) return;
     el.textContent = text;
-    if (!still() && text) {
+    // A digit turns over only from one shown before, and only where it is seen: the first fill
+    // and a hidden Home would tick frames for nothing.
+    if (!still() && before && text && !$('home').hidden) {
       el.animate(
         [
           { opacity: 0.4, transform: 'translateY(-5px)' },
