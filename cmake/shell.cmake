@@ -1,17 +1,22 @@
 # The program on Qt WebEngine, and the headless driver that runs the same start-up, dispatcher and
 # command bodies without a window.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Quick WebEngineCore WebEngineWidgets WebChannel)
 
 add_library(qn_context STATIC ${PROJECT_SOURCE_DIR}/src/shell/context.cc)
 target_link_libraries(qn_context PUBLIC qn_assets)
 target_compile_options(qn_context PRIVATE ${QN_WARNINGS})
 
+# The choice of compositing path, apart from Qt so that its rule is tested alone.
+add_library(qn_compositing STATIC ${PROJECT_SOURCE_DIR}/src/shell/compositing.cc)
+target_include_directories(qn_compositing PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(qn_compositing PRIVATE ${QN_WARNINGS})
+
 file(GLOB shell_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/shell/*.cc ${PROJECT_SOURCE_DIR}/src/shell/*.h)
-list(FILTER shell_sources EXCLUDE REGEX "/((driver|serve|assets|context)[^/]*|main)\\.(cc|h)$")
+list(FILTER shell_sources EXCLUDE REGEX "/((driver|serve|assets|context|compositing)[^/]*|main)\\.(cc|h)$")
 add_library(qn_shell STATIC ${shell_sources})
 set_target_properties(qn_shell PROPERTIES AUTOMOC ON)
-target_link_libraries(qn_shell PUBLIC qn_app qn_context
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+target_link_libraries(qn_shell PUBLIC qn_app qn_context qn_compositing
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Quick Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
 # Qt's own headers trip the conversion warnings; project code in this folder keeps the rest.
 target_compile_options(qn_shell PRIVATE ${QN_WARNINGS} -Wno-old-style-cast -Wno-sign-conversion -Wno-conversion -Wno-null-dereference)
 

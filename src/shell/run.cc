@@ -1,7 +1,11 @@
 // Start-up of the program: builds the application context on a thread of its own, sets up the shared state
 // and its single-instance lock, opens the window "main" and runs the event loop.
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPalette>
+#include <QQuickWindow>
 #include <QStyleFactory>
 #include <QWebEngineProfile>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "shell/assets.h"
+#include "shell/compositing.h"
 #include "shell/context.h"
 #include "shell/main_window.h"
 #include "shell/qt_shell.h"
@@ -54,6 +59,20 @@ qn::shell::AppContext build_context() {
     std::_Exit(start_failure);
   }
   return std::move(*job.context);
+}
+
+// The renderer of a throw-away OpenGL context, or none when OpenGL is not there at all.
+std::optional<std::string> gl_renderer() {
+  QOpenGLContext context;
+  if (!context.create()) return std::nullopt;
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!surface.isValid() || !context.makeCurrent(&surface)) return std::nullopt;
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  std::optional<std::string> out = name != nullptr ? std::optional<std::string>(name) : std::nullopt;
+  context.doneCurrent();
+  return out;
 }
 
 void dark_theme(QApplication& app) {
@@ -100,6 +119,10 @@ int run_main(int argc, char** argv, const RunHooks& hooks) {
   QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
   auto owned_application = std::make_unique<QApplication>(argc, argv);
   QApplication& application = *owned_application;
+  // Decided before the first web view exists; with Qt Quick on its software path the web engine
+  // composites in software too.
+  if (compositing_for(gl_renderer()) == Compositing::software)
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   if (QString::fromStdString(context.window.theme).compare(QStringLiteral("dark"), Qt::CaseInsensitive) == 0)
     dark_theme(application);
 
