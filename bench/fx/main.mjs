@@ -148,6 +148,7 @@ async function startX() {
 const STATES = [
   { name: 'home, wind on', view: 'home', ambient: true, goal: 30 },
   { name: 'home, wind off', view: 'home', ambient: false, goal: 5 },
+  { name: 'home, wind off, pad off', view: 'home', ambient: false, pad: false },
   { name: 'library, wind on', view: 'library', ambient: true, goal: 20 },
   { name: 'library, wind off', view: 'library', ambient: false },
   { name: 'home, reduced motion', view: 'home', ambient: true, reduce: true },
@@ -172,6 +173,7 @@ async function measure(exe, display, state) {
     const prefs = JSON.parse(localStorage.getItem('qn-prefs') || '{}') || {};
     prefs.ambient = ${Boolean(state.ambient)};
     prefs.reduce = ${Boolean(state.reduce)};
+    prefs.pad = ${state.pad !== false};
     localStorage.setItem('qn-prefs', JSON.stringify(prefs));
     localStorage.setItem('qn-tourComplete', 'true');
     setTimeout(() => location.reload(), 50);
@@ -185,7 +187,7 @@ async function measure(exe, display, state) {
   if (state.minimise) await page('(window.quarnell.window.minimize(), true)');
   await sleep(SETTLE_MS);
   const seen = await page(
-    "({ page: document.body.dataset.page, still: document.body.classList.contains('still'), visibility: document.visibilityState, dialog: document.getElementById('modal').open, canvas: document.getElementById('wind').width + 'x' + document.getElementById('wind').height })",
+    "({ page: document.body.dataset.page, still: document.body.classList.contains('still'), visibility: document.visibilityState, dialog: document.getElementById('modal').open, canvas: document.getElementById('wind').width + 'x' + document.getElementById('wind').height, pulses: document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName + '@' + Math.round(a.startTime)).join(' ') })",
   );
   const pids = tree(app.pid);
   const t0 = threads(pids);

@@ -300,3 +300,89 @@ test('reduced motion: body.still, nothing drawn over a second, no ripple or spar
     });
   }
 });
+
+// In the page before its script: every gamepad listener the window takes and every ask for pads.
+function watchPadInterest() {
+  window.__interest = { listeners: 0, asks: 0 };
+  const add = window.addEventListener;
+  window.addEventListener = function (type, ...rest) {
+    if (String(type).startsWith('gamepad')) window.__interest.listeners += 1;
+    return add.call(this, type, ...rest);
+  };
+  const remove = window.removeEventListener;
+  window.removeEventListener = function (type, ...rest) {
+    if (String(type).startsWith('gamepad')) window.__interest.listeners -= 1;
+    return remove.call(this, type, ...rest);
+  };
+  const ask = Navigator.prototype.getGamepads;
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true,
+    value() {
+      window.__interest.asks += 1;
+      return ask.call(this);
+    },
+  });
+}
+
+test('with the controller off the page neither listens for gamepads nor asks for them', async (t) => {
+  const interest = (page) => page.evaluate(() => window.__interest);
+  for (const [pad, listens] of [
+    [false, false],
+    [true, true],
+  ]) {
+    await withPage(
+      t,
+      {
+        storage: { prefs: { pad }, tourComplete: true },
+        beforeLoad: (context) => context.addInitScript(watchPadInterest),
+      },
+      async (h) => {
+        const seen = await interest(h.page);
+        assert.equal(seen.listeners > 0, listens, `pad ${pad}: ${JSON.stringify(seen)}`);
+        assert.equal(seen.asks > 0, listens, `pad ${pad}: ${JSON.stringify(seen)}`);
+        // the switch in the settings starts or stops the watch
+        await h.page.click('#settings');
+        await h.page.click('#panel button[role="switch"]:has-text("Controller navigation")');
+        await h.page.keyboard.press('Escape');
+        const after = await interest(h.page);
+        assert.equal(after.listeners > 0, !listens, `pad switched from ${pad}: ${JSON.stringify(after)}`);
+      },
+    );
+  }
+});
+
+test('the clock and the network dot pulse in steps, a few frames a second', async (t) => {
+  await withPage(t, { storage: { tourComplete: true } }, async (h) => {
+    const { page } = h;
+    await page.click('nav button[data-page="home"]');
+    // the dot pulses while the store is not reached
+    await page.evaluate(() => document.getElementById('network').classList.remove('online'));
+    await page.waitForFunction(
+      () =>
+        document.getAnimations().filter((a) => a.animationName === 'pulse' && a.playState === 'running').length === 2,
+    );
+    const seen = await page.evaluate(() =>
+      ['#clock time b', '#network .dot'].map((selector) => {
+        const el = document.querySelector(selector);
+        const a = el.getAnimations().find((x) => x.animationName === 'pulse');
+        const style = getComputedStyle(el);
+        return [selector, a.playState, style.animationDuration, style.animationTimingFunction];
+      }),
+    );
+    assert.deepEqual(seen, [
+      ['#clock time b', 'running', '3s', 'steps(6)'],
+      ['#network .dot', 'running', '1.6s', 'steps(4)'],
+    ]);
+    // one step holds for 250 ms; the colon reaches 0.64 at the middle of its 3 s
+    const colon = await page.evaluate(() => {
+      const a = document.querySelector('#clock time b').getAnimations()[0];
+      const at = (ms) => {
+        a.pause();
+        a.currentTime = ms;
+        return Number(getComputedStyle(document.querySelector('#clock time b')).opacity).toFixed(2);
+      };
+      return [0, 249, 250, 1499, 1500, 2999].map(at);
+    });
+    assert.deepEqual(colon, ['1.00', '1.00', '0.94', '0.70', '0.64', '0.94']);
+  });
+});

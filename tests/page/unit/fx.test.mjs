@@ -1,6 +1,38 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spatialPick, standardPad, connectedCount, padAction, padStep } from '../../../web/src/shell/fx-rules.js';
+import {
+  spatialPick,
+  standardPad,
+  connectedCount,
+  padAction,
+  padStep,
+  windRuns,
+  padWatched,
+} from '../../../web/src/shell/fx-rules.js';
+
+test('the wind runs only while it can be seen', () => {
+  const on = { still: false, ambient: true, visibility: 'visible', hosted: false, home: true };
+  const rows = [
+    ['Home, visible', {}, true],
+    ['the preference left unset', { ambient: undefined }, true],
+    ['a banner hosts it off Home', { home: false, hosted: true }, true],
+    ['off Home without a banner', { home: false }, false],
+    ['reduced motion', { still: true }, false],
+    ['the preference off', { ambient: false }, false],
+    ['minimised or behind another window', { visibility: 'hidden' }, false],
+    ['before the page is shown', { visibility: 'prerender' }, false],
+  ];
+  for (const [name, change, want] of rows) assert.equal(windRuns({ ...on, ...change }), want, name);
+});
+
+test('the gamepad is watched unless the controller preference is off', () => {
+  const rows = [
+    [{ pad: true }, true],
+    [{}, true],
+    [{ pad: false }, false],
+  ];
+  for (const [prefs, want] of rows) assert.equal(padWatched(prefs), want, JSON.stringify(prefs));
+});
 
 test('spatial focus picks the candidate ahead with the lowest score', () => {
   const from = { x: 100, y: 100 };

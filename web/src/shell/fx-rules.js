@@ -1,5 +1,16 @@
-// Rules of physical input, apart from the page: the spatial focus choice, a gamepad's action and
-// the repeat of a held direction. Pure.
+// Rules of ambient motion and physical input, apart from the page: when the wind runs and when
+// the gamepad is watched, the spatial focus choice, a gamepad's action and the repeat of a held
+// direction. Pure.
+
+// The wind runs only while it can be seen: motion not reduced, the preference on, the document
+// visible, and a scene under it (Home, or a banner that hosts the canvas).
+export function windRuns({ still, ambient, visibility, hosted, home }) {
+  return !still && ambient !== false && visibility === 'visible' && Boolean(hosted || home);
+}
+
+// The engine polls its gamepads as soon as a page listens for them or asks for them, so the page
+// does neither while the player has switched the controller off.
+export const padWatched = (prefs) => prefs.pad !== false;
 
 // Movement of each arrow key and pad direction along x and y.
 export const DIRECTIONS = {

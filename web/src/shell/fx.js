@@ -2,7 +2,16 @@
 // ripple and the spark burst, spatial focus with the arrow keys, and the gamepad poll.
 // Reduced motion (the system's setting or the user's) is the body class "still", which the style
 // sheet and every animation call honour; the wind does not run at all then.
-import { ARROWS, spatialPick, standardPad, connectedCount, padAction, padStep } from './fx-rules.js';
+import {
+  ARROWS,
+  spatialPick,
+  standardPad,
+  connectedCount,
+  padAction,
+  padStep,
+  windRuns,
+  padWatched,
+} from './fx-rules.js';
 
 export function reducedMotion(systemReduce, prefs) {
   return Boolean(systemReduce) || Boolean(prefs.reduce);
@@ -135,11 +144,13 @@ export function createFx({ doc, win, prefs, clock, navigation }) {
       body.insertBefore(canvas, doc.querySelector('body > header'));
     }
     size();
-    const run =
-      !still &&
-      prefs.ambient !== false &&
-      doc.visibilityState === 'visible' &&
-      (host || body.classList.contains('home'));
+    const run = windRuns({
+      still,
+      ambient: prefs.ambient,
+      visibility: doc.visibilityState,
+      hosted: Boolean(host),
+      home: body.classList.contains('home'),
+    });
     // A running animation that may go on keeps its frame; views redraw far more often than it stops.
     if (!run || !ctx || !shapes) stop();
     else if (!frameId) {
@@ -414,11 +425,22 @@ export function createFx({ doc, win, prefs, clock, navigation }) {
     if (next.fire) act(action);
   }
 
+  let listening = false;
+  function listen(on) {
+    if (on === listening) return;
+    listening = on;
+    const change = on ? 'addEventListener' : 'removeEventListener';
+    win[change]('gamepadconnected', monitor);
+    win[change]('gamepaddisconnected', monitor);
+  }
+
   function monitor() {
     if (pollTimer) clock.clearInterval(pollTimer);
     pollTimer = 0;
     pad = null;
-    if (prefs.pad === false || !connectedCount(pads())) return;
+    const watched = padWatched(prefs);
+    listen(watched);
+    if (!watched || !connectedCount(pads())) return;
     pollTimer = clock.setInterval(poll, POLL_MS);
   }
 
@@ -428,8 +450,6 @@ export function createFx({ doc, win, prefs, clock, navigation }) {
   doc.addEventListener('pointermove', onPointer, { passive: true });
   doc.addEventListener('click', onClick, true);
   win.addEventListener('keydown', onKey);
-  win.addEventListener('gamepadconnected', monitor);
-  win.addEventListener('gamepaddisconnected', monitor);
 
-  return { update, tone, burst, monitor, polling: () => pollTimer !== 0 };
+  return { update, tone, burst, monitor, polling: () => pollTimer !== 0, watching: () => listening };
 }
