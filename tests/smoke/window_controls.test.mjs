@@ -5,7 +5,18 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startWindow, waitForWindow, geometry, screenshot, waitExit, xdotool, evaluateInPage } from './xvfb.mjs';
+import {
+  startWindow,
+  startXvfb,
+  tempDir,
+  freePort,
+  waitForWindow,
+  geometry,
+  screenshot,
+  waitExit,
+  xdotool,
+  evaluateInPage,
+} from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -154,3 +165,23 @@ async function xprop(env, id) {
     execFile('xprop', ['-id', id, '_NET_WM_STATE'], { env }, (err, stdout) => resolve(err ? '' : stdout));
   });
 }
+
+test('a minimised window hides its page, so nothing is drawn for it, also with no window manager', async (t) => {
+  const x = await startXvfb();
+  t.after(() => x.stop());
+  const home = tempDir();
+  const debugPort = freePort();
+  const env = {
+    ...x.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+  };
+  const app = spawn(program, [], { env, stdio: 'ignore' });
+  t.after(() => app.kill('SIGKILL'));
+  await waitForWindow(env, '^Quarnell$');
+  const visibility = () => evaluateInPage(debugPort, 'document.visibilityState');
+  assert.equal(await visibility(), 'visible');
+  await evaluateInPage(debugPort, '(window.quarnell.window.minimize(), true)');
+  await until('the page to be hidden', async () => (await visibility()) === 'hidden');
+});
