@@ -95,6 +95,57 @@ test('cancel from the meter: later polls are ignored and the history offers Retr
   });
 });
 
+// The native side honours a pause or resume at the download's next step, so its progress says
+// the old state for a while: the meter keeps the accepted state and the next click asks for the
+// other one (a second pause would leave the download paused for good).
+test('pause and resume from the meter hold while the native progress lags behind', async (t) => {
+  const progress = (more) => ({ phase: 'downloading', bytes_done: 10e6, bytes_total: 40e6, ...more });
+  const answers = { action: [{ value: session([keep]) }, { hold: true }], progress: { value: progress() } };
+  await withPage(t, { answers, storage: { prefs: { reduce: true } } }, async (h) => {
+    const { page } = h;
+    const meterAfterPolls = async () => {
+      const n = (await h.calls('progress')).length;
+      await page.waitForFunction((m) => window.__qn.log.filter((c) => c.name === 'progress').length > m + 2, n);
+      return page.evaluate(() => ({
+        button: document.getElementById('pauseActive').textContent,
+        phase: document.getElementById('dlPhase').textContent,
+        percent: document.getElementById('dlPercent').textContent,
+      }));
+    };
+    await connect(h);
+    await page.click('.railGame');
+    await page.click('.primaryPlay');
+    await page.click('#panel button.main');
+    await page.waitForFunction(() => document.getElementById('dlPercent')?.textContent === '25%');
+    const steps = [
+      // [click first, what the native progress says, what the meter shows]
+      [true, progress(), { button: 'Resume', phase: 'Paused — partial download kept', percent: '25%' }],
+      [
+        false,
+        progress({ phase: 'paused', paused: true }),
+        { button: 'Resume', phase: 'Paused — partial download kept', percent: '25%' },
+      ],
+      [true, progress({ phase: 'paused', paused: true }), { button: 'Pause', phase: 'Downloading', percent: '25%' }],
+      [false, progress({ bytes_done: 30e6 }), { button: 'Pause', phase: 'Downloading', percent: '75%' }],
+    ];
+    for (const [click, native, shown] of steps) {
+      if (click) await page.click('#pauseActive');
+      await h.answer('progress', { value: native });
+      assert.deepEqual(await meterAfterPolls(), shown, JSON.stringify(native));
+    }
+    const controls = (await h.calls()).filter((c) => /_download$/.test(c.name));
+    assert.deepEqual(
+      controls.map((c) => [c.name, c.args]),
+      [
+        ['pause_download', { id: 12 }],
+        ['resume_download', { id: 12 }],
+      ],
+    );
+    await h.release(0, { value: session([{ ...keep, installed: '2.0' }]) });
+    await page.waitForSelector('.dlHistory');
+  });
+});
+
 test('Resume queue while signed out keeps the queue until the session is back', async (t) => {
   const doc = { queue: [keep, moss].map((g) => ({ ...g, repair: false, moveTo: null })), history: [] };
   const answers = { load_download_state: { value: doc }, action: [{ value: session([keep, moss]) }, { hold: true }] };

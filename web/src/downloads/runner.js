@@ -78,6 +78,13 @@ export function createQueueRunner({
       if (mine !== pollCount || answer === '' || answer === null || answer === undefined) return;
       if (state.activeDownload !== download || download.cancelling) return;
       const p = parseProgress(answer);
+      // The native side honours a pause or a resume at the download's next step; an answer from
+      // before that would turn the button back under the player's next click, which then asks
+      // for the same thing again (a second pause leaves the download paused for good).
+      if (download.pausedWanted !== undefined) {
+        if (p.paused !== download.pausedWanted) return;
+        download.pausedWanted = undefined;
+      }
       state.progressNow = p;
       state.progressText = progressText(p);
       if (p.phase === 'downloading' && !p.paused) {
@@ -166,11 +173,13 @@ export function createQueueRunner({
     if (!state.progressNow.paused) {
       await requests.pause({ id: d.id });
       if (state.activeDownload !== d) return;
+      d.pausedWanted = true;
       state.progressNow = { ...state.progressNow, paused: true, phase: 'paused' };
       state.progressText = downloadTexts.paused;
     } else {
       await requests.resume({ id: d.id });
       if (state.activeDownload !== d) return;
+      d.pausedWanted = false;
       state.progressNow = { ...state.progressNow, paused: false, phase: 'downloading' };
       state.progressText = downloadTexts.resuming;
     }
