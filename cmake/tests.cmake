@@ -33,7 +33,7 @@ foreach(dir ${suite_dirs})
 endforeach()
 
 # The test store's own tests, page, smoke and fuzz-replay suites add themselves where their folders exist.
-foreach(extra fakestore page smoke fuzz setup)
+foreach(extra fakestore page smoke fuzz setup demo)
   if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${extra}/tests.cmake)
     include(${PROJECT_SOURCE_DIR}/tests/${extra}/tests.cmake)
   endif()
