@@ -156,7 +156,7 @@ const STATES = [
 ];
 
 async function measure(exe, display, state) {
-  const port = freePort();
+  const port = await freePort();
   const data = join(work, `home-${started.length}`);
   mkdirSync(data, { recursive: true });
   const env = {

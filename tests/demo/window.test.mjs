@@ -5,26 +5,22 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { mkdirSync, rmSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startXvfb, startWindowManager, tempDir, waitForWindow, screenshot, evaluateInPage } from '../smoke/xvfb.mjs';
+import {
+  startXvfb,
+  startWindowManager,
+  tempDir,
+  waitForWindow,
+  screenshot,
+  evaluateInPage,
+  freePort,
+} from '../smoke/xvfb.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const program = process.env.QN_DEMO_WINDOW;
 const artifacts = process.env.QN_ARTIFACTS || join(ROOT, 'test-artifacts/demo');
-
-// A port the system just handed out, not one guessed.
-const freePort = () =>
-  new Promise((res, rej) => {
-    const s = createServer();
-    s.once('error', rej);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-  });
 
 test('the demo window: sign in, install, befriend and file a ticket', { timeout: 280000 }, async (t) => {
   assert.ok(program, 'QN_DEMO_WINDOW names the demo window program');

@@ -36,7 +36,7 @@ test('the real window installs a game from the store and starts it', { timeout: 
   const wine = wineStandIn(root);
   const home = join(root, 'home');
   mkdirSync(home, { recursive: true });
-  const port = freePort();
+  const port = await freePort();
   const env = {
     ...x.env,
     HOME: home,

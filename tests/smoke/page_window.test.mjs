@@ -68,7 +68,7 @@ test(
     mkdirSync(home, { recursive: true });
     const exeDir = join(root, 'games');
     mkdirSync(exeDir, { recursive: true });
-    const port = freePort();
+    const port = await freePort();
     const env = {
       ...x.env,
       HOME: home,

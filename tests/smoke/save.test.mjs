@@ -33,7 +33,7 @@ test('the real window saves the sessions export through its save dialog', { time
 
   const x = await startXvfb();
   t.after(() => x.stop());
-  const port = freePort();
+  const port = await freePort();
   const env = {
     ...x.env,
     HOME: home,

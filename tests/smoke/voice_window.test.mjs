@@ -25,7 +25,7 @@ test('the real window offers WebRTC and the microphone, and nothing else', { tim
   const x = await startXvfb();
   t.after(() => x.stop());
   const home = tempDir('qn-voice-window-');
-  const port = freePort();
+  const port = await freePort();
   const env = {
     ...x.env,
     HOME: home,

@@ -1,5 +1,6 @@
 // A private X server for one test file, and small helpers to look at what it shows.
 import { spawn, execFile } from 'node:child_process';
+import { createServer } from 'node:net';
 import { promisify } from 'node:util';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -135,7 +136,7 @@ export async function startWindow(t, program) {
   const wm = await startWindowManager(x.env);
   t.after(() => wm.stop());
   const home = tempDir();
-  const port = freePort();
+  const port = await freePort();
   const env = {
     ...x.env,
     XDG_DATA_HOME: join(home, 'data'),
@@ -148,6 +149,15 @@ export async function startWindow(t, program) {
   return { env, port, app, id };
 }
 
+// A port the system has just handed out on 127.0.0.1: a guessed one may belong to another test
+// or program on the machine, and the window's debugging server would then never answer.
 export function freePort() {
-  return 20000 + Math.floor(Math.random() * 20000);
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
