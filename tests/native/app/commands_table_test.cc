@@ -122,7 +122,7 @@ TEST(CommandsTable, TheReferenceTableIsTheDispatchersTable) {
     ASSERT_TRUE(contract) << name;
     EXPECT_EQ(row.kind, kind_name(contract->kind)) << name;
     std::vector<std::pair<std::string, std::string>> shape;
-    for (const auto& spec : contract->shape) shape.emplace_back(spec.key, form_name(spec.type));
+    for (const auto& arg : contract->shape) shape.emplace_back(arg.key, form_name(arg.type));
     EXPECT_EQ(row.args, shape) << name;
     EXPECT_EQ(row.lost, contract->join_failure) << name;
   }
