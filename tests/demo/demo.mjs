@@ -13,6 +13,10 @@ if (!windowProgram || !folderArg) {
   console.error('usage: node tests/demo/demo.mjs DEMO_WINDOW FOLDER');
   process.exit(2);
 }
+if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
+  console.error('make demo opens a window: run it on a desktop, or under xvfb-run -a make demo');
+  process.exit(2);
+}
 const folder = resolve(folderArg);
 rmSync(folder, { recursive: true, force: true });
 mkdirSync(folder, { recursive: true });
