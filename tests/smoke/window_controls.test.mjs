@@ -75,14 +75,13 @@ test(
     }
     await sleep(200);
     await xdotool(env, 'mouseup', '1');
+    // The window manager may still be working through the pointer's moves when the window first
+    // leaves its place (on a busy machine it was seen at 80,64 of the way): wait for the drag's end.
+    let last = g0;
     const g1 = await until('the window to move', async () => {
-      const g = await geometry(env, id);
-      return g.x !== g0.x || g.y !== g0.y ? g : null;
-    });
-    assert.ok(
-      Math.abs(g1.x - g0.x - 100) <= 12 && Math.abs(g1.y - g0.y - 80) <= 12,
-      `moved to ${g1.x},${g1.y} from ${g0.x},${g0.y}`,
-    );
+      last = await geometry(env, id);
+      return Math.abs(last.x - g0.x - 100) <= 12 && Math.abs(last.y - g0.y - 80) <= 12 ? last : null;
+    }).catch(() => assert.fail(`moved to ${last.x},${last.y} from ${g0.x},${g0.y}`));
     assert.equal(g1.width, 1260);
 
     await click(env, g1.x + g1.width - header.maxFromRight, g1.y + header.y);
