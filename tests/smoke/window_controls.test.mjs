@@ -67,21 +67,43 @@ test(
     assert.equal(await evaluateInPage(debugPort, "localStorage.setItem('qn-smoke', '\"kept\"'), 'ok'"), 'ok');
 
     const g0 = await geometry(env, id);
-    await xdotool(env, 'mousemove', String(g0.x + header.emptyX), String(g0.y + header.y));
+    const at = (dx, dy) => [String(g0.x + header.emptyX + dx), String(g0.y + header.y + dy)];
+    // The window manager follows the pointer only from the moment the page's press has reached
+    // it: on a busy machine the pointer's first steps came before that and the window stopped
+    // short by them. So the pointer creeps until the window moves, and the drag is measured from
+    // where the window then rests.
+    let last = g0;
+    const settled = () =>
+      until('the window to rest', async () => {
+        const a = await geometry(env, id);
+        await sleep(300);
+        const b = await geometry(env, id);
+        return a.x === b.x && a.y === b.y ? b : null;
+      });
+    await xdotool(env, 'mousemove', ...at(0, 0));
     await xdotool(env, 'mousedown', '1');
+    let dx = 0;
+    await until('the drag to start', async () => {
+      dx += 4;
+      await xdotool(env, 'mousemove', ...at(dx, 0));
+      await sleep(150);
+      last = await geometry(env, id);
+      return last.x !== g0.x || last.y !== g0.y;
+    });
+    const from = await settled();
     for (const step of [20, 50, 80, 100]) {
       await sleep(120);
-      await xdotool(env, 'mousemove', String(g0.x + header.emptyX + step), String(g0.y + header.y + step * 0.8));
+      await xdotool(env, 'mousemove', ...at(dx + step, step * 0.8));
     }
-    await sleep(200);
+    const followed = (what) =>
+      until(what, async () => {
+        last = await geometry(env, id);
+        return last.x === from.x + 100 && last.y === from.y + 80 ? last : null;
+      }).catch(() => assert.fail(`moved to ${last.x},${last.y} from ${from.x},${from.y}`));
+    await followed('the window to follow the pointer');
     await xdotool(env, 'mouseup', '1');
-    // The window manager may still be working through the pointer's moves when the window first
-    // leaves its place (on a busy machine it was seen at 80,64 of the way): wait for the drag's end.
-    let last = g0;
-    const g1 = await until('the window to move', async () => {
-      last = await geometry(env, id);
-      return Math.abs(last.x - g0.x - 100) <= 12 && Math.abs(last.y - g0.y - 80) <= 12 ? last : null;
-    }).catch(() => assert.fail(`moved to ${last.x},${last.y} from ${g0.x},${g0.y}`));
+    await sleep(200);
+    const g1 = await followed('the window to stay where it was let go');
     assert.equal(g1.width, 1260);
 
     await click(env, g1.x + g1.width - header.maxFromRight, g1.y + header.y);
