@@ -19,84 +19,9 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
   const bump = (key) => versions.set(key, (versions.get(key) || 0) + 1);
   if (artStore.watch) artStore.watch(bump);
 
-  const observer = new win.IntersectionObserver(
-    (entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        const el = entry.target;
-        observer.unobserve(el);
-        waiting.delete(el);
-        const start = starts.get(el);
-        if (start && phase.get(el) === 'waiting') start();
-      }
-    },
-    // scrollMargin reaches the scrolling shelf and rail where the browser knows it.
-    { rootMargin: '140px', scrollMargin: '140px' },
-  );
-
-  new win.MutationObserver(() => {
-    for (const el of waiting) {
-      if (el.isConnected) continue;
-      observer.unobserve(el);
-      waiting.delete(el);
-    }
-  }).observe(doc.body, { childList: true, subtree: true });
-
+  const observer = watchScreen({ win, doc, waiting, starts, phase });
   const local = (game, kind) => (game && game.local ? cache.local(game, kind) : Promise.resolve(null));
-
-  async function load(el, game, kind, eager) {
-    const key = slot(game, kind);
-    const own = await artStore.read(key);
-    const answer = own ? null : game.local ? await local(game, kind) : null;
-    if (!el.isConnected) {
-      phase.set(el, 'failed');
-      return;
-    }
-    const list = candidates(game, {
-      own,
-      answer,
-      kind,
-      eager,
-      online: onlineArt[game.id] === true,
-      valid,
-      scene: wallpaper(scene()),
-    });
-    if (!list.length) {
-      // A failed call is tried again at the next showing; an answer without a picture stands.
-      phase.set(el, game.local && !own && answer === null ? 'failed' : 'none');
-      return;
-    }
-    const img = doc.createElement('img');
-    img.alt = '';
-    img.draggable = false;
-    img.referrerPolicy = 'no-referrer';
-    let at = 0;
-    const use = (c) => {
-      if (c.scene) {
-        img.classList.add('pixelScene');
-        img.dataset.wallpaper = 'true';
-      } else {
-        img.classList.remove('pixelScene');
-        delete img.dataset.wallpaper;
-      }
-      img.src = c.src;
-    };
-    img.addEventListener('load', () => {
-      const letter = el.querySelector(':scope > b');
-      if (letter) letter.hidden = true;
-      el.classList.add('hasImage');
-      phase.set(el, 'shown');
-    });
-    img.addEventListener('error', () => {
-      at += 1;
-      if (at >= list.length || !el.isConnected) {
-        img.remove();
-        phase.set(el, 'failed');
-      } else use(list[at]);
-    });
-    el.append(img);
-    use(list[0]);
-  }
+  const loading = { doc, artStore, local, phase, onlineArt, valid, wallpaper, scene };
 
   function paint(game, kind = 'banner', eager = false) {
     const el = doc.createElement('div');
@@ -107,7 +32,7 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
     el.append(letter);
     const start = () => {
       phase.set(el, 'loading');
-      load(el, game, kind, eager).catch(() => phase.set(el, 'failed'));
+      load(loading, el, game, kind, eager).catch(() => phase.set(el, 'failed'));
     };
     if (eager) {
       start();
@@ -156,4 +81,91 @@ export function createArt({ doc, win, artStore, invoke, onlineArt, wallpaper, sc
     artwork: (game) => paint(game, 'banner'),
     profile: (game) => paint(game, 'icon'),
   };
+}
+
+// Starts a waiting element's picture once it comes near the screen, and lets go of elements that
+// left the document before they did.
+function watchScreen({ win, doc, waiting, starts, phase }) {
+  const observer = new win.IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        const el = entry.target;
+        observer.unobserve(el);
+        waiting.delete(el);
+        const start = starts.get(el);
+        if (start && phase.get(el) === 'waiting') start();
+      }
+    },
+    // scrollMargin reaches the scrolling shelf and rail where the browser knows it.
+    { rootMargin: '140px', scrollMargin: '140px' },
+  );
+
+  new win.MutationObserver(() => {
+    for (const el of waiting) {
+      if (el.isConnected) continue;
+      observer.unobserve(el);
+      waiting.delete(el);
+    }
+  }).observe(doc.body, { childList: true, subtree: true });
+  return observer;
+}
+
+async function load({ doc, artStore, local, phase, onlineArt, valid, wallpaper, scene }, el, game, kind, eager) {
+  const key = slot(game, kind);
+  const own = await artStore.read(key);
+  const answer = own ? null : game.local ? await local(game, kind) : null;
+  if (!el.isConnected) {
+    phase.set(el, 'failed');
+    return;
+  }
+  const list = candidates(game, {
+    own,
+    answer,
+    kind,
+    eager,
+    online: onlineArt[game.id] === true,
+    valid,
+    scene: wallpaper(scene()),
+  });
+  if (!list.length) {
+    // A failed call is tried again at the next showing; an answer without a picture stands.
+    phase.set(el, game.local && !own && answer === null ? 'failed' : 'none');
+    return;
+  }
+  showFirstLoading(doc, phase, el, list);
+}
+
+// Tries the sources in turn until one loads; the letter gives way to the picture.
+function showFirstLoading(doc, phase, el, list) {
+  const img = doc.createElement('img');
+  img.alt = '';
+  img.draggable = false;
+  img.referrerPolicy = 'no-referrer';
+  let at = 0;
+  const use = (c) => {
+    if (c.scene) {
+      img.classList.add('pixelScene');
+      img.dataset.wallpaper = 'true';
+    } else {
+      img.classList.remove('pixelScene');
+      delete img.dataset.wallpaper;
+    }
+    img.src = c.src;
+  };
+  img.addEventListener('load', () => {
+    const letter = el.querySelector(':scope > b');
+    if (letter) letter.hidden = true;
+    el.classList.add('hasImage');
+    phase.set(el, 'shown');
+  });
+  img.addEventListener('error', () => {
+    at += 1;
+    if (at >= list.length || !el.isConnected) {
+      img.remove();
+      phase.set(el, 'failed');
+    } else use(list[at]);
+  });
+  el.append(img);
+  use(list[0]);
 }

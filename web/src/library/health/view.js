@@ -74,49 +74,7 @@ export function createHealth({
     if (!box.isConnected) return;
     const games = (answer && Array.isArray(answer.games) && answer.games) || local();
     const checks = (answer && answer.checks) || {};
-    const r = report(games, checks);
-    box.replaceChildren(
-      wrap(
-        'row',
-        node('span', 'healthScore', healthTexts.passed(r.score)),
-        node('strong', '', healthTexts.attention(r.attention)),
-        btn(healthTexts.recheck, health, 'link', 'refresh'),
-      ),
-      node('p', '', healthTexts.summary(r.passed, r.total)),
-      node('small', '', healthTexts.storeNote),
-    );
-    const rows = wrap('healthRows');
-    for (const g of r.rows) {
-      const status = checks[g.id];
-      const ok = status === 'ready';
-      const entry = btn('', () => details(g), 'healthEntry');
-      entry.append(
-        profile(g),
-        wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))),
-      );
-      const end = ok
-        ? icon('check', 'okIcon')
-        : btn(g.provider ? healthTexts.rescan : healthTexts.locate, () => repair(g), '', 'folder');
-      if (!ok && g.running) end.disabled = true;
-      rows.append(wrap('backupRow', entry, end));
-    }
-    box.append(rows);
-    const groups = duplicates(games);
-    if (groups.length) {
-      box.append(node('h3', '', healthTexts.duplicates), node('p', '', healthTexts.duplicatesNote));
-      for (const group of groups) {
-        const list = wrap('duplicateList');
-        for (const g of group) {
-          const entry = btn('', () => details(g), 'healthEntry');
-          entry.append(
-            node('strong', '', `${g.title} · ${g.provider || healthTexts.localSource}`),
-            node('small', '', g.path || ''),
-          );
-          list.append(entry);
-        }
-        box.append(list);
-      }
-    }
+    drawReport({ btn, wrap, node, icon, details, profile, health, repair }, box, games, checks);
   }
 
   // A flagged game may have come back (a drive plugged in again): a quiet check before its launch
@@ -174,4 +132,54 @@ export function createHealth({
   }
 
   return { health, failed, repair, recheck };
+}
+
+// The finished report: the score, a row per game with its repair, and the duplicates.
+function drawReport(ctx, box, games, checks) {
+  const { btn, wrap, node, icon, details, profile, health, repair } = ctx;
+  const r = report(games, checks);
+  box.replaceChildren(
+    wrap(
+      'row',
+      node('span', 'healthScore', healthTexts.passed(r.score)),
+      node('strong', '', healthTexts.attention(r.attention)),
+      btn(healthTexts.recheck, health, 'link', 'refresh'),
+    ),
+    node('p', '', healthTexts.summary(r.passed, r.total)),
+    node('small', '', healthTexts.storeNote),
+  );
+  const rows = wrap('healthRows');
+  for (const g of r.rows) {
+    const status = checks[g.id];
+    const ok = status === 'ready';
+    const entry = btn('', () => details(g), 'healthEntry');
+    entry.append(
+      profile(g),
+      wrap('', node('strong', '', g.title), node('small', ok ? '' : 'warn', statusText(g, status))),
+    );
+    const end = ok
+      ? icon('check', 'okIcon')
+      : btn(g.provider ? healthTexts.rescan : healthTexts.locate, () => repair(g), '', 'folder');
+    if (!ok && g.running) end.disabled = true;
+    rows.append(wrap('backupRow', entry, end));
+  }
+  box.append(rows);
+  drawDuplicates(ctx, box, duplicates(games));
+}
+
+function drawDuplicates({ btn, wrap, node, details }, box, groups) {
+  if (!groups.length) return;
+  box.append(node('h3', '', healthTexts.duplicates), node('p', '', healthTexts.duplicatesNote));
+  for (const group of groups) {
+    const list = wrap('duplicateList');
+    for (const g of group) {
+      const entry = btn('', () => details(g), 'healthEntry');
+      entry.append(
+        node('strong', '', `${g.title} · ${g.provider || healthTexts.localSource}`),
+        node('small', '', g.path || ''),
+      );
+      list.append(entry);
+    }
+    box.append(list);
+  }
 }
