@@ -389,6 +389,15 @@ export async function signIn(page, code) {
 
 // Waits up to a minute for a condition (a file, a process, or an answer of the page when it is
 // async) and answers its value.
+// Runs `each` over the items with `lanes` of them under way at once, each lane taking the next.
+export async function inLanes(items, lanes, each) {
+  const queue = items.slice();
+  const lane = async () => {
+    while (queue.length) await each(queue.shift());
+  };
+  await Promise.all(Array.from({ length: lanes }, lane));
+}
+
 export async function until(what, condition) {
   const end = Date.now() + 60000;
   for (;;) {

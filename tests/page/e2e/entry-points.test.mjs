@@ -4,7 +4,7 @@
 // must open what it names, and the page must raise no error on the way.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, closeBrowser } from '../harness.mjs';
+import { openPage, closeBrowser, inLanes } from '../harness.mjs';
 import { ACTIONS } from '../../../web/src/dialogs/palette/rules.js';
 
 after(closeBrowser);
@@ -281,11 +281,7 @@ test('every opener opens what it names, with no page error', { timeout: 900000 }
       await h.close();
     }
   };
-  // Four pages side by side, each taking the next row.
-  const queue = ROWS.slice();
-  const lane = async () => {
-    while (queue.length) await one(queue.shift());
-  };
-  await Promise.all([lane(), lane(), lane(), lane()]);
+  // Four pages side by side.
+  await inLanes(ROWS, 4, one);
   assert.deepEqual(failures.sort(), []);
 });

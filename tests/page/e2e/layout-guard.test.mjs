@@ -3,7 +3,7 @@
 // sideways, and every character shown is drawn with a real glyph (not the missing-glyph box).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, closeBrowser, artifact } from '../harness.mjs';
+import { openPage, closeBrowser, artifact, inLanes } from '../harness.mjs';
 
 after(closeBrowser);
 
@@ -434,11 +434,8 @@ test('every view and dialog is laid out whole at every window size', { timeout: 
       await h.close();
     }
   };
-  const queue = SCENES.slice();
-  const lane = async () => {
-    while (queue.length) await one(queue.shift());
-  };
-  await Promise.all([lane(), lane(), lane(), lane()]);
+  // Four pages side by side.
+  await inLanes(SCENES, 4, one);
   assert.deepEqual(failures.sort(), []);
 });
 
