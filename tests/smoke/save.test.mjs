@@ -78,13 +78,18 @@ test('the real window saves the sessions export through its save dialog', { time
   await page(
     `(() => { const a = document.createElement('a'); a.href = 'data:text/plain,x'; a.download = 'x.txt'; document.body.append(a); a.click(); a.remove(); return true; })()`,
   );
+  // The dialog's line travels through a pipe and may reach us after the file is written.
+  const suggested = () => out.split('\n').filter((l) => l.startsWith('suggested '));
   await exportCsv();
-  await until('the first dialog', () => out.split('\n').filter((l) => l.startsWith('suggested ')).length >= 1);
+  await until('the first dialog', () => suggested().length >= 1);
   await sleep(1500);
   assert.deepEqual(readdirSync(join(root, 'chosen')), [], 'a cancelled dialog saves nothing');
   await exportCsv();
-  await until('the file', () => existsSync(target) && readFileSync(target, 'utf8').includes('\r\n'));
-  const lines = out.split('\n').filter((l) => l.startsWith('suggested '));
+  await until(
+    'the file and the second dialog',
+    () => existsSync(target) && readFileSync(target, 'utf8').includes('\r\n') && suggested().length >= 2,
+  );
+  const lines = suggested();
   assert.deepEqual(
     lines,
     Array(2).fill(`suggested ${join(home, 'Downloads', 'Quarnell-sessions.csv')}`),
