@@ -191,7 +191,7 @@ test('a minimised window hides its page, so nothing is drawn for it, also with n
   const x = await startXvfb();
   t.after(() => x.stop());
   const home = tempDir();
-  const debugPort = freePort();
+  const debugPort = await freePort();
   const env = {
     ...x.env,
     HOME: home,
