@@ -67,30 +67,8 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, scenery }) {
     return btn('', action, `bare ${extra}`.trim(), iconName, tip);
   }
 
-  // Options are texts, or [value, text] pairs where the value is not what the player reads.
-  function select(label, options, value, onChange) {
-    const s = node('select');
-    s.setAttribute('aria-label', label);
-    for (const option of options) {
-      const [v, text] = Array.isArray(option) ? option : [option, option];
-      const o = node('option', '', text);
-      o.value = v;
-      s.append(o);
-    }
-    s.value = value;
-    s.addEventListener('change', () => onChange(s.value));
-    return s;
-  }
-
-  function field(label, value, onInput) {
-    const input = node('input');
-    input.type = 'search';
-    input.placeholder = label;
-    input.setAttribute('aria-label', label);
-    input.value = value;
-    input.addEventListener('input', () => onInput(input.value));
-    return wrap('field', icon('search'), input);
-  }
+  const select = (label, options, value, onChange) => makeSelect(node, label, options, value, onChange);
+  const field = (label, value, onInput) => makeField({ node, wrap, icon }, label, value, onInput);
 
   function clearLabels(cls) {
     if (cls === 'tour') return;
@@ -114,37 +92,15 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, scenery }) {
     if (fresh) modal.append(toast);
     modal.scrollTop = 0;
     $('dismiss').focus({ preventScroll: true });
-    if (!still()) {
-      panel.animate(
-        [
-          { opacity: 0, transform: 'translateY(7px)' },
-          { opacity: 1, transform: 'none' },
-        ],
-        {
-          duration: 225,
-          easing: 'cubic-bezier(.22,.82,.22,1)',
-        },
-      );
-    }
+    if (!still()) riseIn(panel);
     return panel;
-  }
-
-  // The window's engine can leave what stood behind a closed dialog drawn but blocked: an element
-  // keeps the style it had while the dialog was open until something restyles it (a view switch,
-  // a resize), and clicks pass through it to <main>. So every close restyles the whole page behind
-  // the dialog on the spot: each element's style follows body[data-shut] (style.css), which flips.
-  let closes = 0;
-  function restyleBehind() {
-    closes += 1;
-    doc.body.dataset.shut = closes % 2 ? 'odd' : 'even';
-    doc.defaultView.getComputedStyle(doc.body.firstElementChild).getPropertyValue('--shut');
   }
 
   function hide() {
     clearLabels(modal.className);
     if (modal.open) {
       modal.close();
-      restyleBehind();
+      restyleBehind(doc);
     }
     panel.replaceChildren();
     doc.body.append(toast);
@@ -153,41 +109,103 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, scenery }) {
     toast.hidden = true;
   }
 
-  // The blank state of a listing: a haloed picture, a heading, a line and its ways out.
-  function emptyBlock(picture, title, text, ...buttons) {
-    return wrap('empty', wrap('halo', picture), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons));
-  }
+  const emptyBlock = (picture, title, text, ...buttons) =>
+    makeEmptyBlock({ node, wrap }, picture, title, text, buttons);
 
-  function confirmAction(title, text, label, action, danger = false) {
-    popup(title);
-    panel.append(
-      node('p', 'confirmText', text),
-      wrap(
-        'pair end',
-        btn(pageTexts.cancel, hide),
-        btn(
-          label,
-          async () => {
-            hide();
-            await action();
-          },
-          danger ? 'danger' : 'main',
-        ),
+  const confirmAction = (title, text, label, action, danger = false) =>
+    drawConfirm({ popup, panel, node, wrap, btn, hide }, title, text, label, action, danger);
+
+  wireModal(modal, $('dismiss'), hide);
+
+  return { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, emptyBlock, modal, panel };
+}
+
+// Options are texts, or [value, text] pairs where the value is not what the player reads.
+function makeSelect(node, label, options, value, onChange) {
+  const s = node('select');
+  s.setAttribute('aria-label', label);
+  for (const option of options) {
+    const [v, text] = Array.isArray(option) ? option : [option, option];
+    const o = node('option', '', text);
+    o.value = v;
+    s.append(o);
+  }
+  s.value = value;
+  s.addEventListener('change', () => onChange(s.value));
+  return s;
+}
+
+function makeField({ node, wrap, icon }, label, value, onInput) {
+  const input = node('input');
+  input.type = 'search';
+  input.placeholder = label;
+  input.setAttribute('aria-label', label);
+  input.value = value;
+  input.addEventListener('input', () => onInput(input.value));
+  return wrap('field', icon('search'), input);
+}
+
+// The blank state of a listing: a haloed picture, a heading, a line and its ways out.
+function makeEmptyBlock({ node, wrap }, picture, title, text, buttons) {
+  return wrap('empty', wrap('halo', picture), node('h2', '', title), node('p', '', text), wrap('pair', ...buttons));
+}
+
+function riseIn(panel) {
+  panel.animate(
+    [
+      { opacity: 0, transform: 'translateY(7px)' },
+      { opacity: 1, transform: 'none' },
+    ],
+    {
+      duration: 225,
+      easing: 'cubic-bezier(.22,.82,.22,1)',
+    },
+  );
+}
+
+function drawConfirm({ popup, panel, node, wrap, btn, hide }, title, text, label, action, danger) {
+  popup(title);
+  panel.append(
+    node('p', 'confirmText', text),
+    wrap(
+      'pair end',
+      btn(pageTexts.cancel, hide),
+      btn(
+        label,
+        async () => {
+          hide();
+          await action();
+        },
+        danger ? 'danger' : 'main',
       ),
-    );
-  }
+    ),
+  );
+}
 
+// Escape, a click on the backdrop and the dismiss button close the dialog.
+function wireModal(modal, dismiss, hide) {
   modal.addEventListener('cancel', (e) => {
     e.preventDefault();
     hide();
   });
   modal.addEventListener('click', (e) => {
-    if (e.target !== modal) return;
-    const r = modal.getBoundingClientRect();
-    const inside = e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
-    if (!inside) hide();
+    if (e.target === modal && !inside(modal, e)) hide();
   });
-  $('dismiss').addEventListener('click', () => hide());
+  dismiss.addEventListener('click', () => hide());
+}
 
-  return { notice, guarded, btn, glyph, select, field, popup, hide, confirmAction, emptyBlock, modal, panel };
+// A click on the dialog element itself lands inside its box when it hits the padding, outside on
+// the backdrop.
+function inside(modal, e) {
+  const r = modal.getBoundingClientRect();
+  return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
+}
+
+// The window's engine can leave what stood behind a closed dialog drawn but blocked: an element
+// keeps the style it had while the dialog was open until something restyles it (a view switch,
+// a resize), and clicks pass through it to <main>. So every close restyles the whole page behind
+// the dialog on the spot: each element's style follows body[data-shut] (style.css), which flips.
+function restyleBehind(doc) {
+  doc.body.dataset.shut = doc.body.dataset.shut === 'odd' ? 'even' : 'odd';
+  doc.defaultView.getComputedStyle(doc.body.firstElementChild).getPropertyValue('--shut');
 }
