@@ -9,6 +9,49 @@ import { updateRequests } from './requests.js';
 
 const POLL_MS = 350;
 
+// The version, channel and size, then what the install requires and how it is checked.
+function statusLine(status) {
+  let line = UT.line(status.current_version, normalizeChannel(status.channel), formatBytes(status.size || 0));
+  if (status.mandatory) line += UT.required;
+  if (status.signature_verified) line += UT.signed;
+  else if (!status.signature_enforced) line += UT.hashed;
+  return line;
+}
+
+// The install's bar and line follow its progress until it is installed.
+function pollProgress(requests, clock, job) {
+  return clock.setInterval(async () => {
+    try {
+      const p = parseProgress(await requests.progress({ id: SELF_UPDATE_ID }));
+      if (job.installed) return;
+      job.bar.value = p.percent || 0;
+      job.small.textContent = updateLine(p);
+    } catch {
+      // A missed poll is drawn by the next one.
+    }
+  }, POLL_MS);
+}
+
+// An update that is not required can be skipped or left for later.
+function putOff({ btn, setPref, hide, notice }, status) {
+  return [
+    btn(UT.skip, () => {
+      setPref('skippedUpdate', status.version);
+      hide();
+      notice(UT.skipped(status.version));
+    }),
+    btn(UT.later, hide),
+  ];
+}
+
+function progressBar(node) {
+  const bar = node('progress', 'updateBar');
+  bar.max = 100;
+  bar.value = 0;
+  bar.hidden = true;
+  return bar;
+}
+
 export function createUpdate({
   invoke,
   prefs,
@@ -62,11 +105,7 @@ export function createUpdate({
 
   function showUpdateDialog(status) {
     popup(UT.title(status.version));
-    let line = UT.line(status.current_version, normalizeChannel(status.channel), formatBytes(status.size || 0));
-    if (status.mandatory) line += UT.required;
-    if (status.signature_verified) line += UT.signed;
-    else if (!status.signature_enforced) line += UT.hashed;
-    panel.append(node('p', '', line));
+    panel.append(node('p', '', statusLine(status)));
     if (status.notes) panel.append(node('h3', '', UT.notes), node('p', 'confirmText', status.notes));
     if (running) {
       panel.append(running.bar, running.small);
@@ -76,23 +115,10 @@ export function createUpdate({
       }
       return;
     }
-    const bar = node('progress', 'updateBar');
-    bar.max = 100;
-    bar.value = 0;
-    bar.hidden = true;
+    const bar = progressBar(node);
     const small = node('small', '');
     panel.append(bar, small);
-    const buttons = [];
-    if (!status.mandatory) {
-      buttons.push(
-        btn(UT.skip, () => {
-          setPref('skippedUpdate', status.version);
-          hide();
-          notice(UT.skipped(status.version));
-        }),
-        btn(UT.later, hide),
-      );
-    }
+    const buttons = status.mandatory ? [] : putOff({ btn, setPref, hide, notice }, status);
     let row = null;
     buttons.push(btn(UT.download, () => install(status, bar, small, row), 'chosen', 'download'));
     row = wrap('pair', ...buttons);
@@ -108,16 +134,7 @@ export function createUpdate({
     row.remove();
     bar.hidden = false;
     panel.append(job.controls);
-    const poll = clock.setInterval(async () => {
-      try {
-        const p = parseProgress(await requests.progress({ id: SELF_UPDATE_ID }));
-        if (job.installed) return;
-        bar.value = p.percent || 0;
-        small.textContent = updateLine(p);
-      } catch {
-        // A missed poll is drawn by the next one.
-      }
-    }, POLL_MS);
+    const poll = pollProgress(requests, clock, job);
     try {
       await requests.install({ channel: normalizeChannel(status.channel) });
       clock.clearInterval(poll);
