@@ -19,42 +19,14 @@ export function dragTarget(target, header) {
   return region !== header || target === header;
 }
 
-// importer, couch, compare, backups, palette, settings, support, player and dashboard are the
-// plug points of the tools around the views; account, downloadState, local and store are
-// reached when used: their areas need navigation first.
-export function createNavigation({
-  $,
-  doc,
-  win,
-  state,
-  prefs,
-  modal,
-  hide,
-  notice,
-  confirmAction,
-  guarded,
-  clock,
-  appWindow,
-  save,
-  fx,
-  scenery,
-  account,
-  downloadState,
-  importer,
-  couch,
-  compare,
-  backups,
-  palette,
-  settings,
-  support,
-  community,
-  player,
-  dashboard,
-  local,
-  store,
-}) {
+// services: the kit ($, doc, modal, hide, notice, confirmAction, guarded), win, state, prefs,
+// clock, appWindow, save, fx and scenery. importer, couch, compare, backups, palette, settings,
+// support, player and dashboard are the plug points of the tools around the views; account,
+// downloadState, local and store are reached when used: their areas need navigation first.
+export function createNavigation(services) {
+  const { $, doc, state, modal, hide, clock, save, fx, scenery } = services;
+  const { account, importer, couch, compare, store } = services;
   const body = doc.body;
-  const navButtons = () => [...doc.querySelectorAll('header nav button[data-page]')];
   const registry = new Map();
 
   // A view registers { draw, reset }; a later registration under the same name replaces it.
@@ -67,39 +39,8 @@ export function createNavigation({
     if (view) view.draw();
   };
 
-  function placeLine() {
-    const line = $('line');
-    const selected = doc.querySelector('header nav button.selected');
-    if (!selected) return;
-    // The first placement only slides in: a width transition lays out the page on every frame.
-    if (line.style.width) line.classList.add('placed');
-    const width = `${selected.offsetWidth}px`;
-    const at = `translateX(${selected.offsetLeft}px)`;
-    if (line.style.width !== width) line.style.width = width;
-    if (line.style.transform !== at) line.style.transform = at;
-  }
-
-  // The line is measured once the frame is laid out (a resize observation comes after layout and
-  // before paint), never in the middle of a draw: observing the bar afresh asks for one.
-  const lineWatch = win.ResizeObserver ? new win.ResizeObserver(placeLine) : null;
-  function moveNavLine() {
-    if (!lineWatch) {
-      placeLine();
-      return;
-    }
-    const bar = doc.querySelector('header nav');
-    lineWatch.unobserve(bar);
-    lineWatch.observe(bar);
-  }
-
-  // Sections scrolled since they were last put back to the top; only these are put back, since a
-  // scroll position written forces the page to be laid out there and then.
-  const scrolled = new Set();
-  const watchScroll = (id) => $(id).addEventListener('scroll', () => scrolled.add(id), { passive: true });
-  function toTop(id) {
-    if (!scrolled.delete(id)) return;
-    $(id).scrollTop = 0;
-  }
+  const moveNavLine = navLine(services);
+  const scrolled = scrollMemory($);
 
   function go(view) {
     importer.close();
@@ -110,19 +51,13 @@ export function createNavigation({
     if (view !== state.view) state.previousView = state.view;
     state.view = view;
     for (const v of registry.values()) v.reset();
-    toTop('shelf');
-    toTop('activity');
+    scrolled.toTop('shelf');
+    scrolled.toTop('activity');
     show(view);
   }
 
-  // What the first view does not show (a dialog over it, another view's work) waits until that
-  // view is painted, so it neither delays that frame nor lays the page out in its middle.
-  let painted = false;
-  const waiting = [];
-  function afterFirstPaint(fn) {
-    if (painted) fn();
-    else waiting.push(fn);
-  }
+  const firstPaint = paintGate(clock);
+  const afterFirstPaint = firstPaint.after;
 
   // The first view of a page just built: nothing is open to close and nothing is filtered or
   // scrolled to reset (a reset may write a scroll position, which lays the page out before the
@@ -131,38 +66,18 @@ export function createNavigation({
     if (view !== state.view) state.previousView = state.view;
     state.view = view;
     show(view);
-    clock.afterFrame(() => {
-      painted = true;
-      for (const fn of waiting.splice(0)) fn();
-    });
+    firstPaint.open();
   }
 
   function show(view) {
     body.classList.toggle('home', view === 'home');
     scenery.drawSky(view === 'home');
-    for (const b of navButtons()) {
-      const on = b.dataset.page === view;
-      b.classList.toggle('selected', on);
-      if (on) b.setAttribute('aria-current', 'page');
-      else b.removeAttribute('aria-current');
-    }
+    markNav(doc, view);
     $('home').hidden = view !== 'home';
     fx.update();
     render();
     if (view === 'store') store.loadCatalogue();
-    if (view !== 'home' && !prefs.reduce && !body.classList.contains('still')) {
-      const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
-      shown.animate(
-        [
-          { opacity: 0, transform: 'translateY(12px)' },
-          { opacity: 1, transform: 'none' },
-        ],
-        {
-          duration: 330,
-          easing: 'cubic-bezier(.22,.82,.22,1)',
-        },
-      );
-    }
+    if (view !== 'home' && !services.prefs.reduce && !body.classList.contains('still')) enterView(services, view);
   }
 
   function render() {
@@ -219,24 +134,118 @@ export function createNavigation({
     go(state.views[(((i + step) % n) + n) % n]);
   }
 
-  async function closeWindow() {
-    await Promise.all([backups.flush(), downloadState.flush()]);
-    await appWindow.close();
+  const closeWindow = () => closeAfterFlush(services);
+  const closeGuard = () => guardClose(services, closeWindow);
+  const wire = () => wireShell(services, { go, back, closeOpenGame, closeGuard, moveNavLine, scrolled });
+
+  return { register, go, begin, afterFirstPaint, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+}
+
+const navButtons = (doc) => [...doc.querySelectorAll('header nav button[data-page]')];
+
+function markNav(doc, view) {
+  for (const b of navButtons(doc)) {
+    const on = b.dataset.page === view;
+    b.classList.toggle('selected', on);
+    if (on) b.setAttribute('aria-current', 'page');
+    else b.removeAttribute('aria-current');
+  }
+}
+
+// What the first view does not show (a dialog over it, another view's work) waits until that
+// view is painted, so it neither delays that frame nor lays the page out in its middle.
+function paintGate(clock) {
+  let painted = false;
+  const waiting = [];
+  function after(fn) {
+    if (painted) fn();
+    else waiting.push(fn);
+  }
+  function open() {
+    clock.afterFrame(() => {
+      painted = true;
+      for (const fn of waiting.splice(0)) fn();
+    });
+  }
+  return { after, open };
+}
+
+// The line under the selected view's button; returns what moves it.
+function navLine({ $, doc, win }) {
+  function placeLine() {
+    const line = $('line');
+    const selected = doc.querySelector('header nav button.selected');
+    if (!selected) return;
+    // The first placement only slides in: a width transition lays out the page on every frame.
+    if (line.style.width) line.classList.add('placed');
+    const width = `${selected.offsetWidth}px`;
+    const at = `translateX(${selected.offsetLeft}px)`;
+    if (line.style.width !== width) line.style.width = width;
+    if (line.style.transform !== at) line.style.transform = at;
   }
 
-  async function closeGuard() {
-    if (state.activeDownload) {
-      notice(pageTexts.closeDuringDownload);
+  // The line is measured once the frame is laid out (a resize observation comes after layout and
+  // before paint), never in the middle of a draw: observing the bar afresh asks for one.
+  const lineWatch = win.ResizeObserver ? new win.ResizeObserver(placeLine) : null;
+  return function moveNavLine() {
+    if (!lineWatch) {
+      placeLine();
       return;
     }
-    if (state.queue.length) {
-      confirmAction(pageTexts.closeTitle, pageTexts.closeText, pageTexts.close, closeWindow);
-      return;
-    }
-    await closeWindow();
-  }
+    const bar = doc.querySelector('header nav');
+    lineWatch.unobserve(bar);
+    lineWatch.observe(bar);
+  };
+}
 
-  const runners = {
+// Sections scrolled since they were last put back to the top; only these are put back, since a
+// scroll position written forces the page to be laid out there and then.
+function scrollMemory($) {
+  const scrolled = new Set();
+  const watch = (id) => $(id).addEventListener('scroll', () => scrolled.add(id), { passive: true });
+  function toTop(id) {
+    if (!scrolled.delete(id)) return;
+    $(id).scrollTop = 0;
+  }
+  return { watch, toTop };
+}
+
+// A view other than Home rises into place.
+function enterView({ $ }, view) {
+  const shown = view === 'activity' ? $('activity') : !$('workspace').hidden ? $('workspace') : $('shelf');
+  shown.animate(
+    [
+      { opacity: 0, transform: 'translateY(12px)' },
+      { opacity: 1, transform: 'none' },
+    ],
+    {
+      duration: 330,
+      easing: 'cubic-bezier(.22,.82,.22,1)',
+    },
+  );
+}
+
+async function closeAfterFlush({ backups, downloadState, appWindow }) {
+  await Promise.all([backups.flush(), downloadState.flush()]);
+  await appWindow.close();
+}
+
+async function guardClose({ state, notice, confirmAction }, closeWindow) {
+  if (state.activeDownload) {
+    notice(pageTexts.closeDuringDownload);
+    return;
+  }
+  if (state.queue.length) {
+    confirmAction(pageTexts.closeTitle, pageTexts.closeText, pageTexts.close, closeWindow);
+    return;
+  }
+  await closeWindow();
+}
+
+// What each global key's command runs.
+function keyRunners(services, { go, back, closeOpenGame }) {
+  const { state, modal, hide, guarded, palette, settings, importer, local, player, support } = services;
+  return {
     search: () => palette.open(),
     settings: () => settings.settingsDialog(false),
     importer: () => importer.open(),
@@ -253,6 +262,14 @@ export function createNavigation({
       go(state.previousView);
     },
   };
+}
+
+// The view buttons, the title bar's tools and window buttons, the header's drag regions, the nav
+// line's resize, the scroll memory and the global keys.
+function wireShell(services, { go, back, closeOpenGame, closeGuard, moveNavLine, scrolled }) {
+  const { $, doc, win, state, modal, notice, guarded, appWindow, scenery } = services;
+  const { account, couch, palette, settings, support, community, dashboard, local } = services;
+  const runners = keyRunners(services, { go, back, closeOpenGame });
 
   function onKey(e) {
     const target = e.target;
@@ -272,33 +289,29 @@ export function createNavigation({
     Promise.resolve(appWindow.startDragging()).catch((err) => notice(failureText(err)));
   }
 
-  function wire() {
-    for (const b of navButtons()) b.addEventListener('click', () => go(b.dataset.page));
-    const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
-    on('search', () => palette.open());
-    on('keys', () => palette.open());
-    on('shortcut', () => local.pick());
-    on('settings', () => settings.settingsDialog(false));
-    on('theme', () => settings.settingsDialog(true));
-    on('account', account.accountDialog);
-    on('network', account.connectionDialog);
-    on('transfer', () => go('downloads'));
-    on('couchMode', () => {
-      if (scenery.scenery) scenery.setScenery(false);
-      couch.open(state.selection);
-    });
-    on('people', () => community.openCommunity(0));
-    on('support', () => support.openSupport());
-    on('layout', () => dashboard.customize());
-    on('min', () => appWindow.minimize());
-    on('max', () => appWindow.toggleMaximize());
-    on('close', closeGuard);
-    doc.querySelector('header').addEventListener('mousedown', onDrag);
-    win.addEventListener('resize', moveNavLine);
-    watchScroll('shelf');
-    watchScroll('activity');
-    win.addEventListener('keydown', onKey);
-  }
-
-  return { register, go, begin, afterFirstPaint, render, moveNavLine, back, stepView, closeWindow, closeGuard, wire };
+  for (const b of navButtons(doc)) b.addEventListener('click', () => go(b.dataset.page));
+  const on = (id, fn) => $(id).addEventListener('click', guarded(fn));
+  on('search', () => palette.open());
+  on('keys', () => palette.open());
+  on('shortcut', () => local.pick());
+  on('settings', () => settings.settingsDialog(false));
+  on('theme', () => settings.settingsDialog(true));
+  on('account', account.accountDialog);
+  on('network', account.connectionDialog);
+  on('transfer', () => go('downloads'));
+  on('couchMode', () => {
+    if (scenery.scenery) scenery.setScenery(false);
+    couch.open(state.selection);
+  });
+  on('people', () => community.openCommunity(0));
+  on('support', () => support.openSupport());
+  on('layout', () => dashboard.customize());
+  on('min', () => appWindow.minimize());
+  on('max', () => appWindow.toggleMaximize());
+  on('close', closeGuard);
+  doc.querySelector('header').addEventListener('mousedown', onDrag);
+  win.addEventListener('resize', moveNavLine);
+  scrolled.watch('shelf');
+  scrolled.watch('activity');
+  win.addEventListener('keydown', onKey);
 }
