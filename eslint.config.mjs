@@ -1,4 +1,4 @@
-// Lint rules for the page and its tests; `make test` runs them (tests/lint.cmake).
+// Lint rules for the page and its tests; `make test` runs them (lint.page in cmake/tests.cmake).
 export default [
   {
     files: ['web/src/**/*.js'],
@@ -18,6 +18,8 @@ export default [
       'no-unused-vars': ['error', { args: 'none' }],
       'no-undef': 'error',
       'prefer-const': 'error',
+      // A view is drawn by named functions, each readable in a screen or two.
+      'max-lines-per-function': ['error', { max: 120, skipBlankLines: true, skipComments: true }],
       'no-restricted-properties': [
         'error',
         { property: 'innerHTML', message: 'Build elements and set textContent; never markup from text.' },
