@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { startXvfb, tempDir, waitForWindow, screenshot, evaluateInPage, freePort } from './xvfb.mjs';
 import { wineStandIn } from '../page/e2e/wine.mjs';
 import { gameBuild } from '../page/e2e/zipfile.mjs';
+import { untilStoreOnline } from './store_check.mjs';
 
 const probe = process.env.QN_INSTALL_PROBE;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -30,6 +31,8 @@ test('the real window installs a game from the store and starts it', { timeout: 
     accounts: [{ code: CODE, name: 'Ash', library: [41] }],
   });
   assert.equal(set.ok, true, set.error);
+  // The start-up check meets what a busy machine can give it: no answer in time.
+  await store.control({ cmd: 'fault', match: { endpoint: 'status' }, kind: 'drop' });
 
   const x = await startXvfb();
   t.after(() => x.stop());
@@ -62,7 +65,7 @@ test('the real window installs a game from the store and starts it', { timeout: 
   };
   const click = (selector) => page(`(document.querySelector(${JSON.stringify(selector)}).click(), true)`);
 
-  await until('the store to answer', "document.getElementById('connection').textContent === 'Store online'");
+  assert.deepEqual(await untilStoreOnline(page, until), { checks: 2 });
   await page("localStorage.setItem('qn-tourComplete', 'true'), true");
   await click('#account');
   await page(`(document.querySelector('#panel input[type="password"]').value = ${JSON.stringify(CODE)}, true)`);
