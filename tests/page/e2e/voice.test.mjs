@@ -368,21 +368,27 @@ test('a connection that fails during a call hangs up and ends the call', async (
   await v.clean();
 });
 
-test('during a call the store task refusals skip a poll; any other failure ends the call', async (t) => {
+test('during a call the store task refusals and a store that missed an answer skip a poll; any other failure ends the call', async (t) => {
   const v = await conversation(t);
   await v.reply('poll', { value: { call: '' } });
   await inCall(v, 'call-9');
-  for (const refusal of ['Wait for the current store task to finish.', 'Refresh support after the store task.']) {
+  const skipped = [
+    'Wait for the current store task to finish.',
+    'Refresh support after the store task.',
+    "Can't reach the store. Check your connection and try again.",
+    'Store temporarily unavailable. Try again later.',
+  ];
+  for (const refusal of skipped) {
     await v.tick();
     await v.reply('poll', { error: refusal });
     await v.tick();
     await v.reply('poll', { value: { call: 'call-9', state: 'outgoing' } });
     assert.equal(await v.text(), 'Microphone on', refusal);
   }
-  assert.deepEqual(await v.modes(), ['poll', 'relay', 'offer', 'poll', 'poll', 'poll', 'poll']);
+  assert.deepEqual(await v.modes(), ['poll', 'relay', 'offer', ...skipped.flatMap(() => ['poll', 'poll'])]);
   assert.deepEqual((await media(v.page)).tracks, ['audio:live']);
   await v.tick();
-  await v.reply('poll', { error: "Can't reach the store. Check your connection and try again." });
+  await v.reply('poll', { error: 'Session expired. Disconnect and sign in again.' });
   await v.shows('Voice unavailable');
   assert.deepEqual(await v.reply('end', { value: {} }), { op: 'voice', peer: 2, mode: 'end', call: 'call-9' });
   assert.deepEqual((await media(v.page)).tracks, ['audio:ended']);

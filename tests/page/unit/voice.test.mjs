@@ -39,12 +39,16 @@ test('what a poll answer does to the widget', () => {
     assert.equal(pollStep(answer, widget), step, JSON.stringify([answer, widget]));
 });
 
-test('a failed poll ends the call unless a store task only held the session', () => {
+test('a failed poll ends the call unless a store task held the session or the store missed one answer', () => {
   const rows = [
     ['Wait for the current store task to finish.', true, 'skip'],
     ['Refresh support after the store task.', true, 'skip'],
     ['Wait for the current store task to finish.', false, 'hangup'],
-    ["Can't reach the store. Check your connection and try again.", true, 'hangup'],
+    // A ringing call outlives a store that timed out once; hanging up would end it at the store.
+    ["Can't reach the store. Check your connection and try again.", true, 'skip'],
+    ['Store temporarily unavailable. Try again later.', true, 'skip'],
+    ["Can't reach the store. Check your connection and try again.", false, 'hangup'],
+    ["Can't reach the store.", true, 'hangup'],
     ['Session expired. Disconnect and sign in again.', true, 'hangup'],
     ['Community unavailable', true, 'hangup'],
     ['', true, 'hangup'],

@@ -1,6 +1,7 @@
 // The voice widget's decisions, apart from the connection and the page: what a poll answer
 // means for the call, which failures a call survives, and what the relay answer may set.
 import { lockContention } from '../rules.js';
+import { voiceTexts } from './texts.js';
 
 export const POLL_MS = 4000;
 export const GATHER_ROUNDS = 80;
@@ -99,7 +100,13 @@ export function pollStep(answer, { connected, call, hasRemote, showingIncoming }
   return showingIncoming ? 'idle' : null;
 }
 
+// The native side's answers when the store did not answer in time or was down for a moment: the
+// call is still paired there, and a busy machine meets them while a friend's phone rings.
+const STORE_MISSED = new Set([voiceTexts.storeUnreachable, voiceTexts.storeDown]);
+
 // A failed poll ends the call, except that during a call a refusal because a store task holds
-// the session (a running game's snapshot, a library refresh) skips that tick: the call itself is
-// unharmed and the next poll gets through.
-export const pollFailure = (text, connected) => (connected && lockContention(text) ? 'skip' : 'hangup');
+// the session (a running game's snapshot, a library refresh) or a store that missed one answer
+// skips that tick: the call itself is unharmed and the next poll gets through. Hanging up then
+// would end the call at the store too, so a ringing friend would never see it.
+export const pollFailure = (text, connected) =>
+  connected && (lockContention(text) || STORE_MISSED.has(text)) ? 'skip' : 'hangup';

@@ -14,4 +14,7 @@ export const voiceTexts = {
   end: 'End call',
   noAudio: 'Audio could not connect.',
   unavailable: 'Voice unavailable',
+  // The native side's, matched and never shown by the widget.
+  storeUnreachable: "Can't reach the store. Check your connection and try again.",
+  storeDown: 'Store temporarily unavailable. Try again later.',
 };
