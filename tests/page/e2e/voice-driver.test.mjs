@@ -117,13 +117,27 @@ test(
         .filter((e) => e.endpoint === 'community' && e.json?.op === 'voice')
         .map((e) => e.json);
 
-    await caller.click('.qcVoice button:has-text("Start call")');
+    // A click while the widget polls is ignored, and its text does not change for a poll: each
+    // click goes in just after a poll has finished, with the next one 4 s away.
+    const afterPoll = async (page, label) => {
+      await page.waitForEvent('requestfinished', {
+        predicate: (r) => {
+          if (!r.url().includes('/__invoke?cmd=support')) return false;
+          const payload = r.postDataJSON()?.payload;
+          return payload?.op === 'voice' && payload.mode === 'poll';
+        },
+        ...long,
+      });
+      await page.click(`.qcVoice button:has-text("${label}")`);
+    };
+
+    await afterPoll(caller, 'Start call');
     await shows(caller, 'Microphone on');
     await shows(callee, 'Incoming voice call');
     const [offer] = voiceSent().filter((p) => p.mode === 'offer');
     assert.equal(offer.peer, 2);
     assert.equal(offer.call, '');
-    await callee.click('.qcVoice button:has-text("Answer")');
+    await afterPoll(callee, 'Answer');
     await shows(callee, 'Microphone on');
     const [answer] = voiceSent().filter((p) => p.mode === 'answer');
     assert.equal(answer.peer, 1);
