@@ -71,10 +71,24 @@ test('the demo window: sign in, install, befriend and file a ticket', { timeout:
     return got.v;
   };
   mkdirSync(artifacts, { recursive: true });
+  // A picture of what the player sees: the page's entrance and dialog animations run out and a
+  // frame is drawn after them, which on a busy machine reaches the screen a little later.
+  const shoot = async (name) => {
+    await until(
+      'the page to settle',
+      "document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)",
+    );
+    await page(
+      '(window.__framed = false, requestAnimationFrame(() => requestAnimationFrame(() => (window.__framed = true))), true)',
+    );
+    await until('a frame drawn', 'window.__framed === true');
+    await new Promise((r) => setTimeout(r, 500));
+    await screenshot(env, join(artifacts, name));
+  };
 
   await until('the store to answer', "document.getElementById('connection').textContent === 'Store online'");
   await until('the update offer', "document.querySelector('#panel h2')?.textContent === 'Quarnell 0.20.0 available'");
-  await screenshot(env, join(artifacts, 'demo-update.png'));
+  await shoot('demo-update.png');
   await clickText('#panel button', 'Later');
   await page("localStorage.setItem('qn-tourComplete', 'true'), true");
 
@@ -91,7 +105,7 @@ test('the demo window: sign in, install, befriend and file a ticket', { timeout:
     'the installed game',
     "document.querySelector('.dlHistory .dlRow small')?.textContent.startsWith('Installed')",
   );
-  await screenshot(env, join(artifacts, 'demo-installed.png'));
+  await shoot('demo-installed.png');
 
   await answer('support', { payload: { op: 'accept', peer: 5 }, community: true });
   const home = await answer('support', { payload: { op: 'home' }, community: true });
@@ -115,10 +129,10 @@ test('the demo window: sign in, install, befriend and file a ticket', { timeout:
     'the desk',
     "document.querySelector('.qdDesk:not([aria-busy]) .qdRows')?.textContent.includes('Pond Keeper will not start')",
   );
-  await screenshot(env, join(artifacts, 'demo-support.png'));
+  await shoot('demo-support.png');
   await click('#people');
   await until('the friends', "document.body.textContent.includes('Sefa Lund')");
-  await screenshot(env, join(artifacts, 'demo-community.png'));
+  await shoot('demo-community.png');
 
   demo.kill('SIGTERM');
   await ended;
