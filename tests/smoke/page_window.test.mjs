@@ -10,7 +10,6 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb, tempDir, waitForWindow, geometry, screenshot, evaluateInPage, freePort, xdotool } from './xvfb.mjs';
-import { untilStoreOnline } from './store_check.mjs';
 
 const probe = process.env.QN_INSTALL_PROBE;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -124,6 +123,7 @@ test(
         `(() => { const r = (${expr}).getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom }; })()`,
       );
 
+    await until('the store to answer', "document.getElementById('connection').textContent === 'Store online'");
     // A fresh profile without games gets the first-run tour; closing it ends it for good.
     await until('the first-run tour', "document.querySelector('#modal.tour[open]') !== null");
     await click("document.getElementById('dismiss')");
@@ -131,9 +131,6 @@ test(
       'the tour to close',
       "localStorage.getItem('qn-tourComplete') === 'true' && !document.getElementById('modal').open",
     );
-    // The store after the tour: a second check opens the connection dialog, and the tour opens
-    // only while no dialog is open.
-    await untilStoreOnline(page, until);
 
     let code = 0;
     const signIn = async () => {
