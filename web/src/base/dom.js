@@ -3,6 +3,16 @@ import { iconPaths } from './icons.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
+// Enter in a one-line field presses the form's button, as a form's submit would.
+export function enterPresses(input, button) {
+  input.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      button.click();
+    }
+  });
+}
+
 export function createDom(doc) {
   const $ = (id) => doc.getElementById(id);
 

@@ -5,54 +5,12 @@ import { emptySession } from '../base/state.js';
 import { failureText } from '../base/kit.js';
 import { isSignInCode, isEmailCode, connectCode, isVerification, accountInitial, badgeCount } from './codes.js';
 import { storeRequests } from './requests.js';
+import { enterPresses } from '../base/dom.js';
 
 // downloadState, runner and library are reached when used: their areas need the account first.
-export function createAccount({
-  $,
-  node,
-  wrap,
-  icon,
-  btn,
-  popup,
-  panel,
-  hide,
-  notice,
-  confirmAction,
-  invoke,
-  state,
-  downloadState,
-  runner,
-  library,
-  render,
-  go,
-  moveNavLine,
-  support,
-  community,
-}) {
-  const requests = storeRequests(invoke);
+export function createAccount(services) {
   // What the account's functions work with: the page's kit and the services they call.
-  const c = {
-    $,
-    node,
-    wrap,
-    icon,
-    btn,
-    popup,
-    panel,
-    hide,
-    notice,
-    confirmAction,
-    state,
-    downloadState,
-    runner,
-    library,
-    render,
-    go,
-    moveNavLine,
-    support,
-    community,
-    requests,
-  };
+  const c = { ...services, requests: storeRequests(services.invoke) };
   return {
     checkStatus: () => checkStatus(c),
     connectionDialog: () => connectionDialog(c),
@@ -283,12 +241,7 @@ function signInDialog(c, askedForSupport) {
     'main',
     'link',
   );
-  input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      connect.click();
-    }
-  });
+  enterPresses(input, connect);
   panel.append(
     node('p', '', pageTexts.signInHelp),
     btn(pageTexts.signInButton, () => openStorePanel(c), 'wide', 'user'),
@@ -348,12 +301,7 @@ function verifyDialog(c, code, forSupport, retried, trust) {
     },
     'main',
   );
-  input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      verify.click();
-    }
-  });
+  enterPresses(input, verify);
   c.panel.append(
     node('p', '', retried ? pageTexts.codeRejected : pageTexts.newInstallation),
     input,

@@ -7,6 +7,7 @@ import { formatPlayed, gameLabel, isReady, tickStep, countedSeconds } from '../r
 import { recentFirst as recentOrder } from '../listing-rules.js';
 import { isQueued } from '../../downloads/runner.js';
 import { localRequests } from './requests.js';
+import { enterPresses } from '../../base/dom.js';
 
 // One tick's counting for the games that were running when it began. `fresh(id)` is the game
 // as the refreshed lists have it (nothing when it is gone). Pure: changes only `seconds`.
@@ -185,12 +186,7 @@ function drawShortcutDialog(ctx, game, fresh) {
     'main',
     'check',
   );
-  input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      saveButton.click();
-    }
-  });
+  enterPresses(input, saveButton);
   panel.append(
     input,
     node('p', 'path', game.path || ''),
