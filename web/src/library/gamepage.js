@@ -13,51 +13,8 @@ import { manageTab } from './gamepage-manage.js';
 import { achievements } from './gamepage-achievements.js';
 
 // importer, health, player, dashboard, compare, community and support are plug points.
-export function createGamePage({
-  $,
-  node,
-  wrap,
-  icon,
-  btn,
-  glyph,
-  confirmAction,
-  notice,
-  guarded,
-  invoke,
-  save,
-  state,
-  art,
-  artStore,
-  owned,
-  label,
-  queued,
-  play,
-  shortcutDialog,
-  removeShortcut,
-  install,
-  enqueue,
-  delivery,
-  deliverySettings,
-  storeTask,
-  openStorePanel,
-  details,
-  closePage,
-  listed,
-  clearFilters,
-  listing,
-  gameCard,
-  star,
-  importer,
-  health,
-  player,
-  dashboard,
-  compare,
-  community,
-  support,
-  register,
-  render,
-  go,
-}) {
+export function createGamePage(services) {
+  const { $, invoke, state, art, register } = services;
   const requests = gamePageRequests(invoke);
   // The page goes back to the top only when it was scrolled: a scroll position written lays the
   // page out there and then. `draft` is what was typed on the Notes tab and not saved;
@@ -65,11 +22,7 @@ export function createGamePage({
   const page = { scrolled: false, draft: null, drawnHero: null };
   $('gamePage').addEventListener('scroll', () => (page.scrolled = true), { passive: true });
 
-  const ctx = { $, node, wrap, icon, btn, glyph, confirmAction, notice, guarded, save, state, art, artStore };
-  Object.assign(ctx, { owned, label, queued, play, shortcutDialog, removeShortcut, install, enqueue, delivery });
-  Object.assign(ctx, { deliverySettings, storeTask, openStorePanel, details, closePage, listed, clearFilters });
-  Object.assign(ctx, { listing, gameCard, star, importer, health, player, dashboard, compare, community });
-  Object.assign(ctx, { support, render, go, requests, page });
+  const ctx = { ...services, requests, page };
   ctx.notes = () => state.notes;
   ctx.paint = (g, kind, eager) => art.paint(g, kind, eager);
   ctx.seconds = (g) => state.seconds[g.id] || 0;
