@@ -371,8 +371,20 @@ test('the clock and the network dot pulse in steps, a few frames a second', asyn
     );
     assert.deepEqual(seen, [
       ['#clock time b', 'running', '3s', 'steps(6)'],
-      ['#network .dot', 'running', '1.6s', 'steps(4)'],
+      ['#network .dot', 'running', '3s', 'steps(6)'],
     ]);
+    // both keep one beat on the document's clock, so they change on the same frames, also when the
+    // dot starts pulsing later than the colon
+    await page.evaluate(() => document.getElementById('network').classList.add('online'));
+    await page.waitForTimeout(700);
+    await page.evaluate(() => document.getElementById('network').classList.remove('online'));
+    await page.waitForFunction(
+      () => document.getAnimations().filter((a) => a.animationName === 'pulse' && a.startTime === 0).length === 2,
+    );
+    const beats = await page.evaluate(() =>
+      ['#clock time b', '#network .dot'].map((s) => getComputedStyle(document.querySelector(s)).opacity),
+    );
+    assert.equal(beats[0], beats[1]);
     // one step holds for 250 ms; the colon reaches 0.64 at the middle of its 3 s
     const colon = await page.evaluate(() => {
       const a = document.querySelector('#clock time b').getAnimations()[0];

@@ -91,6 +91,9 @@ export function createFx({ doc, win, prefs, clock, navigation }) {
   doc.addEventListener('pointermove', onPointer, { passive: true });
   doc.addEventListener('click', onClick, true);
   win.addEventListener('keydown', onKey);
+  doc.addEventListener('animationstart', (e) => {
+    if (e.animationName === BEAT) keepOneBeat(doc);
+  });
 
   return { update, tone, burst, monitor, polling, watching };
 }
@@ -282,6 +285,15 @@ function drawMote(ctx, shapes, scene, p, x, y, t, faded) {
   ctx.beginPath();
   ctx.arc(x, y, scene === 'evening' ? 6 : 4 * p.speed, 0, TAU);
   ctx.fill();
+}
+
+// Every pulse starts on the document's clock, so the colon and the network dot change on the same
+// frames: each change costs a whole composited frame, and two beats out of step cost twice that.
+const BEAT = 'pulse';
+function keepOneBeat(doc) {
+  for (const a of doc.getAnimations()) {
+    if (a.animationName === BEAT && a.startTime !== 0) a.startTime = 0;
+  }
 }
 
 function finishAnimations(doc) {
