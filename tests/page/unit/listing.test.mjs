@@ -10,6 +10,8 @@ import {
   genresOf,
   filterAndSort,
   sessionKey,
+  titleRanks,
+  recentFirst,
   ALL_GAMES,
 } from '../../../web/src/library/listing-rules.js';
 import { shownSort } from '../../../web/src/library/listing-rules.js';
@@ -240,4 +242,72 @@ test('library collections: the "Play next" order, a player collection asked game
   );
   const searchText = (x) => (x.id === 2 ? 'birch cozy nights' : x.title.toLowerCase());
   assert.deepEqual(ids(filterAndSort(list, libraryCtx({ searchQuery: 'COZY', searchText }))), [2]);
+});
+
+test('title ranks follow the collator: equal titles share a place, a bigger table orders a list alike', () => {
+  const rows = [
+    // titles → rank of each, in the order given
+    [[], []],
+    [
+      ['b', 'a', 'c'],
+      [1, 0, 2],
+    ],
+    [
+      ['a', 'A', 'b'],
+      [0, 1, 2],
+    ],
+    [
+      ['Game 10', 'Game 9', 'game 1'],
+      [1, 2, 0],
+    ],
+    [
+      ['\u00e9t\u00e9', 'e\u0301te\u0301', 'ete', 'f'],
+      [1, 1, 0, 3],
+    ],
+    [
+      ['x', 'x', 'y'],
+      [0, 0, 1],
+    ],
+    [
+      [3, '3', 'a'],
+      [0, 0, 1],
+    ],
+  ];
+  for (const [titles, want] of rows) {
+    const ranks = titleRanks(titles);
+    assert.deepEqual(
+      titles.map((t) => ranks.get(String(t))),
+      want,
+      titles.join(' | '),
+    );
+  }
+  const list = ['Ash', 'ash', 'Birch 2', 'Birch 10', '\u00c9cho', 'Echo', 'e\u0301cho', 'Zed', 'ember'].map(
+    (title, i) => g(i + 1, { title }),
+  );
+  const collated = (reverse) =>
+    ids(list.slice().sort((a, b) => (reverse ? -1 : 1) * new Intl.Collator().compare(a.title, b.title) || 0));
+  const wider = titleRanks([...list.map((x) => x.title), 'Aaa', 'Eb', 'zz']);
+  const stale = titleRanks(['Ash']);
+  for (const titleRanksOf of [undefined, () => wider, () => stale]) {
+    for (const [sort, reverse] of [
+      ['A – Z', false],
+      ['Z – A', true],
+    ]) {
+      for (const store of [false, true]) {
+        const ctx = store
+          ? storeCtx({ sort, titleRanks: titleRanksOf })
+          : libraryCtx({ sort, titleRanks: titleRanksOf });
+        assert.deepEqual(ids(filterAndSort(list, ctx)), collated(reverse), `${sort} ${store ? 'store' : 'library'}`);
+      }
+    }
+  }
+  // Last played, then last added, then the title, as before the ranks.
+  const recent = { 1: 5, 3: 5 };
+  const added = { 2: 9, 8: 9, 4: 1 };
+  for (const titleRanksOf of [undefined, () => wider, () => stale]) {
+    assert.deepEqual(
+      ids(filterAndSort(list, libraryCtx({ sort: 'Recent', recent, added, titleRanks: titleRanksOf }))),
+      ids(list.slice().sort(recentFirst(recent, added))),
+    );
+  }
 });

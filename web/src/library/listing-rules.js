@@ -139,17 +139,62 @@ export function filterAndSort(list, ctx) {
 // A game without a known typical length sorts after every game with one.
 export const sessionKey = (minutes) => (Number.isFinite(minutes) && minutes > 0 ? minutes : Number.POSITIVE_INFINITY);
 
-function keyed(list, key, order, tie) {
-  const keys = new Map(list.map((g) => [g, key(g)]));
-  return list.sort((a, b) => {
-    const d = order(keys.get(a), keys.get(b));
-    return d !== 0 ? d : tie(a, b);
+// Each distinct title's place in the collator's order (titles it finds equal share one), from one
+// sort of the titles: a big library's sort then compares numbers, where comparing the titles
+// themselves took most of its time.
+export function titleRanks(titles) {
+  const unique = [...new Set(titles.map(String))].sort(collator.compare);
+  const ranks = new Map();
+  let rank = 0;
+  unique.forEach((t, i) => {
+    if (i && collator.compare(unique[i - 1], t) !== 0) rank = i;
+    ranks.set(t, rank);
   });
+  return ranks;
+}
+
+// The ranks given when they hold every title of the list, else the list's own.
+function ranksFor(list, given) {
+  if (given && list.every((g) => given.has(String(g.title)))) return given;
+  return titleRanks(list.map((g) => g.title));
+}
+
+// Sorts by `order` of each game's key (taken once per game), then last played, last added and
+// title; an order of null sorts by those alone. The sort is stable: games the rules find equal
+// keep the list's order.
+function decorated(list, ctx, key, order) {
+  const recent = ctx.recent || {};
+  const added = ctx.added || {};
+  const ranks = ranksFor(list, ctx.titleRanks ? ctx.titleRanks(list) : null);
+  const rows = list.map((g) => ({
+    g,
+    k: key ? key(g) : 0,
+    r: recent[g.id] || 0,
+    a: added[g.id] || 0,
+    t: ranks.get(String(g.title)),
+  }));
+  rows.sort((x, y) => {
+    if (order) {
+      const d = order(x.k, y.k);
+      if (d !== 0) return d;
+    }
+    if (x.r !== y.r) return y.r - x.r;
+    if (x.a !== y.a) return y.a - x.a;
+    return x.t - y.t;
+  });
+  return rows.map((x) => x.g);
+}
+
+// By title alone, A to Z or Z to A.
+function byRank(list, ctx, reverse) {
+  const ranks = ranksFor(list, ctx.titleRanks ? ctx.titleRanks(list) : null);
+  const rows = list.map((g) => ({ g, t: ranks.get(String(g.title)) }));
+  rows.sort(reverse ? (x, y) => y.t - x.t : (x, y) => x.t - y.t);
+  return rows.map((x) => x.g);
 }
 
 function sortList(list, ctx) {
   const sort = ctx.sort;
-  const tie = recentFirst(ctx.recent || {}, ctx.added || {});
   if (ctx.store && (sort === 'Lowest price' || sort === 'Highest price')) {
     const dir = sort === 'Lowest price' ? 1 : -1;
     return list.sort((a, b) => {
@@ -168,48 +213,24 @@ function sortList(list, ctx) {
     const at = (g) => (q.includes(g.id) ? q.indexOf(g.id) : q.length);
     return list.sort((a, b) => at(a) - at(b));
   }
+  const down = (a, b) => b - a;
+  const up = (a, b) => a - b;
   if (!ctx.store) {
     const seconds = ctx.seconds || {};
-    if (sort === 'My rating')
-      return keyed(
-        list,
-        (g) => (ctx.rating ? ctx.rating(g) : 0) || 0,
-        (a, b) => b - a,
-        tie,
-      );
-    if (sort === 'Newest added')
-      return keyed(
-        list,
-        (g) => (ctx.added || {})[g.id] || 0,
-        (a, b) => b - a,
-        tie,
-      );
-    if (sort === 'Least played')
-      return keyed(
-        list,
-        (g) => seconds[g.id] || 0,
-        (a, b) => a - b,
-        tie,
-      );
+    if (sort === 'My rating') return decorated(list, ctx, (g) => (ctx.rating ? ctx.rating(g) : 0) || 0, down);
+    if (sort === 'Newest added') return decorated(list, ctx, (g) => (ctx.added || {})[g.id] || 0, down);
+    if (sort === 'Least played') return decorated(list, ctx, (g) => seconds[g.id] || 0, up);
     if (sort === 'Short sessions')
-      return keyed(
+      return decorated(
         list,
+        ctx,
         (g) => sessionKey(ctx.typical ? ctx.typical(g) : 0),
         (a, b) => (a === b ? 0 : a < b ? -1 : 1),
-        tie,
       );
   }
-  if (sort === 'A – Z') return list.sort(byTitle);
-  if (sort === 'Z – A') return list.sort((a, b) => byTitle(b, a));
+  if (sort === 'A – Z') return byRank(list, ctx, false);
+  if (sort === 'Z – A') return byRank(list, ctx, true);
   if (ctx.store) return list;
-  if (sort === 'Most played') {
-    const seconds = ctx.seconds || {};
-    return keyed(
-      list,
-      (g) => seconds[g.id] || 0,
-      (a, b) => b - a,
-      tie,
-    );
-  }
-  return list.sort(tie);
+  if (sort === 'Most played') return decorated(list, ctx, (g) => (ctx.seconds || {})[g.id] || 0, down);
+  return decorated(list, ctx, null, null);
 }
