@@ -77,6 +77,8 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
   // What the rows were measured under: a scroll alone measures nothing again, a redraw by the
   // owner (new data, another card size) or a change of the scroller's size or the box's classes do.
   let measuredFor = null;
+  // A redraw by the owner since the last measure.
+  let stale = false;
   const resize = win.ResizeObserver
     ? new win.ResizeObserver(() => {
         measuredFor = null;
@@ -123,11 +125,9 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
     return true;
   }
 
-  // Draws what the current scroll shows; a new measure of rows or columns draws once more.
-  function update(force) {
-    if (!box.isConnected) return;
-    place(force);
-    if (count <= whole || (!force && rowSize > 0 && measuredFor === box.className)) return;
+  // Rows and columns measured again: the list is drawn once more when they changed.
+  function measure() {
+    stale = false;
     const cols = columnsOf(win, box);
     const size = rowSizeOf(win, box, cols);
     if (size > 0) measuredFor = box.className;
@@ -135,6 +135,20 @@ export function createWindowList({ win, box, draw, overscan = 2, whole = WHOLE }
     columns = cols;
     if (size > 0) rowSize = size;
     place(true);
+  }
+
+  // Draws what the current scroll shows. Rows measured under the box's classes are measured again
+  // after a redraw by the owner only at the next frame (or scroll), where the page is laid out
+  // anyway: measuring at once laid the page out a second time on every keystroke of a search.
+  function update(force) {
+    if (!box.isConnected) return;
+    place(force);
+    if (count <= whole) return;
+    if (!(rowSize > 0) || measuredFor !== box.className) measure();
+    else if (force) {
+      stale = true;
+      schedule();
+    } else if (stale) measure();
   }
 
   function schedule() {
