@@ -95,7 +95,7 @@ test('the first frame draws the library alone; the sky comes with Home, the tour
 // Later moves of the bar's line still stretch it to the button chosen.
 test('the first frame animates only opacity and transform of what it shows', async (t) => {
   const beforeLoad = (context) => context.addInitScript(watchFirstFrame);
-  for (const [who, storage] of firstLooks) {
+  for (const [who, storage, opened] of firstLooks) {
     await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, beforeLoad }, async (h) => {
       await h.page.waitForFunction(() => window.__first.frame);
       const { frame } = await h.page.evaluate(() => window.__first);
@@ -105,10 +105,37 @@ test('the first frame animates only opacity and transform of what it shows', asy
         assert.ok(a.drawn, `${who}: ${a.what} is not drawn`);
         assert.match(a.what, /: (opacity|transform|opacity transform)$/, who);
       }
+      await h.page.waitForFunction(opened);
       await h.page.keyboard.press('Escape');
       await h.page.click('nav button[data-page="downloads"]');
+      // the line moves once the new view's frame is laid out
+      await h.page
+        .waitForFunction(() => window.__running().some((a) => a.what === 'line: width'), null, { timeout: 5000 })
+        .catch(() => {});
       const later = await h.page.evaluate(() => window.__running().map((a) => a.what));
       assert.ok(later.includes('line: width'), `${who}: ${later}`);
+    });
+  }
+});
+
+// What opens by itself after the first list of games waits for the page's load event as well, so a
+// picture still coming in (here the library's banner) is not kept waiting behind a dialog.
+test('the tour or the scan waits for the page to have loaded', async (t) => {
+  const beforeLoad = (context) =>
+    context.addInitScript(() =>
+      window.addEventListener('load', () => {
+        window.__atLoad = {
+          page: document.body.dataset.page,
+          dialog: document.getElementById('modal').open,
+          scanned: window.__qn.log.some((c) => c.name === 'installed_games'),
+        };
+      }),
+    );
+  for (const [who, storage, opened] of firstLooks) {
+    await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, slow: { noon: 800 }, beforeLoad }, async (h) => {
+      await h.page.waitForFunction(opened);
+      const atLoad = await h.page.evaluate(() => window.__atLoad);
+      assert.deepEqual(atLoad, { page: 'library', dialog: false, scanned: false }, who);
     });
   }
 });

@@ -24,7 +24,7 @@ export function dragTarget(target, header) {
 // support, player and dashboard are the plug points of the tools around the views; account,
 // downloadState, local and store are reached when used: their areas need navigation first.
 export function createNavigation(services) {
-  const { $, doc, state, modal, hide, clock, save, fx, scenery } = services;
+  const { $, doc, win, state, modal, hide, clock, save, fx, scenery } = services;
   const { account, importer, couch, compare, store } = services;
   const body = doc.body;
   const registry = new Map();
@@ -56,7 +56,7 @@ export function createNavigation(services) {
     show(view);
   }
 
-  const firstPaint = paintGate(clock);
+  const firstPaint = paintGate(doc, win, clock);
   const afterFirstPaint = firstPaint.after;
 
   // The first view of a page just built: nothing is open to close and nothing is filtered or
@@ -154,17 +154,30 @@ function markNav(doc, view) {
 
 // What the first view does not show (a dialog over it, another view's work) waits until that
 // view is painted, so it neither delays that frame nor lays the page out in its middle.
-function paintGate(clock) {
+// What waits for the first view: it runs once that view is painted and the page's load event has
+// passed (or, should a picture hold the load back, a while after the paint), so a dialog that opens
+// by itself neither delays the first frame nor the load.
+const LOAD_WAIT_MS = 1500;
+function paintGate(doc, win, clock) {
   let painted = false;
   const waiting = [];
   function after(fn) {
     if (painted) fn();
     else waiting.push(fn);
   }
+  function release() {
+    if (painted) return;
+    painted = true;
+    for (const fn of waiting.splice(0)) fn();
+  }
   function open() {
     clock.afterFrame(() => {
-      painted = true;
-      for (const fn of waiting.splice(0)) fn();
+      if (doc.readyState === 'complete') {
+        release();
+        return;
+      }
+      win.addEventListener('load', () => clock.afterFrame(release), { once: true });
+      clock.setTimeout(release, LOAD_WAIT_MS);
     });
   }
   return { after, open };

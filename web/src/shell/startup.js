@@ -30,7 +30,7 @@ export function createStartup({ doc, win, ui, clock, state, returning, services 
 
   // The first list of local games runs as a local task like every other, so an answer that
   // comes back late never replaces a list changed meanwhile. The tour or the importer it leads to
-  // opens over the first view once that is painted.
+  // opens over the first view once that is painted and the page has loaded.
   async function listLocalGames() {
     try {
       const answer = await local.localTask('list');
