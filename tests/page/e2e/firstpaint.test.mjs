@@ -118,14 +118,16 @@ test('the first frame animates only opacity and transform of what it shows', asy
   }
 });
 
-// What opens by itself after the first list of games waits for the page's load event as well, so a
-// picture still coming in (here the library's banner) is not kept waiting behind a dialog.
-test('the tour or the scan waits for the page to have loaded', async (t) => {
+// The page's load does not wait for a scene's picture (here the library's banner, held back by the
+// server), and what opens by itself after the first list of games waits for that load as well.
+test("the load comes before the banner's picture, and the tour or the scan after the load", async (t) => {
   const beforeLoad = (context) =>
     context.addInitScript(() =>
       window.addEventListener('load', () => {
+        const banner = document.querySelector('.collectionHero img');
         window.__atLoad = {
           page: document.body.dataset.page,
+          banner: banner ? banner.complete && banner.naturalWidth > 0 : null,
           dialog: document.getElementById('modal').open,
           scanned: window.__qn.log.some((c) => c.name === 'installed_games'),
         };
@@ -135,7 +137,10 @@ test('the tour or the scan waits for the page to have loaded', async (t) => {
     await withPage(t, { time: at(2024, 12, 24, 12, 30), storage, slow: { noon: 800 }, beforeLoad }, async (h) => {
       await h.page.waitForFunction(opened);
       const atLoad = await h.page.evaluate(() => window.__atLoad);
-      assert.deepEqual(atLoad, { page: 'library', dialog: false, scanned: false }, who);
+      // the load did not wait for the banner's picture, which comes after it
+      assert.deepEqual(atLoad, { page: 'library', banner: false, dialog: false, scanned: false }, who);
+      await h.page.waitForFunction(() => document.querySelector('.collectionHero img').naturalWidth > 0);
+      assert.match(await h.page.evaluate(() => document.querySelector('.collectionHero img').src), /\/noon\.png$/);
     });
   }
 });

@@ -13,6 +13,12 @@ export function enterPresses(input, button) {
   });
 }
 
+// Runs fn once the page's load event has passed (at once when it has).
+export function whenLoaded(doc, fn) {
+  if (doc.readyState === 'complete') fn();
+  else doc.defaultView.addEventListener('load', () => fn(), { once: true });
+}
+
 export function createDom(doc) {
   const $ = (id) => doc.getElementById(id);
 

@@ -392,7 +392,7 @@ function collectionHero(ctx, games, library) {
   else buttons.append(btn(libraryTexts.browseStore, () => go('store'), 'glass', 'store'));
   text.append(buttons);
   const src = wallpaper(doc.body.dataset.scene || 'summit');
-  if (!shown.heroArt || shown.heroArt.getAttribute('src') !== src) shown.heroArt = sceneArt();
+  if (!shown.heroArt || shown.heroArt.dataset.picture !== src) shown.heroArt = sceneArt();
   return wrap('collectionHero', shown.heroArt, text);
 }
 

@@ -195,7 +195,10 @@ function applyDocument(doc, prefs, choice) {
   body.dataset.cardSize = prefs.cardSize || 'medium';
   if (body.dataset.scene !== choice.scene) {
     body.dataset.scene = choice.scene;
-    for (const img of doc.querySelectorAll('img[data-wallpaper]')) img.src = wallpaper(choice.scene);
+    for (const img of doc.querySelectorAll('img[data-wallpaper]')) {
+      img.dataset.picture = wallpaper(choice.scene);
+      if (img.getAttribute('src')) img.src = img.dataset.picture;
+    }
   }
   body.classList.toggle('compact', Boolean(prefs.compact) || density === 'compact');
 }

@@ -4,13 +4,19 @@ import { storeTexts } from './texts.js';
 import { wallpaper } from '../shell/periods.js';
 import { ALL_GAMES } from '../library/listing-rules.js';
 import { setChildren } from '../base/reuse.js';
+import { whenLoaded } from '../base/dom.js';
 
 export function sceneArt({ node, doc }, cls = 'pixelScene') {
   const img = node('img', cls);
   img.alt = '';
   img.draggable = false;
   img.dataset.wallpaper = 'true';
-  img.src = wallpaper(doc.body.dataset.scene || 'summit');
+  img.dataset.picture = wallpaper(doc.body.dataset.scene || 'summit');
+  // A scene's picture is decoration the first frame is not kept waiting for, and a page that is
+  // still loading asks for it once loaded: the load is not held back behind its arrival.
+  whenLoaded(doc, () => {
+    if (!img.getAttribute('src')) img.src = img.dataset.picture;
+  });
   return img;
 }
 
