@@ -14,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/main_window.h"
 #include "shell/run.h"
@@ -65,28 +67,84 @@ long field_kb(const std::filesystem::path& file, const std::string& key) {
   return 0;
 }
 
-// Memory of this process and all its descendants (the web engine's helpers).
-Memory tree_memory() {
+// This process and all its descendants (the web engine's helpers).
+std::vector<int> tree_pids() {
   std::map<int, int> parent;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     parent[std::stoi(name)] = static_cast<int>(field_kb(entry.path() / "status", "PPid:"));
   }
-  Memory m;
   const int self = ::getpid();
+  std::vector<int> pids;
   for (const auto& [pid, ppid] : parent) {
     for (int p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
       if (p != self) continue;
-      const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-      m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
-      m.uss_kb += field_kb(proc / "smaps_rollup", "Private_Clean:") + field_kb(proc / "smaps_rollup", "Private_Dirty:");
-      m.rss_kb += field_kb(proc / "status", "VmRSS:");
-      ++m.processes;
+      pids.push_back(pid);
       break;
     }
   }
+  return pids;
+}
+
+Memory tree_memory() {
+  Memory m;
+  for (const int pid : tree_pids()) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
+    m.uss_kb += field_kb(proc / "smaps_rollup", "Private_Clean:") + field_kb(proc / "smaps_rollup", "Private_Dirty:");
+    m.rss_kb += field_kb(proc / "status", "VmRSS:");
+    ++m.processes;
+  }
   return m;
+}
+
+// The kind of process the web engine started it as ("browser" for the program itself). Renderers
+// are forked from a zygote and keep its command line, so they show as "zygote" too: the largest.
+std::string process_kind(const std::filesystem::path& proc) {
+  std::ifstream in(proc / "cmdline");
+  std::string arg;
+  while (std::getline(in, arg, '\0'))
+    if (arg.rfind("--type=", 0) == 0) return arg.substr(7);
+  return "browser";
+}
+
+// What a mapping holds, by its name in smaps.
+std::string mapping_kind(const std::string& name) {
+  if (name.empty() || name.rfind("[anon", 0) == 0) return "anon";
+  if (name == "[heap]") return "heap";
+  if (name.rfind("/dev/shm/", 0) == 0 || name.rfind("/memfd:", 0) == 0 || name.rfind("/SYSV", 0) == 0) return "shmem";
+  if (name.find(".so") != std::string::npos) return "library";
+  if (name[0] == '[') return name;
+  return "file";
+}
+
+// With BENCH_DETAIL set: the PSS of each process of the tree by what its mappings hold, on stderr.
+void print_detail(const std::string& what) {
+  if (std::getenv("BENCH_DETAIL") == nullptr) return;
+  for (const int pid : tree_pids()) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    std::ifstream in(proc / "smaps");
+    std::map<std::string, long> kinds;
+    std::string line, kind;
+    while (std::getline(in, line)) {
+      if (line.empty()) continue;
+      if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, dev, inode, name;
+        fields >> range >> perms >> offset >> dev >> inode;
+        std::getline(fields, name);
+        name.erase(0, name.find_first_not_of(' '));
+        kind = mapping_kind(name);
+      } else if (line.rfind("Pss:", 0) == 0) {
+        kinds[kind] += std::stol(line.substr(4));
+      }
+    }
+    std::fprintf(stderr, "detail %s %s pid=%d pss_kb=%ld", what.c_str(), process_kind(proc).c_str(), pid,
+                 field_kb(proc / "smaps_rollup", "Pss:"));
+    for (const auto& [k, kb] : kinds) std::fprintf(stderr, " %s=%ld", k.c_str(), kb);
+    std::fprintf(stderr, "\n");
+  }
 }
 
 bool returning_player() { return std::getenv("BENCH_RETURNING") != nullptr; }
@@ -154,6 +212,7 @@ void report(QWebEnginePage* page, const char* what, double load_wall, int tries 
             return o.contains(QLatin1String(key)) ? since_exec(base + o.value(QLatin1String(key)).toDouble()) : -1.0;
           };
           const Memory m = tree_memory();
+          print_detail(what);
           std::printf(
               "%s load_seconds=%.3f shown_seconds=%.3f drawn_seconds=%.3f fcp_seconds=%.3f tree_pss_kb=%ld "
               "tree_uss_kb=%ld tree_rss_kb=%ld processes=%d\n",
