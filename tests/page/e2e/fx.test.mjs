@@ -370,8 +370,8 @@ test('the clock and the network dot pulse in steps, a few frames a second', asyn
       }),
     );
     assert.deepEqual(seen, [
-      ['#clock time b', 'running', '3s', 'steps(6)'],
-      ['#network .dot', 'running', '3s', 'steps(6)'],
+      ['#clock time b', 'running', '3s', 'steps(3)'],
+      ['#network .dot', 'running', '3s', 'steps(3)'],
     ]);
     // both keep one beat on the document's clock, so they change on the same frames, also when the
     // dot starts pulsing later than the colon
@@ -385,7 +385,7 @@ test('the clock and the network dot pulse in steps, a few frames a second', asyn
       ['#clock time b', '#network .dot'].map((s) => getComputedStyle(document.querySelector(s)).opacity),
     );
     assert.equal(beats[0], beats[1]);
-    // one step holds for 250 ms; the colon reaches 0.64 at the middle of its 3 s
+    // one step holds for 500 ms; the colon reaches 0.64 at the middle of its 3 s
     const colon = await page.evaluate(() => {
       const a = document.querySelector('#clock time b').getAnimations()[0];
       const at = (ms) => {
@@ -393,8 +393,8 @@ test('the clock and the network dot pulse in steps, a few frames a second', asyn
         a.currentTime = ms;
         return Number(getComputedStyle(document.querySelector('#clock time b')).opacity).toFixed(2);
       };
-      return [0, 249, 250, 1499, 1500, 2999].map(at);
+      return [0, 499, 500, 1499, 1500, 2999].map(at);
     });
-    assert.deepEqual(colon, ['1.00', '1.00', '0.94', '0.70', '0.64', '0.94']);
+    assert.deepEqual(colon, ['1.00', '1.00', '0.88', '0.76', '0.64', '0.88']);
   });
 });

@@ -4,6 +4,7 @@
 import { pageTexts } from '../base/texts.js';
 import { keyCommand } from './keys.js';
 import { failureText } from '../base/kit.js';
+import { whenLoaded } from '../base/dom.js';
 
 // Which registered view draws the workspace or the shelf for the current view.
 export const drawnView = (view, product) => (view === 'store' && product ? 'product' : view);
@@ -24,7 +25,7 @@ export function dragTarget(target, header) {
 // support, player and dashboard are the plug points of the tools around the views; account,
 // downloadState, local and store are reached when used: their areas need navigation first.
 export function createNavigation(services) {
-  const { $, doc, win, state, modal, hide, clock, save, fx, scenery } = services;
+  const { $, doc, state, modal, hide, clock, save, fx, scenery } = services;
   const { account, importer, couch, compare, store } = services;
   const body = doc.body;
   const registry = new Map();
@@ -56,7 +57,7 @@ export function createNavigation(services) {
     show(view);
   }
 
-  const firstPaint = paintGate(doc, win, clock);
+  const firstPaint = paintGate(doc, clock);
   const afterFirstPaint = firstPaint.after;
 
   // The first view of a page just built: nothing is open to close and nothing is filtered or
@@ -153,12 +154,11 @@ function markNav(doc, view) {
 }
 
 // What the first view does not show (a dialog over it, another view's work) waits until that
-// view is painted, so it neither delays that frame nor lays the page out in its middle.
-// What waits for the first view: it runs once that view is painted and the page's load event has
-// passed (or, should a picture hold the load back, a while after the paint), so a dialog that opens
-// by itself neither delays the first frame nor the load.
+// view is painted and the page's load event has passed, so it delays neither that frame nor the
+// load, nor lays the page out in its middle; should something hold the load back for long, it
+// goes ahead a while after the paint.
 const LOAD_WAIT_MS = 1500;
-function paintGate(doc, win, clock) {
+function paintGate(doc, clock) {
   let painted = false;
   const waiting = [];
   function after(fn) {
@@ -172,11 +172,7 @@ function paintGate(doc, win, clock) {
   }
   function open() {
     clock.afterFrame(() => {
-      if (doc.readyState === 'complete') {
-        release();
-        return;
-      }
-      win.addEventListener('load', () => clock.afterFrame(release), { once: true });
+      whenLoaded(doc, release);
       clock.setTimeout(release, LOAD_WAIT_MS);
     });
   }
