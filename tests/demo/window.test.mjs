@@ -13,7 +13,7 @@ import {
   startWindowManager,
   tempDir,
   waitForWindow,
-  screenshot,
+  settledScreenshot,
   evaluateInPage,
   freePort,
 } from '../smoke/xvfb.mjs';
@@ -71,20 +71,7 @@ test('the demo window: sign in, install, befriend and file a ticket', { timeout:
     return got.v;
   };
   mkdirSync(artifacts, { recursive: true });
-  // A picture of what the player sees: the page's entrance and dialog animations run out and a
-  // frame is drawn after them, which on a busy machine reaches the screen a little later.
-  const shoot = async (name) => {
-    await until(
-      'the page to settle',
-      "document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)",
-    );
-    await page(
-      '(window.__framed = false, requestAnimationFrame(() => requestAnimationFrame(() => (window.__framed = true))), true)',
-    );
-    await until('a frame drawn', 'window.__framed === true');
-    await new Promise((r) => setTimeout(r, 500));
-    await screenshot(env, join(artifacts, name));
-  };
+  const shoot = (name) => settledScreenshot(env, port, join(artifacts, name));
 
   await until('the store to answer', "document.getElementById('connection').textContent === 'Store online'");
   await until('the update offer', "document.querySelector('#panel h2')?.textContent === 'Quarnell 0.20.0 available'");

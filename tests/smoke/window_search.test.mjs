@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startWindow, screenshot, waitExit, xdotool, evaluateInPage } from './xvfb.mjs';
+import { startWindow, screenshot, settledScreenshot, waitExit, xdotool, evaluateInPage } from './xvfb.mjs';
 
 const program = process.env.QN_PROGRAM;
 const artifacts = process.env.QN_ARTIFACTS;
@@ -34,7 +34,7 @@ test(
 
     // A fresh profile with no games: the tour opens by itself.
     await until(debugPort, 'the first-run tour', (s) => s.open && s.cls === 'tour');
-    await screenshot(env, join(artifacts, 'search-tour.png'));
+    await settledScreenshot(env, debugPort, join(artifacts, 'search-tour.png'));
 
     await xdotool(env, 'windowactivate', '--sync', id).catch(() => {});
     await sleep(500);

@@ -74,6 +74,29 @@ export async function screenshot(env, file) {
   return Number(stdout.trim());
 }
 
+// A picture of what the player sees: the page's entrance and dialog animations run out and a frame
+// is drawn after them, which on a busy machine reaches the screen a little later.
+export async function settledScreenshot(env, port, file, timeoutMs = 120000) {
+  const until = async (what, expression) => {
+    const end = Date.now() + timeoutMs;
+    while (!(await evaluateInPage(port, expression, timeoutMs))) {
+      if (Date.now() > end) throw new Error(`gave up waiting for ${what} before ${file}`);
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  };
+  await until(
+    'the page to settle',
+    "document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)",
+  );
+  await evaluateInPage(
+    port,
+    '(window.__framed = false, requestAnimationFrame(() => requestAnimationFrame(() => (window.__framed = true))), true)',
+  );
+  await until('a frame drawn', 'window.__framed === true');
+  await new Promise((r) => setTimeout(r, 500));
+  return screenshot(env, file);
+}
+
 export function waitExit(proc, timeoutMs) {
   return new Promise((resolve) => {
     if (proc.exitCode !== null) return resolve(proc.exitCode);

@@ -60,6 +60,9 @@ test('progress answers read into the page form', () => {
     'almost done',
   );
   assert.equal(parseProgress({ bytes_done: 1, bytes_total: 200 }).etaSecs, null);
+  // before the first block a task has no total: its time left is unknown, not "almost done"
+  for (const preparing of [{ phase: 'preparing' }, { phase: 'preparing', bytes_done: 0, bytes_total: 0 }, {}])
+    assert.equal(formatEta(parseProgress(preparing).etaSecs), '—', JSON.stringify(preparing));
   assert.equal(parseProgress({ phase: 'paused' }).paused, true);
   assert.equal(parseProgress({ paused: 'yes' }).paused, false);
   assert.equal(parseProgress([1, 2]).phase, 'downloading');

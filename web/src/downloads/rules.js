@@ -62,8 +62,10 @@ export function wholePercent(p) {
   return Math.floor(Math.min(100, Math.max(0, p)));
 }
 
+// No total yet (a task still preparing) has no time left to tell, not "almost done".
 export function etaOf(done, total, speed) {
-  if (!finite(done) || !finite(total) || total <= done) return 0;
+  if (!finite(done) || !finite(total) || total <= 0) return null;
+  if (total <= done) return 0;
   if (!finite(speed) || speed <= 0) return null;
   return (total - done) / speed;
 }
