@@ -37,7 +37,7 @@ export const downloadTexts = {
   checkUpdates: 'Check for updates',
   checkingUpdates: 'Checking for updates…',
   upToDate: 'All your games are up to date.',
-  oneUpdate: '1 game has an update.',
+  oneUpdate: ' game has an update.',
   manyUpdates: ' games have updates.',
   installLocation: 'Install location: ',
   autoOn: 'Auto-updates on · ',

@@ -1,6 +1,7 @@
 // The Downloads view: the toolbar with the install location, the active download's meter, the
 // queue, the available updates and the history; the install confirmation and the delivery
 // settings dialog. The queue runner does the work; this module shows and steers it.
+import { counted } from '../base/counts.js';
 import { downloadTexts } from './texts.js';
 import { deliverySettings } from './delivery.js';
 import { drawDownloadMeter } from './meter.js';
@@ -19,7 +20,7 @@ export function verbOf(g) {
 export function checkedText(games) {
   const n = (Array.isArray(games) ? games : []).filter((g) => g && g.update === true).length;
   if (n === 0) return downloadTexts.upToDate;
-  return n === 1 ? downloadTexts.oneUpdate : `${n}${downloadTexts.manyUpdates}`;
+  return counted(n, downloadTexts.oneUpdate, downloadTexts.manyUpdates);
 }
 
 function install(ctx, g, extra = {}) {

@@ -3,11 +3,11 @@
 import { playerTexts } from './texts.js';
 import { activitySummary, mostPlayed, dailySlots, sessionsCsv } from './activity-rules.js';
 import { gameRow } from './parts.js';
+import { shortDayText } from '../base/dates.js';
 
 const PERIODS = [7, 30, 90];
 // A game id through a <select> and back: store ids stay numbers, local ids texts.
 const idValue = (id) => (typeof id === 'number' ? `n${id}` : `s${id}`);
-const shortDay = (t) => new Date(t).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
 const startText = (t) =>
   new Date(t).toLocaleString(undefined, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
 
@@ -85,7 +85,7 @@ function activityChart(ctx, { chosen, sum }) {
   const label = node('span', 'chartLabel muted', idle);
   const bars = wrap(`chartBars days${view.days}`);
   for (const slot of dailySlots(sum, view.days)) {
-    const text = `${shortDay(slot.at)} · ${formatPlayed(slot.seconds)}`;
+    const text = `${shortDayText(slot.at)} · ${formatPlayed(slot.seconds)}`;
     const bar = node('i', slot.seconds > 0 ? 'bar played' : 'bar');
     bar.style.height = `${slot.height}%`;
     const el = wrap('chartSlot', wrap('barTrack', bar), node('small', '', slot.caption));

@@ -56,7 +56,6 @@ export function createLocal({
   let ticking = false;
 
   const all = () => [...state.localGames, ...state.session.games];
-  const owned = (g) => (g ? all().find((x) => x.id === g.id) : undefined);
   const queued = (g) => isQueued(g, state.queue, state.activeDownload);
   const facts = () => ({
     issues: state.shortcutIssues,
@@ -131,10 +130,8 @@ export function createLocal({
 
   return {
     all,
-    owned,
     label,
     ready,
-    available: ready,
     elapsed,
     formatPlayed,
     recentFirst,

@@ -15,8 +15,7 @@ import {
   monthSeconds,
 } from './rules.js';
 import { homeTexts } from './texts.js';
-
-const shortDay = (ms) => new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+import { shortDayText } from '../../base/dates.js';
 
 function tile(ctx, title, subtitle, iconName, action, extra = '', game = null) {
   const { node, wrap, icon } = ctx;
@@ -160,7 +159,7 @@ function shelfTiles(ctx, games) {
     recentFirst: ctx.recentFirst,
     label: ctx.label,
     formatPlayed: ctx.formatPlayed,
-    date: shortDay,
+    date: shortDayText,
     log,
   };
   const tiles = shelfGames(shelf, games, facts).map((g) => {

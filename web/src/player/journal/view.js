@@ -3,12 +3,12 @@
 // personal records. The month shown and the chosen day are kept for the page's run.
 import { monthSummary, sixMonthTrend, heatLevel, barHeight, leadingDays, monthStart, comparison } from './rules.js';
 import { journalTexts } from './texts.js';
+import { shortDayText } from '../../base/dates.js';
 
 const SEP = journalTexts.separator;
 
 const longMonth = (t) => new Date(t).toLocaleDateString(undefined, { month: 'long', year: 'numeric' });
 const shortMonth = (t) => new Date(t).toLocaleDateString(undefined, { month: 'short' });
-const shortDate = (t) => new Date(t).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
 const dayHeading = (t) => new Date(t).toLocaleDateString(undefined, { month: 'long', day: 'numeric' });
 const startTime = (t) => new Date(t).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 
@@ -165,7 +165,7 @@ function dayPanel(ctx, { byId, first, month }) {
     .filter((g) => !selected || new Date(added[g.id]).getDate() === selected)
     .sort((a, b) => added[b.id] - added[a.id]);
   if (imports.length) {
-    const rowsOf = imports.map((g) => gameRow(ctx, g, shortDate(added[g.id])));
+    const rowsOf = imports.map((g) => gameRow(ctx, g, shortDayText(added[g.id])));
     panel.append(node('h3', '', journalTexts.addedToLibrary), wrap('journalRows', ...rowsOf));
   }
   return panel;
@@ -208,7 +208,11 @@ function insights(ctx, m) {
     wrap(
       'insight',
       node('h3', '', journalTexts.records),
-      node('strong', '', best ? formatPlayed(best.seconds) + SEP + shortDate(best.date) : journalTexts.noSessionsYet),
+      node(
+        'strong',
+        '',
+        best ? formatPlayed(best.seconds) + SEP + shortDayText(best.date) : journalTexts.noSessionsYet,
+      ),
       node('small', 'muted', best ? journalTexts.busiest(formatPlayed(trend.longest)) : journalTexts.trackedOnly),
     ),
   );
