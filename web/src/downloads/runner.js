@@ -89,16 +89,13 @@ function remember(r, entry) {
   r.state.history = [{ ...entry, at: r.clock.now() }, ...r.state.history];
 }
 
+// Something that keeps the queue from starting the next download: a store task, a running
+// download, a held queue or the launcher's own update.
+const busy = (state) => state.storeBusy || state.activeDownload || state.queueHeld || state.updateRunning;
+
 function mayStart(r) {
   const { state } = r;
-  return !(
-    !windowOpen(r) ||
-    state.storeBusy ||
-    state.activeDownload ||
-    state.queueHeld ||
-    state.updateRunning ||
-    state.queue.length === 0
-  );
+  return !(!windowOpen(r) || busy(state) || state.queue.length === 0);
 }
 
 function begin(r, entry, game) {
@@ -208,15 +205,7 @@ async function cancel(r) {
 
 async function autoUpdate(r) {
   const { state } = r;
-  if (
-    !r.delivery.auto ||
-    !state.session.connected ||
-    state.storeBusy ||
-    state.activeDownload ||
-    state.queueHeld ||
-    state.updateRunning
-  )
-    return;
+  if (!r.delivery.auto || !state.session.connected || busy(state)) return;
   if (!windowOpen(r) || r.modal.open) return;
   try {
     await r.storeTask('refresh');
@@ -230,11 +219,7 @@ async function autoUpdate(r) {
 }
 
 function startTimers(r) {
-  const { state } = r;
-  r.clock.setInterval(() => {
-    if (state.queue.length && !state.activeDownload && !state.queueHeld && !state.updateRunning && windowOpen(r))
-      runQueue(r);
-  }, 30000);
+  r.clock.setInterval(() => runQueue(r), 30000);
   r.clock.setInterval(() => autoUpdate(r), 900000);
 }
 
