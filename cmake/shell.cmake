@@ -10,6 +10,7 @@ target_compile_options(qn_context PRIVATE ${QN_WARNINGS})
 add_library(qn_compositing STATIC ${PROJECT_SOURCE_DIR}/src/shell/compositing.cc)
 target_include_directories(qn_compositing PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(qn_compositing PRIVATE ${QN_WARNINGS})
+target_link_libraries(qn_compositing PUBLIC qn_records)
 
 file(GLOB shell_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/shell/*.cc ${PROJECT_SOURCE_DIR}/src/shell/*.h)
 list(FILTER shell_sources EXCLUDE REGEX "/((driver|serve|assets|context|compositing)[^/]*|main)\\.(cc|h)$")

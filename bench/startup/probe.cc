@@ -87,9 +87,9 @@ std::vector<int> tree_pids() {
   return pids;
 }
 
-Memory tree_memory() {
+Memory tree_memory(const std::vector<int>& pids) {
   Memory m;
-  for (const int pid : tree_pids()) {
+  for (const int pid : pids) {
     const std::filesystem::path proc = "/proc/" + std::to_string(pid);
     m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
     m.uss_kb += field_kb(proc / "smaps_rollup", "Private_Clean:") + field_kb(proc / "smaps_rollup", "Private_Dirty:");
@@ -120,9 +120,9 @@ std::string mapping_kind(const std::string& name) {
 }
 
 // With BENCH_DETAIL set: the PSS of each process of the tree by what its mappings hold, on stderr.
-void print_detail(const std::string& what) {
+void print_detail(const std::string& what, const std::vector<int>& pids) {
   if (std::getenv("BENCH_DETAIL") == nullptr) return;
-  for (const int pid : tree_pids()) {
+  for (const int pid : pids) {
     const std::filesystem::path proc = "/proc/" + std::to_string(pid);
     std::ifstream in(proc / "smaps");
     std::map<std::string, long> kinds;
@@ -211,8 +211,10 @@ void report(QWebEnginePage* page, const char* what, double load_wall, int tries 
           auto at = [&](const char* key, double base) {
             return o.contains(QLatin1String(key)) ? since_exec(base + o.value(QLatin1String(key)).toDouble()) : -1.0;
           };
-          const Memory m = tree_memory();
-          print_detail(what);
+          // One reading of the tree, so the detail adds up to the totals beside it.
+          const std::vector<int> pids = tree_pids();
+          const Memory m = tree_memory(pids);
+          print_detail(what, pids);
           std::printf(
               "%s load_seconds=%.3f shown_seconds=%.3f drawn_seconds=%.3f fcp_seconds=%.3f tree_pss_kb=%ld "
               "tree_uss_kb=%ld tree_rss_kb=%ld processes=%d\n",

@@ -30,11 +30,17 @@ bool is_game_folder_name(std::string_view folder, std::uint64_t id) {
   return is_safe_windows_name(folder) && folder.starts_with("game-" + std::to_string(id) + "-");
 }
 
+std::optional<fs::path> local_drive(const fs::path& data_folder, char letter) {
+  auto bound = drives::drive_root(data_folder, letter);
+  if (!bound || !drives::is_local_disk(*bound)) return std::nullopt;
+  return bound;
+}
+
 Result<fs::path> drive_library_root(const fs::path& default_root, std::string_view drive) {
   if (drive.empty()) return default_root;
   if (drive.size() != 1 || drive[0] < 'A' || drive[0] > 'Z') return write_failed();
-  const auto bound = drives::drive_root(default_root.parent_path(), drive[0]);
-  if (!bound || !drives::is_local_disk(*bound)) return fail(std::string(texts::kReconnectDrive));
+  const auto bound = local_drive(default_root.parent_path(), drive[0]);
+  if (!bound) return fail(std::string(texts::kReconnectDrive));
   const fs::path root = *bound / drive_library_folder;
   std::error_code ec;
   fs::create_directories(root, ec);
@@ -46,8 +52,7 @@ Result<fs::path> drive_library_root(const fs::path& default_root, std::string_vi
 std::string bound_drive_letters(const fs::path& default_root) {
   std::string letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const auto bound = drives::drive_root(default_root.parent_path(), letter);
-    if (bound && drives::is_local_disk(*bound)) letters.push_back(letter);
+    if (local_drive(default_root.parent_path(), letter)) letters.push_back(letter);
   }
   return letters;
 }

@@ -4,6 +4,7 @@
 // document as it was, and an unreadable index never leads to anything being deleted.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,9 @@ inline constexpr std::string_view index_file = "installed_games.json";
 // (created when missing). The drive letter is bound under <data folder>/drives, the data folder
 // being the default root's parent.
 Result<std::filesystem::path> drive_library_root(const std::filesystem::path& default_root, std::string_view drive);
+// The folder a drive letter is bound to under <data folder>/drives, when it is on a local disk:
+// the one test of a letter that an install, the letters offered and the leftover sweep share.
+std::optional<std::filesystem::path> local_drive(const std::filesystem::path& data_folder, char letter);
 // The letters an install may choose now: bound and on a local disk, in order. What a letter's
 // folder holds is not looked at; the install still checks it.
 std::string bound_drive_letters(const std::filesystem::path& default_root);

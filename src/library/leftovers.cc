@@ -4,7 +4,6 @@
 #include <set>
 
 #include "library/index.h"
-#include "platform/drives.h"
 #include "platform/files.h"
 #include "store/block_file.h"
 #include "store/blocks.h"
@@ -98,8 +97,8 @@ std::size_t sweep_staging(const Fd& games, const std::set<std::string, std::less
 std::vector<fs::path> library_roots(const fs::path& data_folder, const fs::path& default_root) {
   std::vector<fs::path> roots{default_root};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const auto bound = drives::drive_root(data_folder, letter);
-    if (!bound || !drives::is_local_disk(*bound)) continue;
+    const auto bound = local_drive(data_folder, letter);
+    if (!bound) continue;
     const fs::path root = *bound / drive_library_folder;
     if (!is_plain_file_or_dir(root, true)) continue;
     bool seen = false;

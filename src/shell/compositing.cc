@@ -1,6 +1,7 @@
 #include "shell/compositing.h"
 
-#include <algorithm>
+#include "records/ascii.h"
+
 #include <array>
 #include <cctype>
 #include <string>
@@ -28,9 +29,7 @@ bool has_word(const std::string& text, std::string_view word) {
 
 Compositing compositing_for(std::optional<std::string_view> renderer) {
   if (!renderer) return Compositing::software;
-  std::string lower(*renderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = ascii::lower(*renderer);
   if (lower.find_first_not_of(" \t") == std::string::npos) return Compositing::software;
   for (const auto name : software_renderers)
     if (has_word(lower, name)) return Compositing::software;
