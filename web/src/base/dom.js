@@ -3,15 +3,19 @@ import { iconPaths } from './icons.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
-// Enter in a one-line field presses the form's button, as a form's submit would.
-export function enterPresses(input, button) {
+// Enter in a one-line field presses the form's button, as a form's submit would; `wants` narrows
+// which Enter does (a composer's Ctrl+Enter).
+export function enterPresses(input, button, wants = () => true) {
   input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') {
+    if (e.key === 'Enter' && wants(e)) {
       e.preventDefault();
       button.click();
     }
   });
 }
+
+// Reduced motion, the user's or the system's, as the body's class "still" marks it.
+export const isStill = (doc) => doc.body.classList.contains('still');
 
 // Runs fn once the page's load event has passed (at once when it has).
 export function whenLoaded(doc, fn) {

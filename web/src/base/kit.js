@@ -1,6 +1,7 @@
 // The page kit: buttons whose failures become notices, the toast, and the one modal dialog that
 // every dialog of the page shares. A failure of a button never escapes to the page.
 import { pageTexts } from './texts.js';
+import { isStill } from './dom.js';
 
 // The one way a rejection becomes the text the page shows: the native side rejects with its
 // message itself; a page error shows as the browser writes it.
@@ -21,7 +22,7 @@ export function createKit({ doc, $, node, wrap, icon, clock, tour, scenery }) {
   // of being wiped. Older notices go as before. The step ends when its synchronous run does.
   let fresh = false;
 
-  const still = () => doc.body.classList.contains('still');
+  const still = () => isStill(doc);
 
   function notice(text) {
     (modal.open ? modal : doc.body).append(toast);

@@ -4,7 +4,7 @@
 import { pageTexts } from '../base/texts.js';
 import { keyCommand } from './keys.js';
 import { failureText } from '../base/kit.js';
-import { whenLoaded } from '../base/dom.js';
+import { whenLoaded, isStill } from '../base/dom.js';
 
 // Which registered view draws the workspace or the shelf for the current view.
 export const drawnView = (view, product) => (view === 'store' && product ? 'product' : view);
@@ -78,7 +78,7 @@ export function createNavigation(services) {
     fx.update();
     render();
     if (view === 'store') store.loadCatalogue();
-    if (view !== 'home' && !services.prefs.reduce && !body.classList.contains('still')) enterView(services, view);
+    if (view !== 'home' && !services.prefs.reduce && !isStill(doc)) enterView(services, view);
   }
 
   function render() {

@@ -19,6 +19,7 @@ import {
   fontScaleOf,
 } from './periods.js';
 import { localTime } from '../base/clock.js';
+import { isStill } from '../base/dom.js';
 
 // services: the kit ($, node, icon, notice, guarded, modal), doc, win, prefs and save, state,
 // clock, fx and the day's periods.
@@ -29,7 +30,7 @@ export function createScenery(services) {
   let previewPeriod = null;
   let scenery = false;
 
-  const still = () => body.classList.contains('still');
+  const still = () => isStill(doc);
   const sky = createSky({ $, node, clock, still });
 
   function setField(id, text) {

@@ -3,6 +3,7 @@
 import { storeTexts } from './texts.js';
 import { hasPrice, saleLabel } from '../library/listing-rules.js';
 import { setChildren } from '../base/reuse.js';
+import { isStill } from '../base/dom.js';
 
 // A card's entrance: enter (17 px lower, transparent), each card 35 ms after the one before.
 const ENTER = [
@@ -84,7 +85,7 @@ export function arrivalObserver(c) {
 
 function entrance(c, grid, cards) {
   const { arrival, arriving } = c;
-  if (!arrival || c.doc.body.classList.contains('still')) return;
+  if (!arrival || isStill(c.doc)) return;
   const waiting = arriving.get(grid);
   if (waiting) for (const card of cards) waiting.add(card);
   else arriving.set(grid, new Set(cards));
@@ -96,7 +97,7 @@ function arrive(c, grid) {
   const { win, arriving } = c;
   const cards = arriving.get(grid);
   arriving.delete(grid);
-  if (!cards || !grid.isConnected || c.doc.body.classList.contains('still')) return;
+  if (!cards || !grid.isConnected || isStill(c.doc)) return;
   const bottom = win.innerHeight;
   const right = win.innerWidth;
   // Every position is read before the first animation starts: a read after a change would lay

@@ -15,6 +15,7 @@ import {
   reopenChange,
 } from './rules.js';
 import { pill, staffBadge } from './desk-inbox.js';
+import { enterPresses } from '../base/dom.js';
 
 // Message kinds the style sheet knows; any other is drawn as a status line.
 const KINDS = new Set(['player', 'staff', 'warning', 'note', 'audit', 'status']);
@@ -99,14 +100,7 @@ export function thread(desk, messages) {
 }
 
 // Ctrl+Enter (or the command key with Enter) presses the composer's main button.
-export function sendKeys(area, button) {
-  area.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-      e.preventDefault();
-      button.click();
-    }
-  });
-}
+export const sendKeys = (area, button) => enterPresses(area, button, (e) => e.ctrlKey || e.metaKey);
 
 function playerComposer(desk, t) {
   const { s, kit, deskBtn } = desk;
